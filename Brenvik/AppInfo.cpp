@@ -1,0 +1,7 @@
+#include "Brenvik/AppInfo.h"
+
+namespace brenvik {
+
+const char* appVersion() { return BRENVIK_APP_VERSION; }
+
+}  // namespace brenvik

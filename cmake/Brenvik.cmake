@@ -1,0 +1,18 @@
+# Sources of a module folder: every .cpp below it except tests and entry points.
+function(brenvik_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "(_test|_fuzz|/main)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# One test executable for a module folder, from every *_test.cpp below it.
+function(brenvik_tests name dir)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "BRENVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};BRENVIK_APP_DIR=${BRENVIK_APP_DIR}")
+endfunction()
