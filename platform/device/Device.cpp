@@ -130,4 +130,19 @@ std::optional<fs::path> Device::appGroupContainerPath(const std::string& groupId
   return container;
 }
 
+void Device::record(std::string kind, nlohmann::json details) {
+  std::lock_guard lock(recordsMutex_);
+  records_.push_back({std::move(kind), std::move(details)});
+}
+
+std::vector<Record> Device::records(const std::string& kind) const {
+  std::lock_guard lock(recordsMutex_);
+  if (kind.empty()) return records_;
+  std::vector<Record> matching;
+  for (const Record& r : records_) {
+    if (r.kind == kind) matching.push_back(r);
+  }
+  return matching;
+}
+
 }  // namespace device

@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/device/Clock.h"
 
@@ -38,6 +42,13 @@ struct Description {
 };
 
 inline constexpr const char* kAppGroupIdentifier = "group.com.Mirrowan.Brenvik";
+
+// Something the app asked of the system that leaves no other trace here: a URL opened, a review
+// requested, a mail composed. Tests and the device tool read them back.
+struct Record {
+  std::string kind;
+  nlohmann::json details;
+};
 
 // A simulated phone: its description, its clock and its data root on disk.
 //
@@ -82,12 +93,18 @@ class Device {
   // device set to lack the container.
   std::optional<std::filesystem::path> appGroupContainerPath(const std::string& groupIdentifier) const;
 
+  void record(std::string kind, nlohmann::json details = nlohmann::json::object());
+  // All records in order, or only those of one kind.
+  std::vector<Record> records(const std::string& kind = "") const;
+
  private:
   Device(std::filesystem::path root, Description description, std::unique_ptr<Clock> clock);
 
   std::filesystem::path root_;
   Description description_;
   std::unique_ptr<Clock> clock_;
+  mutable std::mutex recordsMutex_;
+  std::vector<Record> records_;
 };
 
 }  // namespace device
