@@ -1,0 +1,97 @@
+#include "platform/Hollin/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "platform/device/Device.h"
+
+namespace hollin {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex logMutex;
+
+std::shared_ptr<device::Device> currentDevice() {
+  try {
+    return device::Device::currentShared();
+  } catch (const std::logic_error&) {
+    return nullptr;
+  }
+}
+
+std::string timestamp(const device::Device* device) {
+  if (device == nullptr) return "-";
+  auto sinceEpoch = std::chrono::floor<std::chrono::milliseconds>(device->clock().now().time_since_epoch());
+  std::time_t seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch).count();
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  size_t length = std::strftime(text, sizeof text, "%F %T", &utc);
+  std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(sinceEpoch.count() % 1000));
+  return text;
+}
+
+std::string_view baseName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+}
+
+// One write of the whole line to a file opened for appending, so lines never interleave.
+void appendToFile(const fs::path& path, std::string_view line) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  while (!line.empty()) {
+    ssize_t written = ::write(fd, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    line.remove_prefix(static_cast<size_t>(written));
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void LLog(std::string_view message, std::string_view file, std::string_view method, unsigned line) {
+  std::shared_ptr<device::Device> device = currentDevice();
+  std::string text = timestamp(device.get());
+  text += ' ';
+  appendEscaped(text, baseName(file));
+  text += ':';
+  text += std::to_string(line);
+  text += ' ';
+  appendEscaped(text, method);
+  text += ' ';
+  appendEscaped(text, message);
+  text += '\n';
+
+  std::lock_guard lock(logMutex);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  if (device != nullptr) appendToFile(device->libraryPath() / "Logs" / "debug.log", text);
+}
+
+}  // namespace hollin

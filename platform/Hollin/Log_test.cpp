@@ -1,0 +1,78 @@
+#include "platform/Hollin/Log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Hollin/testing/TestDevice.h"
+
+namespace hollin {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> logLines(const device::Device& device) {
+  std::ifstream in(device.libraryPath() / "Logs" / "debug.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(LLog, WritesOneLineToStandardErrorAndTheSandboxLog) {
+  testing::TestDevice device;
+  ::testing::internal::CaptureStderr();
+  LLog("first\nsecond", "/src/Brenvik/Home.cpp", "viewDidLoad", 42);
+  std::string printed = ::testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> lines = logLines(*device);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(printed, lines[0] + "\n");
+  EXPECT_THAT(lines[0], HasSubstr(" Home.cpp:42 viewDidLoad first\\nsecond"));
+}
+
+TEST(LLog, NamesTheCallerByDefault) {
+  testing::TestDevice device;
+  ::testing::internal::CaptureStderr();
+  LLog("hello");
+  ::testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> lines = logLines(*device);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("Log_test.cpp:"));
+  EXPECT_THAT(lines[0], HasSubstr("TestBody"));
+  EXPECT_THAT(lines[0], HasSubstr(" hello"));
+}
+
+TEST(LLog, KeepsLinesWholeUnderConcurrentCallers) {
+  testing::TestDevice device;
+  constexpr int kThreads = 8;
+  constexpr int kLinesEach = 200;
+  const std::string message(300, 'x');
+  ::testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kLinesEach; ++i) LLog(message, "f.cpp", "m", 1);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ::testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> lines = logLines(*device);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
+  for (const std::string& line : lines) ASSERT_THAT(line, ::testing::EndsWith(" f.cpp:1 m " + message));
+}
+
+TEST(LLog, WithoutADeviceWritesToStandardErrorOnly) {
+  device::Device::setCurrent(nullptr);
+  ::testing::internal::CaptureStderr();
+  LLog("early", "a.cpp", "main", 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "- a.cpp:7 main early\n");
+}
+
+}  // namespace
+}  // namespace hollin
