@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/VirtualClock.h"
+#include "platform/dispatch/Runtime.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace device {
 namespace fs = std::filesystem;
@@ -90,7 +92,11 @@ std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, 
 }
 
 Device::Device(fs::path root, Description description, std::unique_ptr<Clock> clock)
-    : root_(std::move(root)), description_(std::move(description)), clock_(std::move(clock)) {}
+    : root_(std::move(root)),
+      description_(std::move(description)),
+      clock_(std::move(clock)),
+      notificationCenter_(std::make_unique<foundation::NotificationCenter>()),
+      dispatch_(std::make_unique<::dispatch::Runtime>(*clock_)) {}
 
 Device::~Device() = default;
 

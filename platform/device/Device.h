@@ -11,6 +11,13 @@
 
 #include "platform/device/Clock.h"
 
+namespace dispatch {
+class Runtime;
+}
+namespace foundation {
+class NotificationCenter;
+}
+
 namespace device {
 
 enum class Idiom { phone, pad };
@@ -50,7 +57,8 @@ struct Record {
   nlohmann::json details;
 };
 
-// A simulated phone: its description, its clock and its data root on disk.
+// A simulated phone: its description, its clock, its dispatch queues, its notification centre and
+// its data root on disk.
 //
 // Layout of the data root:
 //   device.json                     the description
@@ -64,7 +72,8 @@ class Device {
  public:
   enum class ClockKind { real, virtualTime };
 
-  // Opens the device stored at `root`, creating it with `fresh` when none is stored there.
+  // Opens the device stored at `root`, creating it with `fresh` when none is stored there. The
+  // calling thread becomes the device's main thread.
   static std::shared_ptr<Device> open(const std::filesystem::path& root, ClockKind clock,
                                       const Description& fresh = Description());
   ~Device();
@@ -79,6 +88,8 @@ class Device {
   void setDescription(const Description& description);
 
   Clock& clock() const { return *clock_; }
+  ::dispatch::Runtime& dispatch() const { return *dispatch_; }
+  foundation::NotificationCenter& notificationCenter() const { return *notificationCenter_; }
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path applicationsPath() const;
@@ -103,6 +114,10 @@ class Device {
   std::filesystem::path root_;
   Description description_;
   std::unique_ptr<Clock> clock_;
+  std::unique_ptr<foundation::NotificationCenter> notificationCenter_;
+  // Declared last of these so that it goes first: its threads are joined before the centre and
+  // the clock they use are destroyed.
+  std::unique_ptr<::dispatch::Runtime> dispatch_;
   mutable std::mutex recordsMutex_;
   std::vector<Record> records_;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/dispatch/Queue.h"
+
+namespace device {
+class Clock;
+}
+
+namespace dispatch {
+
+// The dispatch machinery of one device: its main queue, global queue and worker threads, and the
+// delayed work waiting on the device clock. The thread that creates it is the main thread, the
+// one that runs the main queue (through runUntilIdle and runFor).
+//
+// Destroying the runtime drops all pending work and joins its threads.
+class Runtime {
+ public:
+  explicit Runtime(device::Clock& clock);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  const std::shared_ptr<Queue>& main() const { return main_; }
+  const std::shared_ptr<Queue>& global() const { return global_; }
+  std::shared_ptr<Queue> makeSerial(std::string label);
+
+  bool isMainThread() const;
+
+  // Runs main-queue work until none is ready and no work is queued or running on any other queue.
+  // Delayed work that is due fires first, in deadline order. With the real clock it also waits
+  // for all pending delayed work; with the virtual clock, work not yet due stays pending.
+  // Called on the main thread only.
+  void runUntilIdle();
+
+  // Virtual clock: moves the clock to each pending deadline within `seconds`, in deadline order,
+  // fires that work and runs until idle, then leaves the clock at exactly start + `seconds`.
+  // Real clock: runs main-queue work as it comes for `seconds` of wall time.
+  void runFor(double seconds);
+
+ private:
+  std::shared_ptr<internal::Core> core_;
+  std::shared_ptr<Queue> main_;
+  std::shared_ptr<Queue> global_;
+};
+
+}  // namespace dispatch
