@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace foundation {
+
+// A dictionary of values kept in one file, as the persisted stores (user defaults, the key-value
+// store) hold it. The file is CBOR: unlike JSON text it keeps byte strings and the kinds of
+// numbers (integer, floating point, Boolean) exactly.
+
+// The stored dictionary. A missing file gives an empty one; so does a corrupt file, after one line
+// on standard error: "corrupt <what> file <path>, starting empty".
+nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what);
+
+// Replaces the file atomically. False when it could not be written; the old file then stays.
+bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary);
+
+}  // namespace foundation

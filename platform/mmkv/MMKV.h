@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace mmkv {
+
+// A small persisted key-value store. Every change is written to its file at once and atomically,
+// so a new store object on the same directory sees it. Within the process there is one store per
+// identifier and directory while anyone holds it; it may be used from any thread.
+class MMKV {
+ public:
+  // The store `mmapID` in `rootDir` (created when missing), or nullptr when it cannot be created
+  // there or the identifier is not a plain file name.
+  static std::shared_ptr<MMKV> mmkvWithID(const std::string& mmapID, const std::filesystem::path& rootDir);
+
+  MMKV(const MMKV&) = delete;
+  MMKV& operator=(const MMKV&) = delete;
+
+  // A value of another kind than asked for reads as missing.
+  bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
+  float getFloatForKey(const std::string& key, float defaultValue = 0) const;
+  std::optional<std::string> getStringForKey(const std::string& key) const;
+  std::optional<std::string> getDataForKey(const std::string& key) const;
+
+  // Each returns false when the change could not be written to disk; it holds in memory anyway.
+  bool setBool(bool value, const std::string& key);
+  bool setFloat(float value, const std::string& key);
+  bool setString(std::string_view value, const std::string& key);
+  bool setData(std::string_view bytes, const std::string& key);
+
+  // An archivable record: `T` provides `toArchive()` giving its bytes and a static
+  // `fromArchive(bytes)` that rebuilds it (as std::optional<T> or a pointer), refusing bytes that
+  // are not a T. A missing key gives the empty result.
+  template <typename T>
+  bool setObject(const T& object, const std::string& key) {
+    return setData(object.toArchive(), key);
+  }
+  template <typename T>
+  auto getObjectOfClass(const std::string& key) const -> decltype(T::fromArchive(std::string_view())) {
+    std::optional<std::string> bytes = getDataForKey(key);
+    if (!bytes) return {};
+    return T::fromArchive(*bytes);
+  }
+
+  bool containsKey(const std::string& key) const;
+  void removeValueForKey(const std::string& key);
+
+ private:
+  explicit MMKV(std::filesystem::path file);
+  std::optional<nlohmann::json> valueForKey(const std::string& key) const;
+  bool store(nlohmann::json value, const std::string& key);
+  bool save();  // requires mutex_
+
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  nlohmann::json values_;
+};
+
+}  // namespace mmkv
