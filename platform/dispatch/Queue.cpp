@@ -71,19 +71,16 @@ void Queue::asyncAfter(double seconds, Work work) {
 }
 
 void Queue::sync(Work work) {
-  if (kind_ == Kind::global) {
+  std::unique_lock lock(core_->mutex());
+  if (core_->stoppingLocked()) return;
+  if (kind_ == Kind::global || isCurrent()) {
+    lock.unlock();
     internal::CurrentQueueScope scope(this);
     work();
     return;
   }
-  if (isCurrent()) {
-    work();
-    return;
-  }
-  std::unique_lock lock(core_->mutex());
   if (kind_ == Kind::main) {
     internal::Core::MainSync state;
-    if (core_->stoppingLocked()) return;
     core_->enqueueMainLocked([&work] { work(); }, &state);
     core_->syncChanged().wait(lock, [&] { return state.done || (core_->stoppingLocked() && !state.started); });
     return;
@@ -97,7 +94,6 @@ void Queue::sync(Work work) {
       return;
     }
   } else {
-    if (core_->stoppingLocked()) return;
     running_ = true;
   }
   lock.unlock();

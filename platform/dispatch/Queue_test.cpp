@@ -1,0 +1,136 @@
+#include "platform/dispatch/Queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/dispatch/Runtime.h"
+
+namespace dispatch {
+namespace {
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void runUntilIdle() { device_->dispatch().runUntilIdle(); }
+
+  device::testing::TemporaryDevice device_;
+  std::shared_ptr<Queue> main_ = Queue::main();
+  std::shared_ptr<Queue> global_ = Queue::global();
+  std::shared_ptr<Queue> serial_ = Queue::serial("test.serial");
+  std::shared_ptr<Queue> otherSerial_ = Queue::serial("test.other");
+};
+
+TEST_F(QueueTest, SerialQueueRunsOneItemAtATimeInOrder) {
+  constexpr int kItems = 2000;
+  std::vector<int> order;  // unguarded: the queue must never run two items at once
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < kItems; ++i) {
+    serial_->async([&, i] {
+      if (++running != 1) overlapped = true;
+      order.push_back(i);
+      --running;
+    });
+  }
+  runUntilIdle();
+
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(order.size(), static_cast<size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(order[i], i);
+}
+
+struct Currentness {
+  bool main = false, global = false, serial = false, otherSerial = false, mainThread = false;
+  bool operator==(const Currentness&) const = default;
+};
+
+TEST_F(QueueTest, EachQueueKnowsWhenItIsCurrent) {
+  auto observe = [this] {
+    return Currentness{main_->isCurrent(), global_->isCurrent(), serial_->isCurrent(), otherSerial_->isCurrent(),
+                       isMainThread()};
+  };
+  Currentness onMain, inMainWork, inGlobal, inSerial, inSerialSyncFromMain;
+  onMain = observe();
+  main_->async([&] { inMainWork = observe(); });
+  global_->async([&] { inGlobal = observe(); });
+  serial_->async([&] { inSerial = observe(); });
+  serial_->sync([&] { inSerialSyncFromMain = observe(); });
+  runUntilIdle();
+
+  EXPECT_EQ(onMain, (Currentness{.main = true, .mainThread = true}));
+  EXPECT_EQ(inMainWork, (Currentness{.main = true, .mainThread = true}));
+  EXPECT_EQ(inGlobal, (Currentness{.global = true}));
+  EXPECT_EQ(inSerial, (Currentness{.serial = true}));
+  // sync() runs the work on the calling thread, as the serial queue's item.
+  EXPECT_EQ(inSerialSyncFromMain, (Currentness{.main = true, .serial = true, .mainThread = true}));
+}
+
+TEST_F(QueueTest, SyncWaitsForEarlierWorkAndKeepsOrder) {
+  std::vector<std::string> order;  // guarded by the serial queue
+  for (const char* step : {"first", "second", "third"}) serial_->async([&order, step] { order.push_back(step); });
+  serial_->sync([&] { order.push_back("sync"); });
+  serial_->async([&] { order.push_back("after"); });
+  runUntilIdle();
+
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "sync", "after"}));
+}
+
+TEST_F(QueueTest, SyncOntoTheCurrentQueueRunsInline) {
+  std::vector<std::string> steps;  // guarded by the serial queue
+  serial_->async([&] {
+    serial_->sync([&] { steps.push_back("own queue"); });
+    otherSerial_->sync([&] {
+      // Still the serial queue's item on this thread: no deadlock going back to it.
+      serial_->sync([&] { steps.push_back("back through another queue"); });
+    });
+    steps.push_back("done");
+  });
+  main_->sync([&] { steps.push_back("main from main"); });
+  runUntilIdle();
+
+  EXPECT_EQ(steps, (std::vector<std::string>{"main from main", "own queue", "back through another queue", "done"}));
+}
+
+TEST_F(QueueTest, SyncOntoMainFromBackgroundRunsOnTheMainThread) {
+  bool ranOnMain = false;
+  bool returnedAfterwards = false;
+  global_->async([&] {
+    main_->sync([&] { ranOnMain = isMainThread(); });
+    returnedAfterwards = ranOnMain;
+  });
+  runUntilIdle();
+
+  EXPECT_TRUE(ranOnMain);
+  EXPECT_TRUE(returnedAfterwards);
+}
+
+TEST_F(QueueTest, GlobalQueueRunsWorkConcurrently) {
+  // Each item waits for the others to start: only concurrent work can finish.
+  constexpr int kItems = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  std::atomic<int> finished{0};
+  for (int i = 0; i < kItems; ++i) {
+    global_->async([&] {
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      changed.wait(lock, [&] { return started == kItems; });
+      ++finished;
+    });
+  }
+  runUntilIdle();
+
+  EXPECT_EQ(finished, kItems);
+}
+
+}  // namespace
+}  // namespace dispatch
