@@ -46,6 +46,19 @@ std::string_view baseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// "bool ns::Store::replace(const json&)" as "Store::replace"; a plain name stays as it is.
+std::string_view shortMethodName(std::string_view method) {
+  method = method.substr(0, method.find('('));
+  size_t space = method.rfind(' ');
+  if (space != std::string_view::npos) method.remove_prefix(space + 1);
+  size_t last = method.rfind("::");
+  if (last != std::string_view::npos && last > 0) {
+    size_t previous = method.rfind("::", last - 1);
+    if (previous != std::string_view::npos) method.remove_prefix(previous + 2);
+  }
+  return method;
+}
+
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\n') {
@@ -83,7 +96,7 @@ void LLog(std::string_view message, std::string_view file, std::string_view meth
   text += ':';
   text += std::to_string(line);
   text += ' ';
-  appendEscaped(text, method);
+  appendEscaped(text, shortMethodName(method));
   text += ' ';
   appendEscaped(text, message);
   text += '\n';

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Hollin/testing/TestDevice.h"
+#include "platform/device/testing/TemporaryDevice.h"
 
 namespace hollin {
 namespace {
@@ -23,7 +23,7 @@ std::vector<std::string> logLines(const device::Device& device) {
 }
 
 TEST(LLog, WritesOneLineToStandardErrorAndTheSandboxLog) {
-  testing::TestDevice device;
+  device::testing::TemporaryDevice device;
   ::testing::internal::CaptureStderr();
   LLog("first\nsecond", "/src/Brenvik/Home.cpp", "viewDidLoad", 42);
   std::string printed = ::testing::internal::GetCapturedStderr();
@@ -35,7 +35,7 @@ TEST(LLog, WritesOneLineToStandardErrorAndTheSandboxLog) {
 }
 
 TEST(LLog, NamesTheCallerByDefault) {
-  testing::TestDevice device;
+  device::testing::TemporaryDevice device;
   ::testing::internal::CaptureStderr();
   LLog("hello");
   ::testing::internal::GetCapturedStderr();
@@ -43,12 +43,11 @@ TEST(LLog, NamesTheCallerByDefault) {
   std::vector<std::string> lines = logLines(*device);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], HasSubstr("Log_test.cpp:"));
-  EXPECT_THAT(lines[0], HasSubstr("TestBody"));
-  EXPECT_THAT(lines[0], HasSubstr(" hello"));
+  EXPECT_THAT(lines[0], HasSubstr(" LLog_NamesTheCallerByDefault_Test::TestBody hello"));
 }
 
 TEST(LLog, KeepsLinesWholeUnderConcurrentCallers) {
-  testing::TestDevice device;
+  device::testing::TemporaryDevice device;
   constexpr int kThreads = 8;
   constexpr int kLinesEach = 200;
   const std::string message(300, 'x');

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Hollin/testing/TestDevice.h"
+#include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/Runtime.h"
 
@@ -117,7 +117,7 @@ class RequestTest : public ::testing::Test {
     return calls;
   }
 
-  testing::TestDevice device_;
+  device::testing::TemporaryDevice device_;
   LoopbackServer server_;
 };
 
