@@ -1,4 +1,32 @@
-// Content-blocker extension: hands Safari the rule file named at build time.
-extern "C" __attribute__((visibility("default"))) const char* BrenvikRuleFileName() {
-  return BRENVIK_RULE_FILE;
+#include "extensions/content-blocker/SiftwellRequestHandler.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "Brenvik/Util/RulesDirectory.h"
+#include "platform/extension/NSExtensionItem.h"
+#include "platform/extension/NSItemProvider.h"
+
+namespace {
+
+// Differs between the six builds of this source.
+constexpr const char* kRuleFileName = BRENVIK_RULE_FILE;
+
+}  // namespace
+
+void SiftwellRequestHandler::beginRequest(std::shared_ptr<extension::NSExtensionContext> context) {
+  std::optional<std::filesystem::path> ruleFile = brenvik::rulesDirectoryURL();
+  if (ruleFile) *ruleFile /= kRuleFileName;
+
+  extension::NSExtensionItem item;
+  // Without the file there is nothing to attach; Safari answers the empty item with an error.
+  if (auto attachment = extension::NSItemProvider::contentsOf(ruleFile)) item.setAttachments({attachment});
+
+  context->completeRequest({std::move(item)}, [](bool expired) {
+    std::fputs(expired ? "finish: true\n" : "finish: false\n", stdout);
+    std::fflush(stdout);
+  });
 }
+
+BRENVIK_EXTENSION_PRINCIPAL_CLASS(SiftwellRequestHandler)

@@ -1,0 +1,143 @@
+#include "platform/safari/SafariSettings.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/Device.h"
+#include "platform/extension/PlugIn.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+
+namespace safari {
+namespace fs = std::filesystem;
+namespace {
+
+// Guards every read-modify-write of the state files of all devices in the process.
+std::mutex stateMutex;
+
+std::vector<extension::PlugIn> installedContentBlockers() {
+  std::vector<extension::PlugIn> blockers = extension::installedPlugIns(foundation::Bundle::main().bundlePath());
+  std::erase_if(blockers, [](const extension::PlugIn& plugIn) {
+    return plugIn.extensionPoint != extension::ExtensionPoint::contentBlocker;
+  });
+  return blockers;
+}
+
+bool isInstalledContentBlocker(const std::string& bundleIdentifier) {
+  std::vector<extension::PlugIn> blockers = installedContentBlockers();
+  return std::any_of(blockers.begin(), blockers.end(), [&](const extension::PlugIn& plugIn) {
+    return plugIn.bundleIdentifier == bundleIdentifier;
+  });
+}
+
+// Identifiers name files in the Safari directory: letters, digits, '.', '-' and '_' only.
+bool isSafeFileName(const std::string& identifier) {
+  return !identifier.empty() && identifier.front() != '.' &&
+         std::all_of(identifier.begin(), identifier.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_';
+         });
+}
+
+ContentBlockerStatus statusOf(const extension::PlugIn& plugIn, const nlohmann::json& state) {
+  ContentBlockerStatus status;
+  status.bundleIdentifier = plugIn.bundleIdentifier;
+  status.name = plugIn.name;
+  auto entry = state.find(plugIn.bundleIdentifier);
+  if (entry == state.end() || !entry->is_object()) return status;
+  status.enabled = entry->value("enabled", false);
+  if (auto count = entry->find("ruleCount"); count != entry->end() && count->is_number_unsigned()) {
+    status.ruleCount = count->get<size_t>();
+  }
+  if (auto error = entry->find("lastError"); error != entry->end() && error->is_object()) {
+    status.lastError = foundation::Error{error->value("domain", ""), error->value("code", 0L),
+                                         error->value("message", "")};
+  }
+  return status;
+}
+
+}  // namespace
+
+SafariSettings::SafariSettings(const device::Device& device) : directory_(device.safariPath()) {}
+
+fs::path SafariSettings::stateFile() const { return directory_ / "ContentBlockers.state"; }
+
+fs::path SafariSettings::rulesFile(const std::string& bundleIdentifier) const {
+  return directory_ / "ContentRules" / (bundleIdentifier + ".json");
+}
+
+std::vector<ContentBlockerStatus> SafariSettings::contentBlockers() const {
+  std::vector<extension::PlugIn> blockers = installedContentBlockers();
+  std::lock_guard lock(stateMutex);
+  nlohmann::json state = foundation::readDictionaryFile(stateFile(), "Safari state");
+  std::vector<ContentBlockerStatus> statuses;
+  for (const extension::PlugIn& plugIn : blockers) statuses.push_back(statusOf(plugIn, state));
+  return statuses;
+}
+
+std::optional<ContentBlockerStatus> SafariSettings::contentBlocker(const std::string& bundleIdentifier) const {
+  for (ContentBlockerStatus& status : contentBlockers()) {
+    if (status.bundleIdentifier == bundleIdentifier) return std::move(status);
+  }
+  return std::nullopt;
+}
+
+bool SafariSettings::isEnabled(const std::string& bundleIdentifier) const {
+  std::optional<ContentBlockerStatus> status = contentBlocker(bundleIdentifier);
+  return status && status->enabled;
+}
+
+bool SafariSettings::setEnabled(const std::string& bundleIdentifier, bool enabled) {
+  if (!isInstalledContentBlocker(bundleIdentifier)) return false;
+  update(bundleIdentifier, [&](nlohmann::json& entry) { entry["enabled"] = enabled; });
+  return true;
+}
+
+void SafariSettings::setAllEnabled(bool enabled) {
+  for (const extension::PlugIn& plugIn : installedContentBlockers()) {
+    update(plugIn.bundleIdentifier, [&](nlohmann::json& entry) { entry["enabled"] = enabled; });
+  }
+}
+
+void SafariSettings::recordLoadedRules(const std::string& bundleIdentifier, size_t ruleCount, std::string_view rules) {
+  if (!isSafeFileName(bundleIdentifier)) return;
+  {
+    std::lock_guard lock(stateMutex);
+    fs::path file = rulesFile(bundleIdentifier);
+    if (!foundation::createDirectory(file.parent_path()) || !foundation::writeFileAtomically(file, rules)) {
+      foundation::logLine("cannot keep the loaded rules of " + bundleIdentifier);
+    }
+  }
+  update(bundleIdentifier, [&](nlohmann::json& entry) {
+    entry["ruleCount"] = ruleCount;
+    entry.erase("lastError");
+  });
+}
+
+void SafariSettings::recordReloadError(const std::string& bundleIdentifier, const foundation::Error& error) {
+  update(bundleIdentifier, [&](nlohmann::json& entry) {
+    entry["lastError"] = {{"domain", error.domain}, {"code", error.code}, {"message", error.localizedDescription}};
+  });
+}
+
+std::optional<std::string> SafariSettings::loadedRules(const std::string& bundleIdentifier) const {
+  if (!isSafeFileName(bundleIdentifier)) return std::nullopt;
+  std::lock_guard lock(stateMutex);
+  return foundation::readFile(rulesFile(bundleIdentifier));
+}
+
+void SafariSettings::update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change) {
+  std::lock_guard lock(stateMutex);
+  nlohmann::json state = foundation::readDictionaryFile(stateFile(), "Safari state");
+  nlohmann::json& entry = state[bundleIdentifier];
+  if (!entry.is_object()) entry = nlohmann::json::object();
+  change(entry);
+  if (!foundation::writeDictionaryFile(stateFile(), state)) {
+    foundation::logLine("cannot write " + stateFile().string());
+  }
+}
+
+}  // namespace safari
