@@ -1,0 +1,81 @@
+#include "Brenvik/Util/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace brenvik {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path) {
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // mkostemp makes the file private to its owner; readers such as the extensions need to open it.
+  ::fchmod(fd, 0644);
+  return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, name.data(), fd));
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary,
+                                   int fd)
+    : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {
+  buffer_.reserve(kBufferSize);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+  if (failed_) return;
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    flush();
+    if (bytes.size() >= kBufferSize) {
+      failed_ = failed_ || !writeAll(fd_, bytes);
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+void AtomicFileWriter::flush() {
+  failed_ = failed_ || !writeAll(fd_, buffer_);
+  buffer_.clear();
+}
+
+bool AtomicFileWriter::commit() {
+  if (fd_ < 0) return false;
+  flush();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!failed_ && closed && ::rename(temporary_.c_str(), path_.c_str()) == 0) return true;
+  ::unlink(temporary_.c_str());
+  return false;
+}
+
+}  // namespace brenvik

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Brenvik/Util/JsonArrayScanner.h"
+
+namespace brenvik {
+
+// Streams the new contents of a file into a temporary file beside it; `commit` replaces the file
+// with it in one step. A writer destroyed without a successful commit removes its temporary file
+// and leaves the old file as it was. For outputs too large to assemble in memory first.
+class AtomicFileWriter final : public JsonPieceSink {
+ public:
+  // Nothing when the temporary file cannot be created (missing or unwritable directory).
+  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path);
+
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter() override;
+
+  void write(std::string_view bytes) override;
+  // True when every byte reached the temporary file and it replaced the target.
+  bool commit();
+
+ private:
+  AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary, int fd);
+  void flush();
+
+  const std::filesystem::path path_;
+  const std::filesystem::path temporary_;
+  int fd_;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+}  // namespace brenvik

@@ -1,0 +1,147 @@
+#include "Brenvik/Util/RuleMerge.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Brenvik/Util/AtomicFileWriter.h"
+#include "Brenvik/Util/JsonArrayScanner.h"
+#include "Brenvik/Util/ListKeys.h"
+#include "Brenvik/Util/MappedFile.h"
+#include "Brenvik/Util/RuleInstallGate.h"
+#include "Brenvik/Util/RulesDirectory.h"
+#include "Brenvik/Util/UD.h"
+#include "platform/Hollin/Log.h"
+#include "platform/device/Device.h"
+#include "platform/mmkv/MMKV.h"
+
+namespace brenvik {
+namespace fs = std::filesystem;
+namespace {
+
+// Writes "[", the elements of each appended array separated by commas, and "]".
+class MergedArray {
+ public:
+  explicit MergedArray(AtomicFileWriter& output) : output_(output) { output_.write("["); }
+
+  // False when `text` is not a JSON array.
+  bool append(std::string_view text) {
+    Separated sink(output_, count_ > 0);
+    std::optional<size_t> count = scanJsonArray(text, &sink);
+    if (!count) return false;
+    count_ += *count;
+    return true;
+  }
+
+  size_t count() const { return count_; }
+
+  bool finish() {
+    output_.write("]");
+    return output_.commit();
+  }
+
+ private:
+  // Puts a comma before the first piece of a list when elements precede it.
+  class Separated : public JsonPieceSink {
+   public:
+    Separated(JsonPieceSink& out, bool needsComma) : out_(out), needsComma_(needsComma) {}
+    void write(std::string_view piece) override {
+      if (needsComma_) {
+        out_.write(",");
+        needsComma_ = false;
+      }
+      out_.write(piece);
+    }
+
+   private:
+    JsonPieceSink& out_;
+    bool needsComma_;
+  };
+
+  AtomicFileWriter& output_;
+  size_t count_ = 0;
+};
+
+std::optional<RebuildError> merge(BlockExtenionType kind) {
+  std::optional<fs::path> directory = rulesDirectoryURL();
+  if (!directory) return RebuildError::noContainer;
+  std::unique_ptr<AtomicFileWriter> output =
+      AtomicFileWriter::create(*directory / outputFileName(kind));
+  if (!output) return RebuildError::writeFailed;
+  MergedArray merged(*output);
+
+  std::shared_ptr<mmkv::MMKV> store = UD::store();
+  for (std::string_view key : listKeys(kind)) {
+    if (!store || !store->getBoolForKey(std::string(key), false)) continue;
+    std::optional<MappedFile> list = MappedFile::open(*directory / listFileName(key));
+    if (!list) return RebuildError::listUnreadable;
+    // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
+    if (kind == BlockExtenionType::custom && list->bytes().size() == 2) continue;
+    if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+  }
+  if (merged.count() == 0) {
+    std::optional<MappedFile> ignore = MappedFile::open(*directory / kIgnoreListFileName);
+    if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
+  }
+  if (!merged.finish()) return RebuildError::writeFailed;
+  return std::nullopt;
+}
+
+// The outcome of each kind's last rebuild, for the reload that follows it.
+struct LastRebuilds {
+  std::mutex mutex;
+  std::weak_ptr<device::Device> device;
+  std::array<std::optional<RebuildError>, kAllBlockerKinds.size()> errors;
+};
+
+LastRebuilds& lastRebuilds() {
+  static LastRebuilds rebuilds;
+  return rebuilds;
+}
+
+}  // namespace
+
+std::string_view describe(RebuildError error) {
+  switch (error) {
+    case RebuildError::noContainer:
+      return "the app-group container is unavailable";
+    case RebuildError::listUnreadable:
+      return "an enabled list file is missing or unreadable";
+    case RebuildError::listInvalid:
+      return "an enabled list file is not a JSON array";
+    case RebuildError::ignoreListUnusable:
+      return "block_ignore.json is missing or not a JSON array";
+    case RebuildError::writeFailed:
+      return "the output file could not be written";
+  }
+  return "unknown";
+}
+
+std::optional<RebuildError> rebuildBlockerRules(BlockExtenionType kind) {
+  waitForRuleInstalls();
+  std::optional<RebuildError> error = merge(kind);
+  if (error) {
+    hollin::LLog("Rebuild of " + std::string(outputFileName(kind)) + " wrote nothing: " +
+                 std::string(describe(*error)));
+  }
+  LastRebuilds& rebuilds = lastRebuilds();
+  std::lock_guard lock(rebuilds.mutex);
+  std::shared_ptr<device::Device> current = device::Device::currentShared();
+  if (rebuilds.device.lock() != current) {
+    rebuilds.errors = {};
+    rebuilds.device = current;
+  }
+  rebuilds.errors[static_cast<size_t>(kind)] = error;
+  return error;
+}
+
+std::optional<RebuildError> takeRebuildError(BlockExtenionType kind) {
+  LastRebuilds& rebuilds = lastRebuilds();
+  std::lock_guard lock(rebuilds.mutex);
+  if (rebuilds.device.lock() != device::Device::currentShared()) return std::nullopt;
+  return std::exchange(rebuilds.errors[static_cast<size_t>(kind)], std::nullopt);
+}
+
+}  // namespace brenvik
