@@ -83,6 +83,10 @@ TEST_F(QueueTest, SyncWaitsForEarlierWorkAndKeepsOrder) {
 }
 
 TEST_F(QueueTest, SyncOntoTheCurrentQueueRunsInline) {
+  bool mainFromMain = false;
+  main_->sync([&] { mainFromMain = true; });
+  EXPECT_TRUE(mainFromMain);
+
   std::vector<std::string> steps;  // guarded by the serial queue
   serial_->async([&] {
     serial_->sync([&] { steps.push_back("own queue"); });
@@ -92,10 +96,9 @@ TEST_F(QueueTest, SyncOntoTheCurrentQueueRunsInline) {
     });
     steps.push_back("done");
   });
-  main_->sync([&] { steps.push_back("main from main"); });
   runUntilIdle();
 
-  EXPECT_EQ(steps, (std::vector<std::string>{"main from main", "own queue", "back through another queue", "done"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"own queue", "back through another queue", "done"}));
 }
 
 TEST_F(QueueTest, SyncOntoMainFromBackgroundRunsOnTheMainThread) {
