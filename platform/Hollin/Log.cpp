@@ -32,12 +32,13 @@ std::shared_ptr<device::Device> currentDevice() {
 std::string timestamp(const device::Device* device) {
   if (device == nullptr) return "-";
   auto sinceEpoch = std::chrono::floor<std::chrono::milliseconds>(device->clock().now().time_since_epoch());
-  std::time_t seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch).count();
+  auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+  std::time_t seconds = wholeSeconds.count();
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[32];
   size_t length = std::strftime(text, sizeof text, "%F %T", &utc);
-  std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(sinceEpoch.count() % 1000));
+  std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>((sinceEpoch - wholeSeconds).count()));
   return text;
 }
 

@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/device/VirtualClock.h"
 #include "platform/device/testing/TemporaryDevice.h"
 
 namespace hollin {
@@ -24,6 +26,9 @@ std::vector<std::string> logLines(const device::Device& device) {
 
 TEST(LLog, WritesOneLineToStandardErrorAndTheSandboxLog) {
   device::testing::TemporaryDevice device;
+  // 2030-05-06 07:08:09.250 UTC on the device clock.
+  dynamic_cast<device::VirtualClock&>(device->clock())
+      .set(device::Clock::TimePoint(std::chrono::milliseconds(1904281689250)));
   ::testing::internal::CaptureStderr();
   LLog("first\nsecond", "/src/Brenvik/Home.cpp", "viewDidLoad", 42);
   std::string printed = ::testing::internal::GetCapturedStderr();
@@ -31,7 +36,7 @@ TEST(LLog, WritesOneLineToStandardErrorAndTheSandboxLog) {
   std::vector<std::string> lines = logLines(*device);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(printed, lines[0] + "\n");
-  EXPECT_THAT(lines[0], HasSubstr(" Home.cpp:42 viewDidLoad first\\nsecond"));
+  EXPECT_EQ(lines[0], "2030-05-06 07:08:09.250 Home.cpp:42 viewDidLoad first\\nsecond");
 }
 
 TEST(LLog, NamesTheCallerByDefault) {
