@@ -9,7 +9,7 @@ Runtime::Runtime(device::Clock& clock)
       main_(new Queue(core_, Queue::Kind::main, "main")),
       global_(new Queue(core_, Queue::Kind::global, "global")) {}
 
-Runtime::~Runtime() { core_->shutdown(); }
+Runtime::~Runtime() { shutdown(); }
 
 std::shared_ptr<Queue> Runtime::makeSerial(std::string label) {
   return std::shared_ptr<Queue>(new Queue(core_, Queue::Kind::serial, std::move(label)));
@@ -20,5 +20,7 @@ bool Runtime::isMainThread() const { return core_->isMainThread(); }
 void Runtime::runUntilIdle() { core_->runUntilIdle(); }
 
 void Runtime::runFor(double seconds) { core_->runFor(internal::toDuration(seconds)); }
+
+void Runtime::shutdown() { core_->shutdown(); }
 
 }  // namespace dispatch

@@ -15,7 +15,7 @@ namespace dispatch {
 // delayed work waiting on the device clock. The thread that creates it is the main thread, the
 // one that runs the main queue (through runUntilIdle and runFor).
 //
-// Destroying the runtime drops all pending work and joins its threads.
+// Shutting down (or destroying) the runtime drops all pending work and joins its threads.
 class Runtime {
  public:
   explicit Runtime(device::Clock& clock);
@@ -39,6 +39,10 @@ class Runtime {
   // fires that work and runs until idle, then leaves the clock at exactly start + `seconds`.
   // Real clock: runs main-queue work as it comes for `seconds` of wall time.
   void runFor(double seconds);
+
+  // Drops all pending work, wakes sync() callers still waiting (their work does not run), and
+  // joins the threads once their current work returns. The queues take no work afterwards.
+  void shutdown();
 
  private:
   std::shared_ptr<internal::Core> core_;

@@ -222,6 +222,8 @@ TEST(RuntimeTest, ClosingTheDeviceDropsPendingWork) {
   global->async([&] {
     globalWaiting.open();
     main->sync(count);
+    // Still the current device while its work winds down.
+    Queue::main()->async(count);
   });
   serialWaiting.wait();
   globalWaiting.wait();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/device/Device.h"
+#include "platform/dispatch/Runtime.h"
 
 namespace device::testing {
 
@@ -42,8 +43,11 @@ class TemporaryDevice {
     open(Description());
   }
 
-  // Drops the device (its pending work with it); the data root stays until destruction.
+  // Drops the device (its pending work with it); the data root stays until destruction. Work
+  // still running finishes while the device is current.
   void close() {
+    if (!device_) return;
+    device_->dispatch().shutdown();
     Device::setCurrent(nullptr);
     device_.reset();
   }

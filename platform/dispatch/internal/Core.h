@@ -53,7 +53,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   void runUntilIdle();
   void runFor(device::Clock::Duration span);
-  // Drops all pending work and joins the threads.
+  // Drops all pending work and joins the threads; again, does nothing.
   void shutdown();
 
  private:
