@@ -1,0 +1,109 @@
+#include "platform/foundation/DictionaryFile.h"
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
+
+namespace foundation {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+class DictionaryFileTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_ / "store"; }
+
+  std::string encoded(const json& value) const {
+    std::vector<std::uint8_t> bytes = json::to_cbor(value);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  // Reads `bytes` back as a stored dictionary, returning it and what was logged.
+  std::pair<json, std::string> readBack(const std::string& bytes) const {
+    EXPECT_TRUE(writeFile(file(), bytes));
+    ::testing::internal::CaptureStderr();
+    json read = readDictionaryFile(file(), "test");
+    return {read, ::testing::internal::GetCapturedStderr()};
+  }
+
+  testing::TemporaryDirectory dir_;
+};
+
+TEST_F(DictionaryFileTest, KeepsEveryKindExactly) {
+  const json dictionary = {
+      {"bool", false},
+      {"negative", std::numeric_limits<std::int64_t>::min()},
+      {"unsigned", std::numeric_limits<std::uint64_t>::max()},
+      {"float", 12.9f},
+      {"double", 0.1},
+      {"text", std::string(70'000, 'x')},
+      {"data", json::binary(std::vector<std::uint8_t>(300, 0xff))},
+      {"nested", {{"array", {1, "two", nullptr, json::binary({0})}}, {"empty", json::object()}}},
+  };
+  ASSERT_TRUE(writeDictionaryFile(file(), dictionary));
+  auto [read, log] = readBack(*readFile(file()));
+  EXPECT_EQ(read, dictionary);
+  EXPECT_TRUE(read["double"].is_number_float());
+  EXPECT_TRUE(read["negative"].is_number_integer());
+  EXPECT_TRUE(read["data"].is_binary());
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(DictionaryFileTest, MissingFileIsEmptyWithoutALogLine) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(readDictionaryFile(file(), "test"), json::object());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLine) {
+  const std::string valid = encoded({{"key", "value"}, {"list", {1, 2}}});
+  std::string deeplyNested = "\xa1\x61k" + std::string(1'000'000, '\x81') + "\x01";
+  const std::pair<const char*, std::string> cases[] = {
+      {"text", "not a store"},
+      {"empty", ""},
+      {"truncated", valid.substr(0, valid.size() - 1)},
+      {"trailing bytes", valid + "x"},
+      {"an array", encoded(json::array({1}))},
+      {"a count beyond the end", "\xbb\xff\xff\xff\xff\xff\xff\xff\xff"},
+      {"nesting beyond the limit", "\xa1\x61k" + std::string(513, '\x81') + "\x01"},
+      {"hostile nesting", deeplyNested},
+      {"hostile indefinite nesting", std::string(1'000'000, '\x9f')},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    auto [read, log] = readBack(bytes);
+    EXPECT_EQ(read, json::object());
+    EXPECT_EQ(log, "corrupt test file " + file().string() + ", starting empty\n");
+  }
+}
+
+TEST_F(DictionaryFileTest, ArbitraryBytesNeverCrash) {
+  const std::string valid = encoded({{"a", {{"b", {1.5, "c", json::binary({1, 2})}}}}, {"d", true}});
+  std::mt19937 random(7);
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes = valid;
+    for (int flips = 1 + round % 4; flips > 0; --flips) {
+      bytes[random() % bytes.size()] = static_cast<char>(random());
+    }
+    std::string noise(random() % 64, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    for (const std::string& candidate : {bytes, noise}) {
+      ASSERT_TRUE(writeFile(file(), candidate));
+      EXPECT_TRUE(readDictionaryFile(file(), "test").is_object());
+    }
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace foundation
