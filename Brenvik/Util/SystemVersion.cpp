@@ -1,0 +1,12 @@
+#include "Brenvik/Util/SystemVersion.h"
+
+#include "platform/Hollin/Util.h"
+#include "platform/device/Device.h"
+
+namespace brenvik {
+
+bool systemVersionAtLeast(std::string_view version) {
+  return !hollin::Util::compareVersions(version, device::Device::current().description().osVersion);
+}
+
+}  // namespace brenvik
