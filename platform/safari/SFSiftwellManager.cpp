@@ -44,9 +44,7 @@ foundation::Result<std::string> requestRules(const std::string& bundleIdentifier
 std::optional<foundation::Error> reload(SafariSettings& settings, const std::string& bundleIdentifier) {
   foundation::Result<std::string> rules = requestRules(bundleIdentifier);
   if (!rules.ok()) {
-    if (rules.error().code != static_cast<long>(SFErrorCode::noExtensionFound)) {
-      settings.recordReloadError(bundleIdentifier, rules.error());
-    }
+    settings.recordReloadError(bundleIdentifier, rules.error());
     return rules.error();
   }
   foundation::Result<std::vector<ContentRule>> compiled = ContentRuleCompiler::compile(rules.value());

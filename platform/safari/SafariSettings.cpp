@@ -1,6 +1,6 @@
 #include "platform/safari/SafariSettings.h"
 
-#include <algorithm>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -26,20 +26,11 @@ std::vector<extension::PlugIn> installedContentBlockers() {
   return blockers;
 }
 
-bool isInstalledContentBlocker(const std::string& bundleIdentifier) {
-  std::vector<extension::PlugIn> blockers = installedContentBlockers();
-  return std::any_of(blockers.begin(), blockers.end(), [&](const extension::PlugIn& plugIn) {
-    return plugIn.bundleIdentifier == bundleIdentifier;
-  });
-}
-
-// Identifiers name files in the Safari directory: letters, digits, '.', '-' and '_' only.
-bool isSafeFileName(const std::string& identifier) {
-  return !identifier.empty() && identifier.front() != '.' &&
-         std::all_of(identifier.begin(), identifier.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-' || c == '_';
-         });
+std::optional<extension::PlugIn> installedContentBlocker(const std::string& bundleIdentifier) {
+  for (extension::PlugIn& plugIn : installedContentBlockers()) {
+    if (plugIn.bundleIdentifier == bundleIdentifier) return std::move(plugIn);
+  }
+  return std::nullopt;
 }
 
 ContentBlockerStatus statusOf(const extension::PlugIn& plugIn, const nlohmann::json& state) {
@@ -65,8 +56,9 @@ SafariSettings::SafariSettings(const device::Device& device) : directory_(device
 
 fs::path SafariSettings::stateFile() const { return directory_ / "ContentBlockers.state"; }
 
-fs::path SafariSettings::rulesFile(const std::string& bundleIdentifier) const {
-  return directory_ / "ContentRules" / (bundleIdentifier + ".json");
+// Named after the extension's folder, so always a file of this directory.
+fs::path SafariSettings::rulesFile(const extension::PlugIn& blocker) const {
+  return directory_ / "ContentRules" / (blocker.name + ".json");
 }
 
 std::vector<ContentBlockerStatus> SafariSettings::contentBlockers() const {
@@ -91,7 +83,7 @@ bool SafariSettings::isEnabled(const std::string& bundleIdentifier) const {
 }
 
 bool SafariSettings::setEnabled(const std::string& bundleIdentifier, bool enabled) {
-  if (!isInstalledContentBlocker(bundleIdentifier)) return false;
+  if (!installedContentBlocker(bundleIdentifier)) return false;
   update(bundleIdentifier, [&](nlohmann::json& entry) { entry["enabled"] = enabled; });
   return true;
 }
@@ -103,30 +95,31 @@ void SafariSettings::setAllEnabled(bool enabled) {
 }
 
 void SafariSettings::recordLoadedRules(const std::string& bundleIdentifier, size_t ruleCount, std::string_view rules) {
-  if (!isSafeFileName(bundleIdentifier)) return;
-  {
-    std::lock_guard lock(stateMutex);
-    fs::path file = rulesFile(bundleIdentifier);
+  std::optional<extension::PlugIn> blocker = installedContentBlocker(bundleIdentifier);
+  if (!blocker) return;
+  // The rules are written under the state's lock so that count and rules always match.
+  update(bundleIdentifier, [&](nlohmann::json& entry) {
+    fs::path file = rulesFile(*blocker);
     if (!foundation::createDirectory(file.parent_path()) || !foundation::writeFileAtomically(file, rules)) {
       foundation::logLine("cannot keep the loaded rules of " + bundleIdentifier);
     }
-  }
-  update(bundleIdentifier, [&](nlohmann::json& entry) {
     entry["ruleCount"] = ruleCount;
     entry.erase("lastError");
   });
 }
 
 void SafariSettings::recordReloadError(const std::string& bundleIdentifier, const foundation::Error& error) {
+  if (!installedContentBlocker(bundleIdentifier)) return;
   update(bundleIdentifier, [&](nlohmann::json& entry) {
     entry["lastError"] = {{"domain", error.domain}, {"code", error.code}, {"message", error.localizedDescription}};
   });
 }
 
 std::optional<std::string> SafariSettings::loadedRules(const std::string& bundleIdentifier) const {
-  if (!isSafeFileName(bundleIdentifier)) return std::nullopt;
+  std::optional<extension::PlugIn> blocker = installedContentBlocker(bundleIdentifier);
+  if (!blocker) return std::nullopt;
   std::lock_guard lock(stateMutex);
-  return foundation::readFile(rulesFile(bundleIdentifier));
+  return foundation::readFile(rulesFile(*blocker));
 }
 
 void SafariSettings::update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change) {

@@ -14,6 +14,9 @@
 namespace device {
 class Device;
 }
+namespace extension {
+struct PlugIn;
+}
 
 namespace safari {
 
@@ -46,7 +49,8 @@ class SafariSettings {
   bool setEnabled(const std::string& bundleIdentifier, bool enabled);
   void setAllEnabled(bool enabled);
 
-  // Records a successful reload: the rule count and the rules themselves.
+  // Records a successful reload: the rule count and the rules themselves. This and the two below
+  // concern installed content blockers only.
   void recordLoadedRules(const std::string& bundleIdentifier, size_t ruleCount, std::string_view rules);
   // Records a failed reload; the rules loaded before stay loaded.
   void recordReloadError(const std::string& bundleIdentifier, const foundation::Error& error);
@@ -57,7 +61,7 @@ class SafariSettings {
   // Reads the stored state, applies `change` to the entry of one content blocker and writes it back.
   void update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change);
   std::filesystem::path stateFile() const;
-  std::filesystem::path rulesFile(const std::string& bundleIdentifier) const;
+  std::filesystem::path rulesFile(const extension::PlugIn& blocker) const;
 
   const std::filesystem::path directory_;
 };
