@@ -30,9 +30,9 @@ class Runtime {
   bool isMainThread() const;
 
   // Runs main-queue work until none is ready and no work is queued or running on any other queue.
-  // Delayed work that is due fires first, in deadline order. With the real clock it also waits
-  // for all pending delayed work; with the virtual clock, work not yet due stays pending.
-  // Called on the main thread only.
+  // Delayed work that is due fires one item at a time in deadline order, each followed by all the
+  // work it makes ready. With the real clock it also waits for all pending delayed work; with the
+  // virtual clock, work not yet due stays pending. Throws std::logic_error off the main thread.
   void runUntilIdle();
 
   // Virtual clock: moves the clock to each pending deadline within `seconds`, in deadline order,
