@@ -1,0 +1,153 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/device/Device.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+std::string schemeOf(const std::string& url) {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  std::string scheme = url.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return "";
+  for (char& c : scheme) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return "";
+    c = static_cast<char>(std::tolower(u));
+  }
+  return scheme;
+}
+
+bool openable(const std::string& url) {
+  static const std::array<const char*, 8> kSchemes = {"http",      "https",      "mailto",      "tel",
+                                                       "sms",       "itms-apps",  "itms-appss",  "app-settings"};
+  std::string scheme = schemeOf(url);
+  return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end() && url.size() > scheme.size() + 1;
+}
+
+void record(const char* kind, nlohmann::json details) {
+  device::Device::current().record(kind, std::move(details));
+}
+
+}  // namespace
+
+Application& Application::shared() {
+  static std::shared_ptr<Application> app(new Application());
+  return *app;
+}
+
+std::shared_ptr<void> Application::object() const {
+  // The application lives for the whole process; its notifications name it without owning it.
+  return std::shared_ptr<void>(const_cast<Application*>(this), [](void*) {});
+}
+
+void Application::post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, object()); }
+
+void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+  delegate_ = std::move(delegate);
+  keyWindow_.reset();
+  state_ = ApplicationState::inactive;
+  statusBarHiddenOverride_.reset();
+  Keyboard::reset();
+  if (delegate_) delegate_->didFinishLaunchingWithOptions(*this, options);
+  post(UIApplicationDidFinishLaunchingNotification);
+  becomeActive();
+}
+
+void Application::becomeActive() {
+  if (state_ == ApplicationState::active) return;
+  state_ = ApplicationState::active;
+  if (delegate_) delegate_->applicationDidBecomeActive(*this);
+  post(UIApplicationDidBecomeActiveNotification);
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::active) return;
+  state_ = ApplicationState::inactive;
+  if (delegate_) delegate_->applicationWillResignActive(*this);
+  post(UIApplicationWillResignActiveNotification);
+}
+
+void Application::enterBackground() {
+  if (state_ == ApplicationState::background) return;
+  resignActive();
+  state_ = ApplicationState::background;
+  if (delegate_) delegate_->applicationDidEnterBackground(*this);
+  post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+  if (state_ != ApplicationState::background) return;
+  state_ = ApplicationState::inactive;
+  if (delegate_) delegate_->applicationWillEnterForeground(*this);
+  post(UIApplicationWillEnterForegroundNotification);
+  becomeActive();
+}
+
+void Application::setKeyWindow(std::shared_ptr<Window> window) { keyWindow_ = window; }
+
+bool Application::canOpenURL(const std::string& url) const {
+  bool result = openable(url);
+  record("canOpenURL", {{"url", url}, {"result", result}});
+  return result;
+}
+
+void Application::open(const std::string& url, const nlohmann::json& options,
+                       const std::function<void(bool)>& completion) {
+  bool opened = openable(url);
+  record("openURL", {{"url", url}, {"options", options}, {"opened", opened}});
+  if (completion) completion(opened);
+}
+
+bool Application::openURL(const std::string& url) {
+  bool opened = false;
+  open(url, nlohmann::json::object(), [&](bool result) { opened = result; });
+  return opened;
+}
+
+void Application::registerForRemoteNotifications() { record("registerForRemoteNotifications", nlohmann::json::object()); }
+
+void Application::deliverDeviceToken(const std::vector<uint8_t>& deviceToken) {
+  if (delegate_) delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
+}
+
+void Application::failToRegisterForRemoteNotifications(const std::string& error) {
+  if (delegate_) delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
+}
+
+void Application::deliverRemoteNotification(const nlohmann::json& userInfo,
+                                            const std::function<void(BackgroundFetchResult)>& completionHandler) {
+  if (delegate_) delegate_->didReceiveRemoteNotification(*this, userInfo, completionHandler);
+}
+
+std::shared_ptr<ViewController> Application::statusBarController(bool forHidden) const {
+  auto window = keyWindow();
+  if (!window) return nullptr;
+  auto controller = window->rootViewController();
+  if (!controller) return nullptr;
+  while (auto presented = controller->presentedViewController()) controller = presented;
+  while (auto child = forHidden ? controller->childForStatusBarHidden() : controller->childForStatusBarStyle()) {
+    controller = child;
+  }
+  return controller;
+}
+
+StatusBarStyle Application::statusBarStyle() const {
+  auto controller = statusBarController(false);
+  return controller ? controller->preferredStatusBarStyle() : StatusBarStyle::defaultStyle;
+}
+
+bool Application::isStatusBarHidden() const {
+  if (statusBarHiddenOverride_) return *statusBarHiddenOverride_;
+  auto controller = statusBarController(true);
+  return controller && controller->prefersStatusBarHidden();
+}
+
+}  // namespace ui

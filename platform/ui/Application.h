@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class Window;
+
+inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+// Opening it shows the app's page in the system settings.
+inline constexpr const char* UIApplicationOpenSettingsURLString = "app-settings:";
+
+enum class ApplicationState { active, inactive, background };
+enum class BackgroundFetchResult { newData, noData, failed };
+
+// Launch options: a JSON object keyed by option name (empty when the app was simply opened).
+using LaunchOptions = nlohmann::json;
+
+class Application;
+
+// What the app implements to follow its lifecycle; every method has an empty default.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool didFinishLaunchingWithOptions(Application& application, const LaunchOptions& options) { return true; }
+  virtual void applicationDidBecomeActive(Application& application) {}
+  virtual void applicationWillResignActive(Application& application) {}
+  virtual void applicationWillEnterForeground(Application& application) {}
+  virtual void applicationDidEnterBackground(Application& application) {}
+  virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& application,
+                                                               const std::vector<uint8_t>& deviceToken) {}
+  virtual void didFailToRegisterForRemoteNotificationsWithError(Application& application, const std::string& error) {}
+  virtual void didReceiveRemoteNotification(Application& application, const nlohmann::json& userInfo) {}
+  // The variant the system calls; by default it hands over to the plain one and reports no data.
+  virtual void didReceiveRemoteNotification(Application& application, const nlohmann::json& userInfo,
+                                            const std::function<void(BackgroundFetchResult)>& completionHandler) {
+    didReceiveRemoteNotification(application, userInfo);
+    if (completionHandler) completionHandler(BackgroundFetchResult::noData);
+  }
+};
+
+// The running application: its delegate, its key window and its lifecycle. The process entry point
+// and the device tool drive it with launch, becomeActive, enterBackground and enterForeground;
+// each calls the delegate and then posts the matching notification on the device's default centre
+// (object: the application, see object()).
+//
+// Main thread only.
+class Application {
+ public:
+  static Application& shared();
+  // The application as the object of its notifications.
+  std::shared_ptr<void> object() const;
+
+  // Starts the app: forgets the previous launch's state, lets the delegate finish launching, posts
+  // UIApplicationDidFinishLaunchingNotification, then becomes active.
+  void launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options = LaunchOptions::object());
+  void becomeActive();
+  void resignActive();
+  // Resigns active first when active.
+  void enterBackground();
+  // Enters the foreground and becomes active again.
+  void enterForeground();
+  ApplicationState applicationState() const { return state_; }
+  const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+
+  std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+  void setKeyWindow(std::shared_ptr<Window> window);
+
+  // Whether a URL's scheme can be opened here (web, mail, phone, messages, the store, the
+  // settings). Recorded on the device as "canOpenURL".
+  bool canOpenURL(const std::string& url) const;
+  // Opens a URL, recorded on the device as "openURL" with whether it opened; the completion gets
+  // the same answer.
+  void open(const std::string& url, const nlohmann::json& options = nlohmann::json::object(),
+            const std::function<void(bool)>& completion = nullptr);
+  bool openURL(const std::string& url);
+
+  // Remote notifications: the app asks to register (recorded as "registerForRemoteNotifications");
+  // the device tool or a test then answers with a token or an error, or delivers a payload.
+  void registerForRemoteNotifications();
+  void deliverDeviceToken(const std::vector<uint8_t>& deviceToken);
+  void failToRegisterForRemoteNotifications(const std::string& error);
+  void deliverRemoteNotification(const nlohmann::json& userInfo,
+                                 const std::function<void(BackgroundFetchResult)>& completionHandler = nullptr);
+
+  // The status bar as the visible controllers want it.
+  StatusBarStyle statusBarStyle() const;
+  bool isStatusBarHidden() const;
+  // The old direct switch; wins over the controllers while set.
+  void setStatusBarHidden(bool hidden) { statusBarHiddenOverride_ = hidden; }
+
+ private:
+  Application() = default;
+  void post(const char* name);
+  std::shared_ptr<ViewController> statusBarController(bool forHidden) const;
+
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  std::weak_ptr<Window> keyWindow_;
+  ApplicationState state_ = ApplicationState::inactive;
+  std::optional<bool> statusBarHiddenOverride_;
+};
+
+}  // namespace ui

@@ -1,0 +1,75 @@
+#include "platform/ui/Renderer.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/Haptica/Haptic.h"
+#include "platform/device/Device.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/internal/DriverState.h"
+
+namespace ui {
+namespace {
+
+bool isShown(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
+
+void writeLine(int depth, const std::string& line, std::string& out) {
+  out.append(2 * depth, ' ');
+  out += line;
+  out += '\n';
+}
+
+void renderView(const View& view, int depth, std::string& out) {
+  if (!isShown(view)) return;
+  if (ViewController* controller = view.viewController()) {
+    std::string heading = controller->renderedLine();
+    if (!heading.empty()) writeLine(depth++, heading, out);
+  }
+  std::string own = view.renderedLine();
+  if (!own.empty()) {
+    if (!view.accessibilityIdentifier().empty()) own += " #" + view.accessibilityIdentifier();
+    writeLine(depth++, own, out);
+  }
+  for (const auto& sublayer : view.layer().sublayers()) {
+    std::string line = sublayer->renderedLine();
+    if (!line.empty()) writeLine(depth, line, out);
+  }
+  for (const auto& child : view.subviews()) renderView(*child, depth, out);
+}
+
+// The window's subviews from the last one that hides everything beneath it.
+size_t firstVisibleLayer(const Window& window) {
+  const auto& layers = window.subviews();
+  for (size_t i = layers.size(); i-- > 0;) {
+    ViewController* controller = layers[i]->viewController();
+    if (!controller || !isShown(*layers[i])) continue;
+    bool presented = controller->presentingViewController() != nullptr;
+    if (!presented || !controller->showsPresentingContent()) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string render(Window& window) {
+  window.layoutIfNeeded();
+  std::string out;
+  if (!isShown(window)) return out;
+  const auto& layers = window.subviews();
+  for (size_t i = firstVisibleLayer(window); i < layers.size(); ++i) renderView(*layers[i], 0, out);
+  if (Keyboard::isVisible()) out += "keyboard\n";
+  std::vector<device::Record> haptics = device::Device::current().records(haptica::kRecordKind);
+  for (size_t i = internal::hapticsSeenByDriver(); i < haptics.size(); ++i) {
+    out += "haptic " + haptics[i].details.value("haptic", std::string()) + "\n";
+  }
+  return out;
+}
+
+std::string renderScreen() {
+  auto window = Application::shared().keyWindow();
+  return window ? render(*window) : std::string();
+}
+
+}  // namespace ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+class Window;
+
+// The screen as text: what a person sees in the key window, one element per line, indented by
+// nesting. Screens start with "screen <class>", followed by what they show: navigation bars,
+// labels, buttons, switches ("[on]"/"[off]"), fields, images (by asset name), table rows,
+// alerts with their actions, the progress display; then the keyboard when it is up and the
+// haptic signals played since the driver's last action. Hidden and transparent views, and
+// whatever a full-screen presentation covers, are left out. Lays the window out first.
+std::string renderScreen();
+std::string render(Window& window);
+
+}  // namespace ui
