@@ -6,7 +6,6 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -55,7 +54,6 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
   keyWindow_.reset();
   state_ = ApplicationState::inactive;
   statusBarHiddenOverride_.reset();
-  Keyboard::reset();
   if (delegate_) delegate_->didFinishLaunchingWithOptions(*this, options);
   post(UIApplicationDidFinishLaunchingNotification);
   becomeActive();

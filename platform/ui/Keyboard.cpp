@@ -1,15 +1,12 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 namespace {
-
-bool& visible() {
-  static bool shown = false;
-  return shown;
-}
 
 void post(const char* name) {
   foundation::NotificationCenter::defaultCenter().post(
@@ -20,7 +17,10 @@ void post(const char* name) {
 
 }  // namespace
 
-bool Keyboard::isVisible() { return visible(); }
+bool Keyboard::isVisible() {
+  auto window = Application::shared().keyWindow();
+  return window && window->firstResponder() != nullptr;
+}
 
 Rect Keyboard::frame() {
   device::Description d = currentDeviceDescription();
@@ -28,18 +28,8 @@ Rect Keyboard::frame() {
   return {0, d.screenSize.height - height, d.screenSize.width, height};
 }
 
-void Keyboard::show() {
-  if (visible()) return;
-  visible() = true;
-  post(UIKeyboardWillShowNotification);
-}
+void Keyboard::postWillShow() { post(UIKeyboardWillShowNotification); }
 
-void Keyboard::hide() {
-  if (!visible()) return;
-  visible() = false;
-  post(UIKeyboardWillHideNotification);
-}
-
-void Keyboard::reset() { visible() = false; }
+void Keyboard::postWillHide() { post(UIKeyboardWillHideNotification); }
 
 }  // namespace ui

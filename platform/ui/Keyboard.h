@@ -10,8 +10,8 @@ inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHid
 inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 
-// The on-screen keyboard. A text field that becomes first responder brings it up and one that
-// resigns sends it away; each change posts its notification on the device's default centre.
+// The on-screen keyboard: up while a text field of the key window is first responder. Text
+// fields post its notifications on the device's default centre as it comes and goes.
 class Keyboard {
  public:
   static constexpr double kAnimationDuration = 0.25;
@@ -20,10 +20,8 @@ class Keyboard {
   // Where the keyboard sits on the current device's screen when shown.
   static Rect frame();
 
-  static void show();
-  static void hide();
-  // Forgets a keyboard left up by an earlier launch, without notifications.
-  static void reset();
+  static void postWillShow();
+  static void postWillHide();
 };
 
 }  // namespace ui

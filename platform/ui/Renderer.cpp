@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/internal/DriverState.h"
 
@@ -36,7 +37,13 @@ void renderView(const View& view, int depth, std::string& out) {
     std::string line = sublayer->renderedLine();
     if (!line.empty()) writeLine(depth, line, out);
   }
-  for (const auto& child : view.subviews()) renderView(*child, depth, out);
+  // A navigation bar is drawn above its screen but read first: it sits at the top.
+  for (const auto& child : view.subviews()) {
+    if (dynamic_cast<const NavigationBar*>(child.get())) renderView(*child, depth, out);
+  }
+  for (const auto& child : view.subviews()) {
+    if (!dynamic_cast<const NavigationBar*>(child.get())) renderView(*child, depth, out);
+  }
 }
 
 // The window's subviews from the last one that hides everything beneath it.

@@ -12,11 +12,13 @@ double TableViewDelegate::heightForRowAt(TableView& tableView, const IndexPath&)
 double TableViewDelegate::heightForHeaderInSection(TableView& tableView, int) { return tableView.sectionHeaderHeight(); }
 double TableViewDelegate::heightForFooterInSection(TableView& tableView, int) { return tableView.sectionFooterHeight(); }
 
-TableView::TableView(Rect frame, TableViewStyle style)
-    : ScrollView(frame),
-      style_(style),
-      sectionHeaderHeight_(style == TableViewStyle::plain ? 28 : 18),
-      sectionFooterHeight_(style == TableViewStyle::plain ? 28 : 18) {}
+TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {}
+
+double TableView::resolvedHeight(double height, bool hasContent) const {
+  if (height != kTableViewAutomaticDimension) return height;
+  if (hasContent) return 28;
+  return style_ == TableViewStyle::plain ? 0 : 18;
+}
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
   dataSource_ = std::move(dataSource);
@@ -102,7 +104,8 @@ void TableView::load() {
     std::shared_ptr<View> header = del ? del->viewForHeaderInSection(*this, s) : nullptr;
     std::string headerTitle = source->titleForHeaderInSection(*this, s);
     if (!header && !headerTitle.empty()) header = std::make_shared<internal::SectionTitleView>("section", headerTitle);
-    placeSectionView(header, del ? del->heightForHeaderInSection(*this, s) : sectionHeaderHeight_);
+    placeSectionView(header, resolvedHeight(del ? del->heightForHeaderInSection(*this, s) : sectionHeaderHeight_,
+                                            header != nullptr));
 
     for (int r = 0; r < count; ++r) {
       IndexPath index{s, r};
@@ -126,7 +129,8 @@ void TableView::load() {
     std::shared_ptr<View> footer = del ? del->viewForFooterInSection(*this, s) : nullptr;
     std::string footerTitle = source->titleForFooterInSection(*this, s);
     if (!footer && !footerTitle.empty()) footer = std::make_shared<internal::SectionTitleView>("footer", footerTitle);
-    placeSectionView(footer, del ? del->heightForFooterInSection(*this, s) : sectionFooterHeight_);
+    placeSectionView(footer, resolvedHeight(del ? del->heightForFooterInSection(*this, s) : sectionFooterHeight_,
+                                            footer != nullptr));
   }
   if (tableFooterView_) {
     tableFooterView_->setFrame({0, y, width, tableFooterView_->frame().height()});

@@ -21,6 +21,10 @@ enum class TableViewStyle { plain, grouped, insetGrouped };
 enum class TableViewCellSeparatorStyle { none, singleLine };
 enum class TableViewScrollPosition { none, top, middle, bottom };
 
+// A section header or footer height that follows its content: none without a title or view in a
+// plain table, a fixed gap otherwise.
+inline constexpr double kTableViewAutomaticDimension = -1;
+
 class TableViewDataSource {
  public:
   virtual ~TableViewDataSource() = default;
@@ -124,6 +128,7 @@ class TableView : public ScrollView {
 
   // Asks the data source for every section and row when the table was reloaded.
   void load();
+  double resolvedHeight(double height, bool hasContent) const;
   // Shows a row's selection on its cell.
   void showSelection(const IndexPath& indexPath, bool selected, bool animated);
 
@@ -132,8 +137,8 @@ class TableView : public ScrollView {
   std::weak_ptr<TableViewDelegate> delegate_;
   double rowHeight_ = 44;
   double estimatedRowHeight_ = 0;
-  double sectionHeaderHeight_;
-  double sectionFooterHeight_;
+  double sectionHeaderHeight_ = kTableViewAutomaticDimension;
+  double sectionFooterHeight_ = kTableViewAutomaticDimension;
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::singleLine;
   bool allowsSelection_ = true;
   bool allowsMultipleSelection_ = false;

@@ -14,10 +14,12 @@ bool TextField::becomeFirstResponder() {
   Window* window = this->window();
   if (!window || !isEnabled()) return false;
   auto keep = self();
+  bool keyboardWasUp = window->firstResponder() != nullptr;
   if (auto* other = dynamic_cast<TextField*>(window->firstResponder())) other->endEditing(false);
   editing_ = true;
+  editingWindow_ = window;
   window->setFirstResponder(this);
-  Keyboard::show();
+  if (!keyboardWasUp) Keyboard::postWillShow();
   sendActions(ControlEvent::editingDidBegin);
   return true;
 }
@@ -31,8 +33,11 @@ bool TextField::resignFirstResponder() {
 void TextField::endEditing(bool hideKeyboard) {
   auto keep = self();
   editing_ = false;
-  if (Window* window = this->window(); window && window->firstResponder() == this) window->setFirstResponder(nullptr);
-  if (hideKeyboard) Keyboard::hide();
+  if (Window* window = editingWindow_.get(); window && window->firstResponder() == this) {
+    window->setFirstResponder(nullptr);
+  }
+  editingWindow_ = nullptr;
+  if (hideKeyboard) Keyboard::postWillHide();
   sendActions(ControlEvent::editingDidEnd);
 }
 
@@ -60,10 +65,7 @@ void TextField::tap() {
 }
 
 void TextField::didMoveToWindow() {
-  if (editing_ && !window()) {
-    editing_ = false;
-    Keyboard::hide();
-  }
+  if (editing_ && !window()) endEditing(true);
 }
 
 std::string TextField::renderedLine() const {

@@ -5,6 +5,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -57,6 +58,7 @@ class TextField : public Control {
   TextAlignment textAlignment_ = TextAlignment::natural;
   TextBorderStyle borderStyle_ = TextBorderStyle::none;
   bool editing_ = false;
+  LiveRef<Window> editingWindow_;
 };
 
 }  // namespace ui
