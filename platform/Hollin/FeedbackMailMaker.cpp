@@ -2,6 +2,7 @@
 
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
+#include "platform/ui/ViewController.h"
 
 namespace hollin {
 
@@ -16,8 +17,10 @@ void FeedbackMailMaker::compose(const std::shared_ptr<ui::ViewController>& prese
     LLog("no controller to present the feedback mail from");
     return;
   }
-  device::Device::current().record(
-      "feedback-mail", {{"recipient", recipient}, {"subject", subject.value_or("")}, {"body", body.value_or("")}});
+  device::Device::current().record("feedback-mail", {{"presenter", presenter->typeName()},
+                                                      {"recipient", recipient},
+                                                      {"subject", subject.value_or("")},
+                                                      {"body", body.value_or("")}});
 }
 
 }  // namespace hollin

@@ -11,7 +11,8 @@ class ViewController;
 namespace hollin {
 
 // Composes a feedback mail for the user to send. The system's mail sheet is recorded on the device
-// as "feedback-mail" with the recipient, the subject and the body (empty when not given).
+// as "feedback-mail" with the presenter's type name, the recipient, the subject and the body (empty
+// when not given).
 class FeedbackMailMaker {
  public:
   static FeedbackMailMaker& shared();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
+
 namespace hollin {
 namespace {
 
@@ -93,6 +98,41 @@ TEST(UtilIsUrlValid, RefusesOverlongInput) {
   EXPECT_TRUE(Util::isUrlValid(label + ".com"));
   EXPECT_FALSE(Util::isUrlValid(label + "a.com"));
   EXPECT_FALSE(Util::isUrlValid("example.com/" + std::string(4096, 'x')));
+}
+
+TEST(UtilDevice, AnswersFromTheDeviceDescription) {
+  device::Description phone;
+  device::Description pad;
+  pad.idiom = device::Idiom::pad;
+  pad.screenSize = {1024, 1366};
+  pad.languageCode = "en-GB";
+  pad.regionCode = "GB";
+  for (const device::Description& description : {phone, pad}) {
+    device::testing::TemporaryDevice device(device::Device::ClockKind::virtualTime, description);
+    EXPECT_EQ(Util::isIPad(), description.idiom == device::Idiom::pad);
+    EXPECT_EQ(Util::deviceWidth(), description.screenSize.width);
+    EXPECT_EQ(Util::deviceHeight(), description.screenSize.height);
+    EXPECT_EQ(Util::languageCode(), description.languageCode);
+    EXPECT_EQ(Util::countryCode(), description.regionCode);
+    EXPECT_EQ(Util::libraryPath(), device->libraryPath());
+  }
+}
+
+TEST(UtilBundle, VersionAndNameComeFromTheMainBundle) {
+  device::testing::TemporaryDevice device;
+  foundation::testing::TemporaryDirectory described;
+  foundation::testing::TemporaryDirectory bare;
+  ASSERT_TRUE(foundation::writeFileAtomically(
+      described.path() / "Info.json",
+      R"({"CFBundleShortVersionString": "2.1.0", "CFBundleDisplayName": "Brenvik", "CFBundleName": "x"})"));
+
+  foundation::Bundle::setMain(described.path());
+  EXPECT_EQ(Util::appVersion(), "2.1.0");
+  EXPECT_EQ(Util::appName(), "Brenvik");
+
+  foundation::Bundle::setMain(bare.path());
+  EXPECT_EQ(Util::appVersion(), "");
+  EXPECT_EQ(Util::appName(), "");
 }
 
 }  // namespace
