@@ -1,0 +1,207 @@
+#include "platform/safari/ContentRuleCompiler.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace safari {
+namespace {
+
+TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
+  const struct {
+    std::string_view urlFilter;
+    bool supported;
+  } cases[] = {
+      {".*", true},
+      {"^https?://", true},
+      {R"(^(?:[^:/?#]+:)?(?://(?:[^/?#]*\.)?)?example\.com([\?\/\-_:].*)?$)", true},
+      {"a+b*c?", true},
+      {"(ab)+(c(d)?)*", true},
+      {"()", true},
+      {"[a-z0-9_-]", true},
+      {"[-a]", true},
+      {R"([\]\\\-])", true},
+      {"[[]", true},
+      {"[^/]+", true},
+      {R"(\$\^\|\{\}\(\)\[\])", true},
+      {"$", true},
+      {"^", true},
+      {"a b", true},
+      {"", false},
+      {"a^", false},
+      {"a$b", false},
+      {"(a$)", false},
+      {"^^", false},
+      {"a|b", false},
+      {"(a|b)", false},
+      {"a{2}", false},
+      {"a{2,3}", false},
+      {"a}", false},
+      {"a]", false},
+      {"(a", false},
+      {"a)", false},
+      {"((a)", false},
+      {"(?=a)", false},
+      {"(?!a)", false},
+      {"(?<=a)", false},
+      {"(?<name>a)", false},
+      {"(?", false},
+      {"*a", false},
+      {"a**", false},
+      {"a*?", false},
+      {"a+*", false},
+      {"(*)", false},
+      {"^*", false},
+      {R"(\d)", false},
+      {R"(\w+)", false},
+      {R"(\s)", false},
+      {R"(\b)", false},
+      {R"((a)\1)", false},
+      {R"(\n)", false},
+      {R"(a\)", false},
+      {"[]", false},
+      {"[^]", false},
+      {"[a", false},
+      {"[z-a]", false},
+      {R"([\d])", false},
+      {"[a-\\", false},
+      {"caf\xC3\xA9", false},
+      {"[\xC3\xA9]", false},
+      {"a\tb", false},
+      {std::string_view("a\0", 2), false},
+      {"a\x7F", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ContentRuleCompiler::isSupportedUrlFilter(c.urlFilter), c.supported)
+        << testing::PrintToString(std::string(c.urlFilter));
+  }
+}
+
+TEST(ContentRuleCompilerUrlFilter, LongInputIsLinearAndShallow) {
+  EXPECT_FALSE(ContentRuleCompiler::isSupportedUrlFilter(std::string(1'000'000, '(')));
+  std::string nested = std::string(100'000, '(') + "a" + std::string(100'000, ')');
+  EXPECT_TRUE(ContentRuleCompiler::isSupportedUrlFilter(nested));
+  EXPECT_TRUE(ContentRuleCompiler::isSupportedUrlFilter(std::string(1'000'000, 'a')));
+}
+
+struct FileCase {
+  std::string json;
+  const char* message;  // null when it compiles
+};
+
+std::string rule(std::string_view trigger, std::string_view action = R"({"type":"block"})") {
+  return "[{\"trigger\":" + std::string(trigger) + ",\"action\":" + std::string(action) + "}]";
+}
+
+TEST(ContentRuleCompilerCompile, FailsWholeFilesWithSafarisMessages) {
+  const FileCase cases[] = {
+      {rule(R"({"url-filter":".*"})"), nullptr},
+      {rule(R"({"url-filter":"ads","url-filter-is-case-sensitive":true,"resource-type":["image","script"],)"
+            R"("load-type":["third-party"],"unless-domain":["*.a.com"],"unknown":1})"),
+       nullptr},
+      {rule(R"({"url-filter":".*","if-top-url":["https://A.com"]})"), nullptr},
+      {rule(R"({"url-filter":".*"})", R"({"type":"css-display-none","selector":".ad"})"), nullptr},
+      {"", "Failed to parse the JSON String."},
+      {"[", "Failed to parse the JSON String."},
+      {"[{\"trigger\":{\"url-filter\":\"\xFF\"}}]", "Failed to parse the JSON String."},
+      {std::string(1000, '[') + std::string(1000, ']'), "Failed to parse the JSON String."},
+      {"{}", "Invalid input, the top level structure is not an array."},
+      {"\"rules\"", "Invalid input, the top level structure is not an array."},
+      {"[]", "Empty extension."},
+      {"[1]", "Invalid trigger object."},
+      {R"([{"action":{"type":"block"}}])", "Invalid trigger object."},
+      {rule("[]"), "Invalid trigger object."},
+      {rule(R"({"url-filter":".*","url-filter-is-case-sensitive":"yes"})"), "Invalid trigger object."},
+      {rule(R"({"url-filter":".*","resource-type":["picture"]})"), "Invalid trigger object."},
+      {rule(R"({"url-filter":".*","resource-type":"image"})"), "Invalid trigger object."},
+      {rule(R"({"url-filter":".*","load-type":["second-party"]})"), "Invalid trigger object."},
+      {rule("{}"), "Invalid url-filter object."},
+      {rule(R"({"url-filter":""})"), "Invalid url-filter object."},
+      {rule(R"({"url-filter":3})"), "Invalid url-filter object."},
+      {rule(R"({"url-filter":"a|b"})"), "Invalid or unsupported regular expression."},
+      {rule(R"({"url-filter":"caf\u00e9"})"), "Invalid or unsupported regular expression."},
+      {rule(R"({"url-filter":".*","if-domain":[]})"),
+       "Invalid list of if-domain, unless-domain, if-top-url, or unless-top-url conditions."},
+      {rule(R"({"url-filter":".*","unless-domain":"a.com"})"),
+       "Invalid list of if-domain, unless-domain, if-top-url, or unless-top-url conditions."},
+      {rule(R"({"url-filter":".*","if-domain":["a.com",""]})"),
+       "Invalid list of if-domain, unless-domain, if-top-url, or unless-top-url conditions."},
+      {rule(R"({"url-filter":".*","unless-top-url":[1]})"),
+       "Invalid list of if-domain, unless-domain, if-top-url, or unless-top-url conditions."},
+      {rule(R"({"url-filter":".*","if-domain":["A.com"]})"),
+       "Domains must be lower case ASCII. Use punycode to encode non-ASCII characters."},
+      {rule(R"({"url-filter":".*","unless-domain":["b\u00fccher.de"]})"),
+       "Domains must be lower case ASCII. Use punycode to encode non-ASCII characters."},
+      {rule(R"({"url-filter":".*","if-domain":["a.com"],"unless-domain":["b.com"]})"),
+       "A trigger cannot have more than one condition (if-domain, unless-domain, if-top-url, or unless-top-url)"},
+      {rule(R"({"url-filter":".*","if-domain":["a.com"],"if-top-url":["a"]})"),
+       "A trigger cannot have more than one condition (if-domain, unless-domain, if-top-url, or unless-top-url)"},
+      {R"([{"trigger":{"url-filter":".*"}}])", "Invalid action type."},
+      {rule(R"({"url-filter":".*"})", "[]"), "Invalid action type."},
+      {rule(R"({"url-filter":".*"})", "{}"), "Invalid action type."},
+      {rule(R"({"url-filter":".*"})", R"({"type":"Block"})"), "Invalid action type."},
+      {rule(R"({"url-filter":".*"})", R"({"type":"css-display-none"})"),
+       "Invalid css-display-none action type. Requires a selector."},
+      {rule(R"({"url-filter":".*"})", R"({"type":"css-display-none","selector":""})"),
+       "Invalid css-display-none action type. Requires a selector."},
+  };
+  for (const FileCase& c : cases) {
+    auto compiled = ContentRuleCompiler::compile(c.json);
+    const std::string shown = c.json.substr(0, 200);
+    if (!c.message) {
+      ASSERT_TRUE(compiled.ok()) << shown << ": " << compiled.error().localizedDescription;
+      EXPECT_EQ(compiled.value().size(), 1u) << shown;
+      continue;
+    }
+    ASSERT_FALSE(compiled.ok()) << shown;
+    EXPECT_EQ(compiled.error().domain, "WKErrorDomain") << shown;
+    EXPECT_EQ(compiled.error().code, 6) << shown;
+    EXPECT_EQ(compiled.error().localizedDescription, c.message) << shown;
+  }
+}
+
+std::string ruleArray(size_t count) {
+  std::string json = "[";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) json += ',';
+    json += R"({"trigger":{"url-filter":"a"},"action":{"type":"block"}})";
+  }
+  return json + "]";
+}
+
+TEST(ContentRuleCompilerCompile, TakesAtMost150000Rules) {
+  auto atLimit = ContentRuleCompiler::compile(ruleArray(kMaxContentRules));
+  ASSERT_TRUE(atLimit.ok());
+  EXPECT_EQ(atLimit.value().size(), 150000u);
+
+  auto over = ContentRuleCompiler::compile(ruleArray(kMaxContentRules + 1));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().localizedDescription, "Too many rules in JSON array.");
+}
+
+TEST(ContentRuleCompilerCompile, KeepsWhatEachRuleSays) {
+  auto compiled = ContentRuleCompiler::compile(R"([
+    {"trigger":{"url-filter":"ads","url-filter-is-case-sensitive":true,"resource-type":["image","raw"],
+                "load-type":["first-party"],"unless-domain":["a.com","*.b.com"]},
+     "action":{"type":"css-display-none","selector":".ad"}},
+    {"trigger":{"url-filter":".*","if-top-url":["^https://c"]},"action":{"type":"make-https"}}])");
+  ASSERT_TRUE(compiled.ok()) << compiled.error().localizedDescription;
+  const ContentRule& first = compiled.value()[0];
+  EXPECT_EQ(first.urlFilter, "ads");
+  EXPECT_TRUE(first.urlFilterIsCaseSensitive);
+  EXPECT_EQ(first.resourceTypes, static_cast<unsigned>(ResourceType::image) | static_cast<unsigned>(ResourceType::raw));
+  EXPECT_EQ(first.loadTypes, static_cast<unsigned>(LoadType::firstParty));
+  EXPECT_EQ(first.condition, ConditionKind::unlessDomain);
+  EXPECT_EQ(first.conditionValues, (std::vector<std::string>{"a.com", "*.b.com"}));
+  EXPECT_EQ(first.action, ActionType::cssDisplayNone);
+  EXPECT_EQ(first.selector, ".ad");
+
+  const ContentRule& second = compiled.value()[1];
+  EXPECT_FALSE(second.urlFilterIsCaseSensitive);
+  EXPECT_EQ(second.resourceTypes, 0u);
+  EXPECT_EQ(second.condition, ConditionKind::ifTopUrl);
+  EXPECT_EQ(second.action, ActionType::makeHttps);
+}
+
+}  // namespace
+}  // namespace safari
