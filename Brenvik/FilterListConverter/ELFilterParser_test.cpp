@@ -1,0 +1,96 @@
+#include "Brenvik/FilterListConverter/ELFilterParser.h"
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace brenvik {
+namespace {
+
+const std::string kAnchor = R"(^(?:[^:/?#]+:)?(?://(?:[^/?#]*\.)?)?)";
+
+TEST(ELFilterParserConvertFilter, WorkedExamplesAndEdgeCases) {
+  const struct {
+    std::string pattern;
+    std::string urlFilter;
+  } cases[] = {
+      {"", ".*"},
+      {"ads", ".*ads.*"},
+      {"||example.com^", kAnchor + R"(example\.com([\?\/\-_:].*)?$)"},
+      {"|https://", "^https://.*"},
+      {"banner.gif|", R"(.*banner\.gif$)"},
+      {"/ad?id=", R"(.*/ad\?id=.*)"},
+      {"*", ".*"},
+      {"a^b", R"(.*a[\?\/\-_:]b.*)"},
+      {"||a|", kAnchor + "a$"},
+      // Anchors that overlap at both ends.
+      {"|", "^"},
+      {"||", kAnchor},
+      {"|||", kAnchor + "$"},
+      {"|^", R"(^([\?\/\-_:].*)?$)"},
+      {"^", R"(.*([\?\/\-_:].*)?$)"},
+      {"^a", R"(.*[\?\/\-_:]a.*)"},
+      {"||a|b", kAnchor + R"(a\|b.*)"},
+      {"*ad*", ".*ad.*"},
+      {"a+b?c", R"(.*a\+b\?c.*)"},
+      // Backslashes: every run is halved, together with the escape that follows it.
+      {R"(a\.b)", R"(.*a\.b.*)"},
+      {R"(a\\b)", R"(.*a\b.*)"},
+      {R"(a\\\b)", R"(.*a\\b.*)"},
+      {R"(a\|b)", R"(.*a\|b.*)"},
+      {R"(\)", R"(.*\.*)"},
+      {R"(a\|)", R"(.*a\$)"},
+      {R"(a\^)", R"(.*a\([\?\/\-_:].*)?$)"},
+      {R"(a\*)", R"(.*a\.*)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ELFilterParser::convertFilter(c.pattern), c.urlFilter) << "pattern: " << c.pattern;
+  }
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The conversion as its rewrites read, one after the other over the whole text.
+std::string convertByRewrites(std::string text) {
+  if (text.empty()) return ".*";
+  replaceAll(text, ".", R"(\.)");
+  replaceAll(text, "?", R"(\?)");
+  replaceAll(text, "+", R"(\+)");
+  if (text.front() != '*' && text.front() != '|') text.insert(0, "*");
+  if (text.back() != '*' && text.back() != '|' && text.back() != '^') text.push_back('*');
+  replaceAll(text, "*", ".*");
+  if (text.back() == '^') {
+    text.pop_back();
+    text += R"(([\?\/\-_:].*)?$)";
+  }
+  replaceAll(text, "^", R"([\?\/\-_:])");
+  if (text.starts_with("||")) {
+    text.replace(0, 2, kAnchor);
+  } else if (text.starts_with("|")) {
+    text.replace(0, 1, "^");
+  }
+  if (text.back() == '|') text.back() = '$';
+  replaceAll(text, "|", R"(\|)");
+  replaceAll(text, R"(\\)", R"(\)");
+  return text;
+}
+
+TEST(ELFilterParserConvertFilter, AgreesWithTheRewritesOnRandomPatterns) {
+  static constexpr std::string_view kAlphabet = R"(|^*.?+\a$()[]{}#/)";
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<size_t> length(0, 10);
+  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+  for (int round = 0; round < 50000; ++round) {
+    std::string pattern;
+    for (size_t n = length(random); n > 0; --n) pattern.push_back(kAlphabet[pick(random)]);
+    ASSERT_EQ(ELFilterParser::convertFilter(pattern), convertByRewrites(pattern)) << "pattern: " << pattern;
+  }
+}
+
+}  // namespace
+}  // namespace brenvik

@@ -1,0 +1,106 @@
+#include "Brenvik/FilterListConverter/ELJSONWriter.h"
+
+#include <array>
+
+#include "Brenvik/FilterListConverter/ELText.h"
+
+namespace brenvik {
+namespace {
+
+constexpr std::string_view kControlEscapes[] = {
+    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+    "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+    "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+    "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f",
+};
+
+// What a character is written as inside a JSON string, or empty when it stands for itself.
+constexpr std::string_view escapeOf(unsigned char c) {
+  if (c < 0x20) return kControlEscapes[c];
+  if (c == '"') return "\\\"";
+  if (c == '\\') return "\\\\";
+  if (c == '/') return "\\/";
+  return {};
+}
+
+constexpr auto kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 256; ++c) escaped[c] = !escapeOf(static_cast<unsigned char>(c)).empty();
+  return escaped;
+}();
+
+}  // namespace
+
+void ELJSONWriter::open(char bracket) {
+  beginItem();
+  out_.push_back(bracket);
+  empty_.push_back(true);
+}
+
+void ELJSONWriter::close(char bracket) {
+  const bool wasEmpty = empty_.back();
+  empty_.pop_back();
+  if (!wasEmpty) newline();
+  out_.push_back(bracket);
+}
+
+void ELJSONWriter::key(std::string_view name) {
+  beginItem();
+  quote(name);
+  out_ += pretty_ ? " : " : ":";
+  afterKey_ = true;
+}
+
+bool ELJSONWriter::string(std::string_view text) {
+  if (!isValidUtf8(text)) return false;
+  beginItem();
+  quote(text);
+  return true;
+}
+
+void ELJSONWriter::quote(std::string_view text) {
+  out_.push_back('"');
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!kEscaped[static_cast<unsigned char>(text[i])]) continue;
+    const std::string_view escape = escapeOf(static_cast<unsigned char>(text[i]));
+    out_.append(text.substr(plain, i - plain));
+    out_.append(escape);
+    plain = i + 1;
+  }
+  out_.append(text.substr(plain));
+  out_.push_back('"');
+}
+
+bool ELJSONWriter::strings(const std::vector<std::string>& texts) {
+  openArray();
+  for (const std::string& text : texts) {
+    if (!string(text)) return false;
+  }
+  closeArray();
+  return true;
+}
+
+void ELJSONWriter::boolean(bool value) {
+  beginItem();
+  out_ += value ? "true" : "false";
+}
+
+void ELJSONWriter::beginItem() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (empty_.empty()) return;
+  if (!empty_.back()) out_.push_back(',');
+  empty_.back() = false;
+  newline();
+}
+
+void ELJSONWriter::newline() {
+  if (!pretty_) return;
+  out_.push_back('\n');
+  out_.append(empty_.size() * 2, ' ');
+}
+
+}  // namespace brenvik
