@@ -1,0 +1,127 @@
+// brenvik-convert: converts a filter list to Safari content-blocker JSON.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Brenvik/FilterListConverter/ELListParser.h"
+#include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/Files.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: brenvik-convert [-o OUTPUT] [--limit N] [--except DOMAIN]... [--pretty] [INPUT | -]\n"
+    "Converts a filter list (standard input when INPUT is absent or \"-\") to content-blocker JSON,\n"
+    "written to OUTPUT (standard output when absent). Refused lines are listed on standard output.\n";
+
+struct Options {
+  std::optional<std::string> input;  // standard input when absent
+  std::optional<std::string> output;  // standard output when absent
+  std::int64_t limit = 0;
+  std::vector<std::string> exceptionDomains;
+  bool pretty = false;
+};
+
+int usageError(std::string_view problem) {
+  std::cerr << "brenvik-convert: " << problem << "\n" << kUsage;
+  return kExitUsage;
+}
+
+// The parsed command line, or the exit status of a usage error already reported.
+std::variant<Options, int> parseArguments(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const bool takesValue = argument == "-o" || argument == "--limit" || argument == "--except";
+    if (takesValue && i + 1 >= argc) return usageError(std::string(argument) + " needs a value");
+    if (argument == "-o") {
+      options.output = argv[++i];
+    } else if (argument == "--limit") {
+      const std::string_view value = argv[++i];
+      auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.limit);
+      if (error != std::errc() || end != value.data() + value.size()) {
+        return usageError("--limit needs a whole number");
+      }
+    } else if (argument == "--except") {
+      const std::string_view domain = argv[++i];
+      if (domain.empty() || !brenvik::isAscii(domain)) return usageError("--except needs an ASCII domain");
+      options.exceptionDomains.emplace_back(domain);
+    } else if (argument == "--pretty") {
+      options.pretty = true;
+    } else if (argument.starts_with("-") && argument != "-") {
+      return usageError("unknown option " + std::string(argument));
+    } else if (options.input) {
+      return usageError("more than one input");
+    } else if (argument != "-") {
+      options.input = std::string(argument);
+    }
+  }
+  return options;
+}
+
+std::optional<std::string> readStandardInput() {
+  std::string contents;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) return contents;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  auto parsed = parseArguments(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options& options = std::get<Options>(parsed);
+
+  const std::string inputName = options.input.value_or("standard input");
+  std::optional<std::string> text =
+      options.input ? foundation::readFile(*options.input) : readStandardInput();
+  if (!text) {
+    std::cerr << "brenvik-convert: cannot read " << inputName << "\n";
+    return kExitFailure;
+  }
+
+  brenvik::ELListStatistics statistics;
+  const std::vector<brenvik::ELBlockerEntry> entries = brenvik::ELListParser::parseList(
+      *text, options.limit, options.exceptionDomains, std::cout, &statistics);
+  auto json = brenvik::toJSONString(entries, options.pretty);
+  if (!json) {
+    std::cerr << "brenvik-convert: cannot write the rules as JSON: " << json.error().localizedDescription << "\n";
+    return kExitFailure;
+  }
+
+  if (options.output) {
+    if (!foundation::writeFileAtomically(*options.output, json.value())) {
+      std::cerr << "brenvik-convert: cannot write " << *options.output << "\n";
+      return kExitFailure;
+    }
+  } else {
+    std::cout << json.value() << '\n';
+  }
+  if (!std::cout.flush()) {
+    std::cerr << "brenvik-convert: cannot write standard output\n";
+    return kExitFailure;
+  }
+  std::cerr << "lines read: " << statistics.linesRead << ", rules written: " << entries.size()
+            << ", lines refused: " << statistics.linesRefused << "\n";
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Files.h"
+#include "platform/safari/ContentRuleCompiler.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class BrenvikConvert : public testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("brenvik-convert-test-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  const fs::path& directory() const { return directory_; }
+  fs::path file(const std::string& name) const { return directory_ / name; }
+
+  fs::path write(const std::string& name, std::string_view contents) const {
+    EXPECT_TRUE(foundation::writeFile(file(name), contents));
+    return file(name);
+  }
+
+  // Runs the command with `arguments`, feeding `input` on standard input.
+  Outcome convert(const std::vector<std::string>& arguments, std::string_view input = "") const {
+    const fs::path in = write("stdin", input), out = file("stdout"), err = file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(BRENVIK_CONVERT)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    Outcome result;
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, BRENVIK_CONVERT, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = foundation::readFile(out).value_or("");
+    result.err = foundation::readFile(err).value_or("");
+    return result;
+  }
+
+ private:
+  fs::path directory_;
+};
+
+constexpr std::string_view kList =
+    "! Title: test list\n"
+    "||ads.example^$third-party\n"
+    "ads$popup\n"
+    "example.com##.banner\n";
+
+TEST_F(BrenvikConvert, WritesRulesToTheOutputAndRefusalsToStandardOutput) {
+  const fs::path input = write("list.txt", kList), output = file("rules.json");
+  Outcome run = convert({input.string(), "-o", output.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "[Unsupported prefix: !] ! Title: test list\n"
+            "[Unsupported option(s)] [\"popup\"]\n");
+  EXPECT_EQ(run.err, "lines read: 4, rules written: 2, lines refused: 2\n");
+
+  const std::string rules = foundation::readFile(output).value_or("");
+  auto compiled = safari::ContentRuleCompiler::compile(rules);
+  ASSERT_TRUE(compiled.ok()) << compiled.error().localizedDescription;
+  EXPECT_EQ(compiled.value().size(), 2u);
+  EXPECT_EQ(json::parse(rules)[1]["action"]["selector"], ".banner");
+}
+
+TEST_F(BrenvikConvert, ReadsStandardInputAndWritesStandardOutput) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+    Outcome run = convert(arguments, "ads$popup\nads\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "[Unsupported option(s)] [\"popup\"]\n"
+              R"([{"action":{"type":"block"},"trigger":{"url-filter":".*ads.*"}}])"
+              "\n");
+    EXPECT_EQ(run.err, "lines read: 2, rules written: 1, lines refused: 1\n");
+  }
+}
+
+TEST_F(BrenvikConvert, AppliesLimitExceptionDomainsAndPrettyPrinting) {
+  const fs::path output = file("rules.json");
+  Outcome run = convert({"--limit", "1", "--except", "A.example", "--except", "b.example", "--pretty", "-o",
+                       output.string()},
+                      "one\ntwo\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "lines read: 2, rules written: 1, lines refused: 0\n");
+  const std::string rules = foundation::readFile(output).value_or("");
+  EXPECT_NE(rules.find("\n    \"trigger\" : {"), std::string::npos) << rules;
+  EXPECT_EQ(json::parse(rules), json::parse(R"([{"action":{"type":"block"},
+      "trigger":{"url-filter":".*one.*","unless-domain":["a.example","b.example"]}}])"));
+}
+
+TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {
+  const fs::path input = write("list.txt", kList);
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{file("missing.txt").string()}, 1, "brenvik-convert: cannot read " + file("missing.txt").string() + "\n"},
+      {{directory().string()}, 1, "brenvik-convert: cannot read " + directory().string() + "\n"},
+      {{input.string(), "-o", file("no/such/dir/rules.json").string()}, 1,
+       "brenvik-convert: cannot write " + file("no/such/dir/rules.json").string() + "\n"},
+      {{input.string(), "-o", directory().string()}, 1, "brenvik-convert: cannot write " + directory().string() + "\n"},
+      {{"--limit", "many"}, 2, "brenvik-convert: --limit needs a whole number\n"},
+      {{"--limit", "12x"}, 2, "brenvik-convert: --limit needs a whole number\n"},
+      {{"--limit"}, 2, "brenvik-convert: --limit needs a value\n"},
+      {{"-o"}, 2, "brenvik-convert: -o needs a value\n"},
+      {{"--except", ""}, 2, "brenvik-convert: --except needs an ASCII domain\n"},
+      {{"--except", "b\xC3\xBC" "cher.de"}, 2, "brenvik-convert: --except needs an ASCII domain\n"},
+      {{"--verbose"}, 2, "brenvik-convert: unknown option --verbose\n"},
+      {{input.string(), input.string()}, 2, "brenvik-convert: more than one input\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    Outcome run = convert(c.arguments);
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_TRUE(run.err.starts_with(c.message)) << shown << ": " << run.err;
+    EXPECT_EQ(run.err.find("rules written"), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(fs::is_directory(directory()));
+}
+
+}  // namespace
