@@ -97,9 +97,12 @@ void initRulesData() {
 void unpackRuleArchive(const std::optional<fs::path>& container) {
   std::optional<fs::path> archive = foundation::Bundle::main().pathForResource("BlockRules", "zip");
   if (!archive || !container) return;
-  std::optional<std::string> error =
-      unzipRuleArchive(*archive, *container, ruleArchivePassword(), [](double fraction) {
-        hollin::LLog("Unzip BlockRules progress: %" + std::to_string(static_cast<int>(fraction * 100)));
+  std::optional<std::string> error = unzipRuleArchive(
+      *archive, *container, ruleArchivePassword(), [loggedPercent = -1](double fraction) mutable {
+        const int percent = static_cast<int>(fraction * 100);
+        if (percent == loggedPercent) return;
+        loggedPercent = percent;
+        hollin::LLog("Unzip BlockRules progress: %" + std::to_string(percent));
       });
   if (error) {
     hollin::LLog("Unzip BlockRules occur error...");

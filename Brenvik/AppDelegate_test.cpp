@@ -1,0 +1,113 @@
+#include "Brenvik/AppDelegate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Brenvik/RootTabs.h"
+#include "Brenvik/Util/GroupDefaults.h"
+#include "Brenvik/Util/ListKeys.h"
+#include "Brenvik/Util/ThemeColors.h"
+#include "Brenvik/Util/UD.h"
+#include "Brenvik/testing/InstalledAppTest.h"
+#include "platform/Hollin/UIKitExtensions.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/mmkv/MMKV.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Renderer.h"
+
+namespace brenvik {
+namespace {
+
+class AppDelegateTest : public testing::InstalledAppTest {
+ protected:
+  explicit AppDelegateTest(const device::Description& description = device::Description())
+      : InstalledAppTest(description) {}
+
+  std::shared_ptr<AppDelegate> launch() {
+    auto delegate = std::make_shared<AppDelegate>();
+    ui::Application::shared().launch(delegate);
+    runUntilIdle();
+    return delegate;
+  }
+};
+
+TEST_F(AppDelegateTest, BuildsTheRootTabsWithHomeSelected) {
+  std::shared_ptr<AppDelegate> delegate = launch();
+  ASSERT_NE(delegate->window(), nullptr);
+  EXPECT_TRUE(delegate->window()->isKeyWindow());
+  EXPECT_EQ(delegate->window()->backgroundColor(), ThemeColors::background());
+
+  auto tabs = std::dynamic_pointer_cast<RootTabBarController>(delegate->window()->rootViewController());
+  ASSERT_NE(tabs, nullptr);
+  struct Item {
+    std::string title;
+    std::string image;
+    int tag;
+    bool operator==(const Item&) const = default;
+  };
+  std::vector<Item> items;
+  for (const auto& controller : tabs->viewControllers()) {
+    const auto& item = controller->tabBarItem();
+    items.push_back({item->title(), item->image()->name(), item->tag()});
+  }
+  EXPECT_EQ(items, (std::vector<Item>{{"过滤器", "Filter_TabBar", 0},
+                                      {"广告拦截", "AdBlock_TabBar", 2},
+                                      {"设置", "Setting_TabBar", 1}}));
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+  EXPECT_EQ(tabs->tabBar()->tintColor(),
+            ui::Color::dynamic(hollin::UIColor(0x272E7B, 1.0), hollin::UIColor(0xFFFFFF, 1.0)));
+  EXPECT_NE(ui::renderScreen().find("广告拦截"), std::string::npos);
+}
+
+TEST_F(AppDelegateTest, FirstLaunchInstallsTheShippedArchive) {
+  launch();
+  for (std::string_view key : kAllListKeys) {
+    SCOPED_TRACE(key);
+    std::string file = listFileName(key);
+    ASSERT_TRUE(readRules(file).has_value());
+    EXPECT_GE(UD::store()->getFloatForKey(ruleCountKey(file), -1), 0);
+  }
+  EXPECT_GT(UD::store()->getFloatForKey("block_ads.json_count", 0), 0);
+  EXPECT_EQ(UD::store()->getFloatForKey("block_ignore.json_count", 0), 1);
+  EXPECT_EQ(UD::store()->getStringForKey(kPreviousVersionKey), "3.2.0");
+
+  auto group = foundation::UserDefaults::suite(kAppGroupIdentifier);
+  std::optional<nlohmann::json> rules = group->objectForKey(kGetRulesKey);
+  ASSERT_TRUE(rules);
+  EXPECT_EQ((*rules)[kShowMoreStatusKey], false);
+  EXPECT_EQ((*rules)[kJumpAppStatusKey], false);
+}
+
+TEST_F(AppDelegateTest, RemoteNotificationShowsItsAlert) {
+  launch();
+  ui::Application::shared().deliverRemoteNotification({{"content", "你好"}, {"ok", "好"}});
+  runFor(1.0);
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(
+      ui::Application::shared().keyWindow()->rootViewController()->presentedViewController());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "你好");
+}
+
+class AppDelegateBeforeIOS13Test : public AppDelegateTest {
+ protected:
+  AppDelegateBeforeIOS13Test() : AppDelegateTest(system("12.5")) {}
+  static device::Description system(const std::string& version) {
+    device::Description description;
+    description.osVersion = version;
+    return description;
+  }
+};
+
+TEST_F(AppDelegateBeforeIOS13Test, WindowIsPlainWhite) {
+  std::shared_ptr<AppDelegate> delegate = launch();
+  EXPECT_EQ(delegate->window()->backgroundColor(), hollin::UIColor(0xFFFFFF, 1.0));
+  EXPECT_FALSE(foundation::UserDefaults::suite(kAppGroupIdentifier)->objectForKey(kGetRulesKey));
+  EXPECT_TRUE(readRules("block_ads.json").has_value()) << "the install does not depend on the system";
+}
+
+}  // namespace
+}  // namespace brenvik
