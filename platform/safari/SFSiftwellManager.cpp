@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/extension/ExtensionHost.h"
+#include "platform/foundation/Log.h"
 #include "platform/safari/ContentRuleCompiler.h"
 #include "platform/safari/SafariSettings.h"
 
@@ -28,6 +29,8 @@ foundation::Result<std::string> requestRules(const std::string& bundleIdentifier
     case extension::RequestResult::Status::notFound:
       return safariError(SFErrorCode::noExtensionFound);
     case extension::RequestResult::Status::loadFailed:
+      foundation::logLine("cannot load " + bundleIdentifier + ": " + result.detail);
+      return safariError(SFErrorCode::loadingInterrupted);
     case extension::RequestResult::Status::notCompleted:
       return safariError(SFErrorCode::loadingInterrupted);
     case extension::RequestResult::Status::completed:

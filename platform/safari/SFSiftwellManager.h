@@ -39,8 +39,12 @@ class SFSiftwellManager {
   using StateCompletion = std::function<void(std::optional<SFSiftwellState>, std::optional<foundation::Error>)>;
 
   // Runs the content blocker's extension, compiles the rule file it attaches and keeps the result
-  // (rule count or error) in Safari's settings.
+  // (rule count or error) in Safari's settings. Errors: noExtensionFound for an identifier that is
+  // no content blocker of the main bundle, loadingInterrupted when the extension cannot be loaded or
+  // does not complete its request, noAttachmentFound when it attaches nothing, and the compiler's
+  // error for rules Safari refuses.
   static void reloadSiftwell(const std::string& bundleIdentifier, ReloadCompletion completion);
+  // The state from Safari's settings, or noExtensionFound.
   static void getStateOfSiftwell(const std::string& bundleIdentifier, StateCompletion completion);
 };
 
