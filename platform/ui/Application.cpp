@@ -37,15 +37,14 @@ void record(const char* kind, nlohmann::json details) {
 
 }  // namespace
 
-Application& Application::shared() {
-  static std::shared_ptr<Application> app(new Application());
-  return *app;
+const std::shared_ptr<Application>& Application::instance() {
+  static const std::shared_ptr<Application> app(new Application());
+  return app;
 }
 
-std::shared_ptr<void> Application::object() const {
-  // The application lives for the whole process; its notifications name it without owning it.
-  return std::shared_ptr<void>(const_cast<Application*>(this), [](void*) {});
-}
+Application& Application::shared() { return *instance(); }
+
+std::shared_ptr<void> Application::object() const { return instance(); }
 
 void Application::post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, object()); }
 

@@ -104,6 +104,7 @@ class Application {
 
  private:
   Application() = default;
+  static const std::shared_ptr<Application>& instance();
   void post(const char* name);
   std::shared_ptr<ViewController> statusBarController(bool forHidden) const;
 

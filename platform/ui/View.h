@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutGuide.h"
@@ -15,7 +16,6 @@
 
 namespace ui {
 
-class ConstraintMaker;
 class ViewController;
 class Window;
 

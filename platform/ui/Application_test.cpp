@@ -1,0 +1,126 @@
+#include "platform/ui/Application.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/ScreenTest.h"
+
+namespace ui {
+namespace {
+
+using ::testing::ElementsAre;
+
+class LoggingDelegate : public ApplicationDelegate {
+ public:
+  explicit LoggingDelegate(std::vector<std::string>& log) : log_(log) {}
+  bool didFinishLaunchingWithOptions(Application&, const LaunchOptions& options) override {
+    log_.push_back("delegate finish " + options.dump());
+    return true;
+  }
+  void applicationDidBecomeActive(Application&) override { log_.push_back("delegate active"); }
+  void applicationWillResignActive(Application&) override { log_.push_back("delegate resign"); }
+  void applicationDidEnterBackground(Application&) override { log_.push_back("delegate background"); }
+  void applicationWillEnterForeground(Application&) override { log_.push_back("delegate foreground"); }
+  void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::vector<uint8_t>& token) override {
+    log_.push_back("delegate token " + std::to_string(token.size()));
+  }
+  void didReceiveRemoteNotification(Application&, const nlohmann::json& userInfo) override {
+    log_.push_back("delegate payload " + userInfo.dump());
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class ApplicationTest : public testing::ScreenTest {
+ protected:
+  ApplicationTest() {
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (const char* name :
+         {UIApplicationDidFinishLaunchingNotification, UIApplicationDidBecomeActiveNotification,
+          UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+          UIApplicationWillEnterForegroundNotification}) {
+      center.addObserver(
+          name, [this](const foundation::Notification& n) { log.push_back(n.name); },
+          Application::shared().object());
+    }
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(ApplicationTest, LifecycleCallsTheDelegateThenPostsTheNotification) {
+  auto& app = Application::shared();
+  app.launch(std::make_shared<LoggingDelegate>(log), {{"k", 1}});
+  EXPECT_EQ(app.applicationState(), ApplicationState::active);
+  app.enterBackground();
+  app.enterBackground();  // already there
+  app.enterForeground();
+  EXPECT_THAT(log, ElementsAre("delegate finish {\"k\":1}", "UIApplicationDidFinishLaunchingNotification",
+                               "delegate active", "UIApplicationDidBecomeActiveNotification", "delegate resign",
+                               "UIApplicationWillResignActiveNotification", "delegate background",
+                               "UIApplicationDidEnterBackgroundNotification", "delegate foreground",
+                               "UIApplicationWillEnterForegroundNotification", "delegate active",
+                               "UIApplicationDidBecomeActiveNotification"));
+}
+
+TEST_F(ApplicationTest, RemoteNotificationsReachTheDelegate) {
+  auto& app = Application::shared();
+  app.launch(std::make_shared<LoggingDelegate>(log));
+  log.clear();
+  app.registerForRemoteNotifications();
+  app.deliverDeviceToken({1, 2, 3});
+  BackgroundFetchResult result = BackgroundFetchResult::failed;
+  app.deliverRemoteNotification({{"content", "x"}, {"ok", "OK"}}, [&](BackgroundFetchResult r) { result = r; });
+  EXPECT_THAT(log, ElementsAre("delegate token 3", "delegate payload {\"content\":\"x\",\"ok\":\"OK\"}"));
+  EXPECT_EQ(result, BackgroundFetchResult::noData);
+  EXPECT_EQ(device_->records("registerForRemoteNotifications").size(), 1u);
+}
+
+TEST_F(ApplicationTest, OpeningUrlsIsRecordedWithTheAnswer) {
+  struct Case {
+    const char* url;
+    bool opens;
+  } cases[] = {
+      {"https://example.com/Quellary/PrivacyPolicy.html", true},
+      {"HTTP://example.com", true},
+      {"app-settings:", false},  // a scheme alone opens nothing
+      {"app-settings:root", true},
+      {"mailto:help@example.com", true},
+      {"ftp://example.com", false},
+      {"no scheme", false},
+      {"", false},
+  };
+  auto& app = Application::shared();
+  for (const Case& c : cases) {
+    EXPECT_EQ(app.canOpenURL(c.url), c.opens) << c.url;
+    bool completed = false;
+    app.open(c.url, nlohmann::json::object(), [&](bool opened) { completed = opened; });
+    EXPECT_EQ(completed, c.opens) << c.url;
+  }
+  auto opened = device_->records("openURL");
+  ASSERT_EQ(opened.size(), std::size(cases));
+  EXPECT_EQ(opened[0].details["url"], cases[0].url);
+  EXPECT_EQ(opened[0].details["opened"], true);
+  EXPECT_EQ(device_->records("canOpenURL").size(), std::size(cases));
+}
+
+class LightScreen : public ViewController {
+ public:
+  StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::lightContent; }
+  bool prefersStatusBarHidden() const override { return true; }
+};
+
+TEST_F(ApplicationTest, StatusBarFollowsTheScreenOnTop) {
+  auto nav = std::make_shared<NavigationController>(std::make_shared<LightScreen>());
+  show(nav);
+  // While the navigation bar shows, the navigation controller decides.
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::defaultStyle);
+  nav->setNavigationBarHidden(true);
+  EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::lightContent);
+  EXPECT_TRUE(Application::shared().isStatusBarHidden());
+}
+
+}  // namespace
+}  // namespace ui
