@@ -16,6 +16,7 @@
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mmkv/MMKV.h"
+#include "platform/safari/ContentRuleCompiler.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Renderer.h"
 
@@ -63,13 +64,23 @@ TEST_F(AppDelegateTest, BuildsTheRootTabsWithHomeSelected) {
   EXPECT_NE(ui::renderScreen().find("广告拦截"), std::string::npos);
 }
 
+// Every shipped list is installed, counted, and valid for Safari; only the user's own lists ship
+// empty.
 TEST_F(AppDelegateTest, FirstLaunchInstallsTheShippedArchive) {
   launch();
-  for (std::string_view key : kAllListKeys) {
-    SCOPED_TRACE(key);
-    std::string file = listFileName(key);
-    ASSERT_TRUE(readRules(file).has_value());
+  std::vector<std::string> files = {"block_ignore.json"};
+  for (std::string_view key : kAllListKeys) files.push_back(listFileName(key));
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::optional<std::string> bytes = readRules(file);
+    ASSERT_TRUE(bytes.has_value());
     EXPECT_GE(UD::store()->getFloatForKey(ruleCountKey(file), -1), 0);
+    if (file == "block_whiteList.json" || file == "block_blackList.json") {
+      EXPECT_EQ(*bytes, "[]");
+      continue;
+    }
+    auto compiled = safari::ContentRuleCompiler::compile(*bytes);
+    EXPECT_TRUE(compiled.ok()) << (compiled.ok() ? "" : compiled.error().localizedDescription);
   }
   EXPECT_GT(UD::store()->getFloatForKey("block_ads.json_count", 0), 0);
   EXPECT_EQ(UD::store()->getFloatForKey("block_ignore.json_count", 0), 1);
