@@ -40,7 +40,6 @@ class Color {
   static Color gray() { return white(0.5); }
   static Color systemGray() { return hex(0x8E8E93); }
   static Color systemGreen() { return dynamic(hex(0x34C759), hex(0x30D158)); }
-  static Color systemRed() { return dynamic(hex(0xFF3B30), hex(0xFF453A)); }
   static Color systemBlue() { return dynamic(hex(0x007AFF), hex(0x0A84FF)); }
 
   bool isDynamic() const { return light_ != dark_; }

@@ -101,11 +101,12 @@ bool isInteractive(const View& view) {
   return true;
 }
 
-// Something a tap reaches.
+// Something a tap reaches; `view` is the view it acts on, when there is one.
 struct Target {
   const void* identity;
   std::string description;
   std::function<void()> tap;
+  const View* view = nullptr;
 };
 
 // The control, row or item that receives a touch on `view`.
@@ -114,20 +115,20 @@ std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
     if (!isInteractive(*v)) continue;
     if (auto* control = dynamic_cast<Control*>(v)) {
       auto shared = control->self<Control>();
-      return Target{control, control->layoutName(), [shared] { shared->tap(); }};
+      return Target{control, control->layoutName(), [shared] { shared->tap(); }, control};
     }
     if (auto* cell = dynamic_cast<TableViewCell*>(v); cell && cell->indexPath()) {
       if (auto table = dynamic_cast<TableView*>(cell->superview())) {
         auto shared = table->self<TableView>();
         IndexPath index = *cell->indexPath();
-        return Target{cell, "row " + index.description(), [shared, index] { shared->tapRow(index); }};
+        return Target{cell, "row " + index.description(), [shared, index] { shared->tapRow(index); }, cell};
       }
     }
     if (auto* cell = dynamic_cast<CollectionViewCell*>(v); cell && cell->indexPath()) {
       if (auto collection = dynamic_cast<CollectionView*>(cell->superview())) {
         auto shared = collection->self<CollectionView>();
         IndexPath index = *cell->indexPath();
-        return Target{cell, "item " + index.description(), [shared, index] { shared->tapItem(index); }};
+        return Target{cell, "item " + index.description(), [shared, index] { shared->tapItem(index); }, cell};
       }
     }
   }
@@ -164,6 +165,8 @@ std::string describe(const std::vector<Target>& targets) {
   return text;
 }
 
+// Drops repeated targets, and a row or control that holds another target: a text that names a
+// button and the row around it names the button.
 void dedupe(std::vector<Target>& targets) {
   std::vector<Target> unique;
   for (auto& t : targets) {
@@ -171,7 +174,16 @@ void dedupe(std::vector<Target>& targets) {
       unique.push_back(std::move(t));
     }
   }
-  targets = std::move(unique);
+  auto holdsAnother = [&](const Target& outer) {
+    return outer.view && std::any_of(unique.begin(), unique.end(), [&](const Target& inner) {
+             return inner.view && inner.view != outer.view && inner.view->isDescendantOf(*outer.view);
+           });
+  };
+  std::vector<Target> innermost;
+  for (auto& t : unique) {
+    if (!holdsAnother(t)) innermost.push_back(t);
+  }
+  targets = std::move(innermost);
 }
 
 // Exactly one target, or an error that says why not.
@@ -219,7 +231,7 @@ Target nearTarget(const std::string& query, const char* what, const std::functio
       coveredMatch = true;
       continue;
     }
-    targets.push_back({t.get(), t->layoutName(), [t, act] { act(*t); }});
+    targets.push_back({t.get(), t->layoutName(), [t, act] { act(*t); }, t.get()});
   }
   return single(std::move(targets), query, coveredMatch, what);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 namespace ui {
 
 struct Point {
@@ -50,10 +48,6 @@ struct EdgeInsets {
   double right = 0;
   bool operator==(const EdgeInsets&) const = default;
 };
-
-inline Rect insetRect(const Rect& r, const EdgeInsets& i) {
-  return {r.x() + i.left, r.y() + i.top, r.width() - i.left - i.right, r.height() - i.top - i.bottom};
-}
 
 // Only scaling is ever set on a view; identity is scale 1 by 1.
 struct AffineTransform {
