@@ -132,36 +132,42 @@ std::optional<std::string> unzipRuleArchive(const fs::path& archivePath, const f
     ~StagingRemover() { foundation::removeItem(path); }
   } stagingRemover{staging};
 
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::vector<std::pair<zip_uint64_t, std::string>> accepted;
+  // The archive has no two entries of one name: the archive would not have opened.
+  struct Accepted {
+    std::string relative;
+    zip_uint64_t index;
+    zip_uint64_t size;
+  };
+  std::vector<Accepted> accepted;
   zip_uint64_t totalBytes = 0;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     if (zip_stat_index(archive.get(), i, 0, &stat) != 0) return archiveError(archive.get(), "index");
     std::optional<std::string> relative = pathInRulesDirectory(stat.name);
     if (!relative) {
-      if (std::string_view(stat.name) != std::string(kRulesDirectoryName) + "/") {
+      // Directory entries create nothing; files outside the rules directory are refused.
+      if (!std::string_view(stat.name).ends_with('/')) {
         hollin::LLog("Refused rule archive entry outside BlockRules: " + std::string(stat.name));
       }
       continue;
     }
     if (isUserList(*relative) && foundation::fileExists(rules / *relative)) continue;
-    accepted.emplace_back(i, std::move(*relative));
+    accepted.push_back({std::move(*relative), static_cast<zip_uint64_t>(i), stat.size});
     totalBytes += stat.size;
   }
 
   zip_uint64_t unpackedBytes = 0;
-  for (const auto& [index, relative] : accepted) {
-    if (std::optional<std::string> error = extractEntry(archive.get(), index, relative, staging / relative)) {
+  for (const Accepted& entry : accepted) {
+    if (auto error = extractEntry(archive.get(), entry.index, entry.relative, staging / entry.relative)) {
       return error;
     }
-    zip_stat_t stat;
-    zip_stat_index(archive.get(), index, 0, &stat);
-    unpackedBytes += stat.size;
+    unpackedBytes += entry.size;
     if (progress) progress(totalBytes == 0 ? 1.0 : static_cast<double>(unpackedBytes) / totalBytes);
   }
 
-  for (const auto& [index, relative] : accepted) {
+  for (const Accepted& entry : accepted) {
+    const std::string& relative = entry.relative;
     const fs::path target = rules / relative;
     if (!foundation::createDirectory(target.parent_path())) return "cannot create " + target.parent_path().string();
     std::error_code error;

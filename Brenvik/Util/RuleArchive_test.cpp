@@ -94,6 +94,18 @@ TEST_F(RuleArchiveTest, ReplacesListsButKeepsTheUsersOwn) {
   EXPECT_EQ(rulesFile("quellaryExt.json"), "[\"output\"]");
 }
 
+TEST_F(RuleArchiveTest, ArchiveWithTwoEntriesOfOneNameIsRefused) {
+  // The archive writer refuses duplicate names; rename the second entry in the archive's bytes.
+  testing::makeRuleArchive(archive_, {{"BlockRules/block_ads.json", "[1]"}, {"BlockRules/block_adX.json", "[2]"}},
+                           kPassword);
+  std::string bytes = *foundation::readFile(archive_);
+  for (size_t at; (at = bytes.find("block_adX.json")) != std::string::npos;) bytes[at + 8] = 's';
+  ASSERT_TRUE(foundation::writeFile(archive_, bytes));
+
+  EXPECT_NE(unzipRuleArchive(archive_, container_, kPassword, nullptr), std::nullopt);
+  EXPECT_FALSE(fs::exists(container_ / "BlockRules"));
+}
+
 TEST_F(RuleArchiveTest, RefusesEntriesThatLeaveTheRulesDirectory) {
   ASSERT_EQ(unzip({{"BlockRules/block_ads.json", "[]"},
                    {"BlockRules/../escape.json", "[]"},
