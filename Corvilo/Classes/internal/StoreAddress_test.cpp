@@ -1,0 +1,43 @@
+#include "Corvilo/Classes/internal/StoreAddress.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Corvilo/Classes/testing/CorviloTest.h"
+
+namespace corvilo::internal {
+namespace {
+
+class StoreAddressTest : public testing::CorviloTest {};
+
+TEST_F(StoreAddressTest, TheMainBundleMayNameTheLookupService) {
+  struct Case {
+    const char* name;
+    nlohmann::json value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"not configured", nullptr, kDefaultStoreLookupURL},
+      {"loopback with a port", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"a host name", "https://store.example.cn", "https://store.example.cn"},
+      {"with a path", "https://store.example.cn/lookup", kDefaultStoreLookupURL},
+      {"with a trailing slash", "https://store.example.cn/", kDefaultStoreLookupURL},
+      {"a format placeholder", "https://%@.cn", kDefaultStoreLookupURL},
+      {"another scheme", "ftp://store.example.cn", kDefaultStoreLookupURL},
+      {"no host", "https://", kDefaultStoreLookupURL},
+      {"empty port", "https://store.example.cn:", kDefaultStoreLookupURL},
+      {"user part", "https://me@store.example.cn", kDefaultStoreLookupURL},
+      {"not a text", 8080, kDefaultStoreLookupURL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json info = {{"CFBundleShortVersionString", "2.0.0"}};
+    if (!c.value.is_null()) info[kStoreLookupURLKey] = c.value;
+    setMainBundle(info);
+    EXPECT_EQ(storeLookupURL(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace corvilo::internal

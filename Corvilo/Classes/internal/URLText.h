@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvilo::internal {
+
+// Whether a URL can be made from the text: not empty, only characters a URL may hold, and every
+// '%' starting an escape.
+bool isURLText(std::string_view text);
+
+// The text with every byte but letters, digits and "-._~" escaped, so that it stays one piece of
+// the URL it is put into.
+std::string percentEncoded(std::string_view text);
+
+}  // namespace corvilo::internal
