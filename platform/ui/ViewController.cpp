@@ -160,8 +160,8 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   view->setFrame(window->bounds());
   window->addSubview(view);
   controller->beginAppearanceTransition(true, animated);
-  if (covers) context.endAppearanceTransition();
   controller->endAppearanceTransition();
+  if (covers) context.endAppearanceTransition();
   if (completion) completion();
 }
 
@@ -178,8 +178,8 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
   auto keepSelf = self();
   recordAnimation({"dismiss", chain.front()->typeName(), 0, 0, 0, animated});
   bool uncovers = chain.front()->coversPresentingContent();
-  if (uncovers) beginAppearanceTransition(true, animated);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->beginAppearanceTransition(false, animated);
+  if (uncovers) beginAppearanceTransition(true, animated);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     ViewController& c = **it;
     if (c.view_) c.view_->removeFromSuperview();

@@ -32,8 +32,8 @@ TEST_F(PresentationTest, PresentChainRunsLifecycleAndLinksBothWays) {
   bool presented = false;
   root->present(sheet, true, [&] { presented = true; });
   EXPECT_TRUE(presented);
-  EXPECT_THAT(*log_, ElementsAre("root willDisappear", "sheet load", "sheet willAppear", "root didDisappear",
-                                 "sheet didAppear"));
+  EXPECT_THAT(*log_, ElementsAre("root willDisappear", "sheet load", "sheet willAppear", "sheet didAppear",
+                                 "root didDisappear"));
   EXPECT_EQ(root->presentedViewController(), sheet);
   EXPECT_EQ(sheet->presentingViewController(), root);
 
@@ -78,7 +78,7 @@ TEST_F(PresentationTest, DismissFromTheBottomTakesTheWholeChainAndKeepsItUntilTh
   EXPECT_EQ(root->presentedViewController(), nullptr);
   ASSERT_EQ(log_->size(), 9u);
   EXPECT_THAT(std::vector<std::string>(log_->begin(), log_->begin() + 7),
-              ElementsAre("root willAppear", "card willDisappear", "sheet willDisappear", "card didDisappear",
+              ElementsAre("card willDisappear", "sheet willDisappear", "root willAppear", "card didDisappear",
                           "sheet didDisappear", "root didAppear", "completion"));
   EXPECT_THAT(std::vector<std::string>(log_->begin() + 7, log_->end()),
               UnorderedElementsAre("card release", "sheet release"));
