@@ -1,5 +1,7 @@
 #include "Brenvik/FilterListConverter/ELBlockerEntry.h"
 
+#include <type_traits>
+
 #include "Brenvik/FilterListConverter/ELJSONWriter.h"
 #include "Brenvik/FilterListConverter/ELText.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -27,50 +29,59 @@ std::string safariActionType(const std::string& type) {
   return asciiLowercased(hyphenated);
 }
 
-template <typename T>
-void putIfPresent(json& dictionary, const char* key, const std::optional<T>& value) {
-  if (value) dictionary[key] = *value;
+// Calls `visit(key, value)` for each field of the trigger, an optional, in sorted key order; stops
+// at the first visit that returns false.
+template <typename Visit>
+bool visitFields(const ELBlockerEntry::Trigger& trigger, Visit&& visit) {
+  return visit("if-domain", trigger.ifDomain) && visit("load-type", trigger.loadType) &&
+         visit("resource-type", trigger.resourceType) && visit("unless-domain", trigger.unlessDomain) &&
+         visit("url-filter", trigger.urlFilter) &&
+         visit("url-filter-is-case-sensitive", trigger.urlFilterIsCaseSensitive);
 }
 
-bool writeIfPresent(ELJSONWriter& writer, const char* key, const std::optional<std::string>& value) {
-  if (!value) return true;
-  writer.key(key);
-  return writer.string(*value);
+template <typename Visit>
+bool visitFields(const ELBlockerEntry::Action& action, Visit&& visit) {
+  std::optional<std::string> type;
+  if (action.type) type = safariActionType(*action.type);
+  return visit("selector", action.selector) && visit("type", type);
 }
 
-bool writeIfPresent(ELJSONWriter& writer, const char* key, const std::optional<std::vector<std::string>>& values) {
-  if (!values) return true;
-  writer.key(key);
-  return writer.strings(*values);
+template <typename Fields>
+json dictionaryOf(const Fields& fields) {
+  json dictionary = json::object();
+  visitFields(fields, [&](const char* key, const auto& value) {
+    if (value) dictionary[key] = *value;
+    return true;
+  });
+  return dictionary;
 }
 
-// The entry's dictionary, written member by member in sorted key order.
+template <typename Fields>
+bool writeObject(ELJSONWriter& writer, const Fields& fields) {
+  writer.openObject();
+  const bool written = visitFields(fields, [&](const char* key, const auto& value) {
+    if (!value) return true;
+    writer.key(key);
+    using Value = std::decay_t<decltype(*value)>;
+    if constexpr (std::is_same_v<Value, bool>) {
+      writer.boolean(*value);
+      return true;
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+      return writer.string(*value);
+    } else {
+      return writer.strings(*value);
+    }
+  });
+  writer.closeObject();
+  return written;
+}
+
 bool write(ELJSONWriter& writer, const ELBlockerEntry& entry) {
-  const ELBlockerEntry::Action& action = entry.action;
-  const ELBlockerEntry::Trigger& trigger = entry.trigger;
   writer.openObject();
   writer.key("action");
-  writer.openObject();
-  if (!writeIfPresent(writer, "selector", action.selector)) return false;
-  if (action.type) {
-    writer.key("type");
-    if (!writer.string(safariActionType(*action.type))) return false;
-  }
-  writer.closeObject();
+  if (!writeObject(writer, entry.action)) return false;
   writer.key("trigger");
-  writer.openObject();
-  if (!writeIfPresent(writer, "if-domain", trigger.ifDomain) ||
-      !writeIfPresent(writer, "load-type", trigger.loadType) ||
-      !writeIfPresent(writer, "resource-type", trigger.resourceType) ||
-      !writeIfPresent(writer, "unless-domain", trigger.unlessDomain) ||
-      !writeIfPresent(writer, "url-filter", trigger.urlFilter)) {
-    return false;
-  }
-  if (trigger.urlFilterIsCaseSensitive) {
-    writer.key("url-filter-is-case-sensitive");
-    writer.boolean(*trigger.urlFilterIsCaseSensitive);
-  }
-  writer.closeObject();
+  if (!writeObject(writer, entry.trigger)) return false;
   writer.closeObject();
   return true;
 }
@@ -82,23 +93,9 @@ foundation::Result<std::string> notUtf8() {
 
 }  // namespace
 
-json ELBlockerEntry::Action::toDictionary() const {
-  json dictionary = json::object();
-  if (type) dictionary["type"] = safariActionType(*type);
-  putIfPresent(dictionary, "selector", selector);
-  return dictionary;
-}
+json ELBlockerEntry::Action::toDictionary() const { return dictionaryOf(*this); }
 
-json ELBlockerEntry::Trigger::toDictionary() const {
-  json dictionary = json::object();
-  putIfPresent(dictionary, "url-filter", urlFilter);
-  putIfPresent(dictionary, "url-filter-is-case-sensitive", urlFilterIsCaseSensitive);
-  putIfPresent(dictionary, "resource-type", resourceType);
-  putIfPresent(dictionary, "load-type", loadType);
-  putIfPresent(dictionary, "if-domain", ifDomain);
-  putIfPresent(dictionary, "unless-domain", unlessDomain);
-  return dictionary;
-}
+json ELBlockerEntry::Trigger::toDictionary() const { return dictionaryOf(*this); }
 
 json ELBlockerEntry::toDictionary() const {
   return json{{"trigger", trigger.toDictionary()}, {"action", action.toDictionary()}};

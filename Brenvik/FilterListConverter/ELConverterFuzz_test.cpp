@@ -20,37 +20,68 @@ constexpr std::string_view kTokens[] = {
     "~third-party", "match-case", "script", "image", "stylesheet", "xmlhttprequest", "popup", "a.com",
     "B.ORG", "ads", "example", "\xC3\xA9", "\xFF", "\xE2\x80\xA8", "\t", std::string_view("\0", 1),
 };
+constexpr std::string_view kPatternTokens[] = {
+    "ads", "/banner", ".", "?", "+", "*", "^", "|", "\\", "(", ")", "[a-z]", "[", "]", "-", "_", "=", "&", "0",
+};
+constexpr std::string_view kOptions[] = {
+    "script", "image", "stylesheet", "xmlhttprequest", "third-party", "~third-party", "match-case",
+    "~match-case", "popup", "", "Script",
+};
+constexpr std::string_view kDomains[] = {"a.com", "Sub.B.org", "~c.net", "~", "", "*.d.io", "\xC3\xA9.fr"};
 
 class Generator {
  public:
   explicit Generator(unsigned seed) : random_(seed) {}
 
-  // A line of filter syntax, more or less well formed.
-  std::string tokens(size_t count) {
-    std::uniform_int_distribution<size_t> pick(0, std::size(kTokens) - 1);
-    std::string line;
-    for (size_t i = 0; i < count; ++i) line += kTokens[pick(random_)];
+  // Any mix of the pieces of filter syntax.
+  std::string tokens(size_t count) { return pick(kTokens, count, ""); }
+
+  // A line shaped like a filter: an anchored pattern with options, or an element-hiding rule.
+  std::string filter() {
+    std::string line = pick(kPatternTokens, 1 + upTo(6), "");
+    if (upTo(3) == 0) return line + "##" + pick(kPatternTokens, upTo(3), " ");
+    if (upTo(1) == 0) line = (upTo(1) == 0 ? "||" : "|") + line;
+    if (upTo(2) == 0) line += upTo(1) == 0 ? "^" : "|";
+    if (upTo(2) == 0) return line;
+    std::vector<std::string> options;
+    for (size_t n = upTo(3); n > 0; --n) options.emplace_back(pick(kOptions, 1, ""));
+    if (upTo(1) == 0) options.push_back("domain=" + pick(kDomains, 1 + upTo(3), "|"));
+    line += '$';
+    for (size_t i = 0; i < options.size(); ++i) line += (i > 0 ? "," : "") + options[i];
     return line;
   }
 
   std::string bytes(size_t count) {
-    std::uniform_int_distribution<int> byte(0, 255);
     std::string line;
-    for (size_t i = 0; i < count; ++i) line.push_back(static_cast<char>(byte(random_)));
+    for (size_t i = 0; i < count; ++i) line.push_back(static_cast<char>(upTo(255)));
     return line;
   }
 
   size_t upTo(size_t n) { return std::uniform_int_distribution<size_t>(0, n)(random_); }
 
  private:
+  template <size_t N>
+  std::string pick(const std::string_view (&from)[N], size_t count, std::string_view separator) {
+    std::string joined;
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) joined += separator;
+      joined += from[upTo(N - 1)];
+    }
+    return joined;
+  }
+
   std::mt19937 random_;
 };
 
 std::string hostileList() {
   Generator generate(5);
   std::string list;
-  for (int i = 0; i < 20000; ++i) {
-    list += i % 4 == 3 ? generate.bytes(generate.upTo(120)) : generate.tokens(generate.upTo(12));
+  for (int i = 0; i < 30000; ++i) {
+    switch (i % 3) {
+      case 0: list += generate.tokens(generate.upTo(12)); break;
+      case 1: list += generate.filter(); break;
+      case 2: list += generate.bytes(generate.upTo(120)); break;
+    }
     list += i % 7 == 0 ? "\r\n" : "\n";
   }
   // Lines long enough to hurt anything quadratic or recursive.

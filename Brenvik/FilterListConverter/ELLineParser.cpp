@@ -1,6 +1,7 @@
 #include "Brenvik/FilterListConverter/ELLineParser.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Brenvik/FilterListConverter/ELFilterParser.h"

@@ -1,6 +1,7 @@
 #include "Brenvik/FilterListConverter/ELOptionParser.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Brenvik/FilterListConverter/ELText.h"
@@ -54,8 +55,9 @@ bool hasEmpty(const std::optional<std::vector<std::string>>& domains) {
   return false;
 }
 
-// The text after "domain=" up to any further "=", split at every "|". Returns false when a piece
-// is not ASCII.
+// Adds the domains of a "domain=" option, lower-cased: the text after the first "=" up to any
+// further "=", split at every "|", a leading "~" excluding the domain. False when a piece is not
+// ASCII; the pieces before it stay added.
 bool applyDomains(std::string_view option, ELBlockerEntry::Trigger& trigger) {
   std::string_view value = option.substr(option.find('=') + 1);
   value = value.substr(0, value.find('='));
@@ -73,7 +75,7 @@ bool applyDomains(std::string_view option, ELBlockerEntry::Trigger& trigger) {
   }
 }
 
-// Adds `type` to the trigger's resource types; false when `option` names no resource type.
+// Adds the resource type that `option` names; false when it names none.
 bool applyResourceType(std::string_view option, ELBlockerEntry::Trigger& trigger) {
   static constexpr struct {
     std::string_view option;
