@@ -13,9 +13,9 @@ class ViewController;
 // A layout file, written as code: a loader builds the file's views, sets their properties and
 // connects their outlets (to the owner, when the file has one, or to its top-level view).
 //
-//   static ui::NibRegistration cardCell("BVCardTableViewCell", [](ui::ViewController*) {
-//     auto cell = std::make_shared<BVCardTableViewCell>();
-//     ... build subviews, set cell->mainTitleLbl ...
+//   static ui::NibRegistration cardCell("CardCell", [](ui::ViewController*) {
+//     auto cell = std::make_shared<CardCell>();
+//     ... build subviews, set cell->titleLabel ...
 //     return std::vector<std::shared_ptr<ui::View>>{cell};
 //   });
 class Nib {

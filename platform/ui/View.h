@@ -45,7 +45,7 @@ class View : public LayoutItem {
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
-  // The class name ("Label", "BVHomeTopView"); a few platform views answer the platform's name.
+  // The class name without namespaces ("Label"); a few platform views answer the platform's name.
   virtual std::string typeName() const;
   std::string layoutName() const override;
 
