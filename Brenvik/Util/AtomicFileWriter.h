@@ -12,7 +12,7 @@ namespace brenvik {
 // Streams the new contents of a file into a temporary file beside it; `commit` replaces the file
 // with it in one step. A writer destroyed without a successful commit removes its temporary file
 // and leaves the old file as it was. For outputs too large to assemble in memory first.
-class AtomicFileWriter final : public JsonPieceSink {
+class AtomicFileWriter final : public JsonChunkSink {
  public:
   // Nothing when the temporary file cannot be created (missing or unwritable directory).
   static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path);

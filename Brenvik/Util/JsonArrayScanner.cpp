@@ -41,7 +41,7 @@ int hexValue(char c) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, JsonPieceSink* sink)
+  Scanner(std::string_view text, JsonChunkSink* sink)
       : p_(text.data()), end_(text.data() + text.size()), sink_(sink) {}
 
   std::optional<size_t> run() {
@@ -51,7 +51,7 @@ class Scanner {
     if (p_ == end_ || *p_ != '[') return std::nullopt;
     ++p_;
     skipWhitespace();
-    pieceStart_ = p_;
+    chunkStart_ = p_;
     stack_.push_back(kInArray);
     if (!scanContents()) return std::nullopt;
     skipWhitespace();
@@ -121,7 +121,7 @@ class Scanner {
         }
         if (*p_ != closer) return false;
         if (stack_.size() == 1) {
-          flushPiece();
+          flushChunk();
           ++p_;
           stack_.pop_back();
           return true;
@@ -270,27 +270,27 @@ class Scanner {
   // Inside the top-level array: whitespace is cut out of the text passed to the sink.
   void skipWhitespaceBetweenTokens() {
     if (p_ == end_ || !isJsonWhitespace(*p_)) return;
-    flushPiece();
+    flushChunk();
     skipWhitespace();
-    pieceStart_ = p_;
+    chunkStart_ = p_;
   }
 
-  void flushPiece() {
-    if (sink_ != nullptr && p_ != pieceStart_) sink_->write(std::string_view(pieceStart_, p_ - pieceStart_));
-    pieceStart_ = p_;
+  void flushChunk() {
+    if (sink_ != nullptr && p_ != chunkStart_) sink_->write(std::string_view(chunkStart_, p_ - chunkStart_));
+    chunkStart_ = p_;
   }
 
   const char* p_;
   const char* const end_;
-  const char* pieceStart_ = nullptr;
-  JsonPieceSink* const sink_;
+  const char* chunkStart_ = nullptr;
+  JsonChunkSink* const sink_;
   std::vector<Container> stack_;
   size_t count_ = 0;
 };
 
 }  // namespace
 
-std::optional<size_t> scanJsonArray(std::string_view text, JsonPieceSink* sink) {
+std::optional<size_t> scanJsonArray(std::string_view text, JsonChunkSink* sink) {
   return Scanner(text, sink).run();
 }
 

@@ -6,11 +6,11 @@
 
 namespace brenvik {
 
-// Receives the elements of a scanned array as compact JSON text, in pieces.
-class JsonPieceSink {
+// Receives the elements of a scanned array as compact JSON text, in chunks.
+class JsonChunkSink {
  public:
-  virtual ~JsonPieceSink() = default;
-  virtual void write(std::string_view piece) = 0;
+  virtual ~JsonChunkSink() = default;
+  virtual void write(std::string_view chunk) = 0;
 };
 
 // Checks that `text` is one JSON value whose top level is an array (whitespace around it and a
@@ -20,7 +20,7 @@ class JsonPieceSink {
 //
 // With a sink, the array's elements, separated by commas, are passed to it with the whitespace
 // between tokens removed; each element's own text is otherwise unchanged. On invalid text some
-// pieces may already have been written.
-std::optional<size_t> scanJsonArray(std::string_view text, JsonPieceSink* sink = nullptr);
+// chunks may already have been written.
+std::optional<size_t> scanJsonArray(std::string_view text, JsonChunkSink* sink = nullptr);
 
 }  // namespace brenvik

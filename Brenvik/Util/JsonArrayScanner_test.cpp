@@ -11,9 +11,9 @@
 namespace brenvik {
 namespace {
 
-class StringSink : public JsonPieceSink {
+class StringSink : public JsonChunkSink {
  public:
-  void write(std::string_view piece) override { text.append(piece); }
+  void write(std::string_view chunk) override { text.append(chunk); }
   std::string text;
 };
 

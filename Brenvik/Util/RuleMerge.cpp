@@ -43,20 +43,20 @@ class MergedArray {
   }
 
  private:
-  // Puts a comma before the first piece of a list when elements precede it.
-  class Separated : public JsonPieceSink {
+  // Puts a comma before the first chunk of a list when elements precede it.
+  class Separated : public JsonChunkSink {
    public:
-    Separated(JsonPieceSink& out, bool needsComma) : out_(out), needsComma_(needsComma) {}
-    void write(std::string_view piece) override {
+    Separated(JsonChunkSink& out, bool needsComma) : out_(out), needsComma_(needsComma) {}
+    void write(std::string_view chunk) override {
       if (needsComma_) {
         out_.write(",");
         needsComma_ = false;
       }
-      out_.write(piece);
+      out_.write(chunk);
     }
 
    private:
-    JsonPieceSink& out_;
+    JsonChunkSink& out_;
     bool needsComma_;
   };
 
