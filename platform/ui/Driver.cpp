@@ -283,6 +283,13 @@ void type(const std::string& query, const std::string& text) {
   target.tap();
 }
 
+void typeIntoFirstResponder(const std::string& text) {
+  auto* field = dynamic_cast<TextField*>(keyWindow()->firstResponder());
+  if (!field) throw std::runtime_error("no text field is being edited");
+  internal::markDriverAction();
+  field->insertText(text);
+}
+
 bool swipeBack() {
   Layer layer = topLayer();
   for (size_t i = layer.views.size(); i-- > layer.covered;) {

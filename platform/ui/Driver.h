@@ -31,6 +31,9 @@ void toggle(const std::string& query);
 // text: the field becomes first responder and each character sends editing-changed.
 void type(const std::string& query, const std::string& text);
 
+// Types into the field that is first responder in the key window.
+void typeIntoFirstResponder(const std::string& text);
+
 // The back swipe of the top-most navigation controller; true when it began.
 bool swipeBack();
 

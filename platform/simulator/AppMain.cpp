@@ -1,0 +1,68 @@
+#include "platform/simulator/AppMain.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/device/Device.h"
+#include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/simulator/Commands.h"
+#include "platform/ui/Application.h"
+
+namespace simulator {
+namespace {
+
+constexpr int kUsageError = 2;
+
+int fail(const std::string& message) {
+  std::cerr << "Brenvik: " << message << "\n";
+  return kUsageError;
+}
+
+std::filesystem::path executableDirectory() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : executable.parent_path();
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
+  std::string deviceDirectory;
+  if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--device" && i + 1 < argc) {
+      deviceDirectory = argv[++i];
+    } else {
+      return fail("unknown argument '" + argument + "'\nusage: " + argv[0] + " [--device DIR]");
+    }
+  }
+  if (deviceDirectory.empty()) return fail("no device: give --device DIR or set BRENVIK_DEVICE");
+
+  auto device = device::Device::open(deviceDirectory, device::Device::ClockKind::real);
+  device::Device::setCurrent(device);
+  foundation::Bundle::setMain(executableDirectory());
+  ui::Application::shared().launch(makeDelegate());
+  device->dispatch().runUntilIdle();
+
+  int status = 0;
+  std::string line;
+  for (int number = 1; std::getline(std::cin, line); ++number) {
+    try {
+      std::string output = runCommand(line);
+      device->dispatch().runUntilIdle();
+      std::cout << output << std::flush;
+    } catch (const CommandError& error) {
+      status = fail("line " + std::to_string(number) + ": " + error.what());
+      break;
+    }
+  }
+  device->dispatch().shutdown();
+  device::Device::setCurrent(nullptr);
+  return status;
+}
+
+}  // namespace simulator

@@ -1,0 +1,45 @@
+#include "platform/simulator/CommandLine.h"
+
+namespace simulator {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+std::vector<std::string> splitWords(std::string_view line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (isBlank(line[i])) {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] != '"') {
+      while (i < line.size() && !isBlank(line[i])) word += line[i++];
+      words.push_back(std::move(word));
+      continue;
+    }
+    ++i;
+    for (;;) {
+      if (i == line.size()) throw CommandError("unterminated quote");
+      char c = line[i++];
+      if (c == '"') break;
+      if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+      word += c;
+    }
+    if (i < line.size() && !isBlank(line[i])) throw CommandError("text after a closing quote");
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string_view trimCommand(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  if (!line.empty() && line.front() == '#') return {};
+  return line;
+}
+
+}  // namespace simulator

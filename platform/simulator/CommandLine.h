@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simulator {
+
+// A command that cannot be run: unknown command, wrong arguments, nothing on screen matches.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The words of a command line. Words are separated by spaces or tabs; a word with spaces goes in
+// double quotes, with \" and \\ inside. Throws CommandError on an unterminated quote.
+std::vector<std::string> splitWords(std::string_view line);
+
+// The line without surrounding blanks; empty for a blank line or a '#' comment.
+std::string_view trimCommand(std::string_view line);
+
+}  // namespace simulator

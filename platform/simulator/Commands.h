@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/simulator/CommandLine.h"
+
+namespace simulator {
+
+// Actions on a simulated device, one per line, as a person (or Safari) would take them:
+//
+//   screen                       the visible screen as text
+//   tap TEXT                     taps the control or row showing TEXT, or with that identifier
+//   toggle TEXT                  toggles the switch of the cell or row showing TEXT
+//   type TEXT                    types into the field being edited
+//   notify JSON                  delivers a remote-notification payload to the app
+//   wait SECONDS                 lets the device clock run (0 to 3600)
+//   background, foreground       moves the app out of and back into the foreground
+//   safari status                one line per content blocker: name, enabled, rules, last error
+//   safari enable NAME|all       turns content blockers on in Safari's settings
+//   safari disable NAME|all      turns them off
+//   web-message JSON             sends the web extension a native message; prints the reply
+//
+// Blank lines and '#' comments do nothing.
+
+// Throws CommandError when the line is not a well-formed command; runs nothing.
+void checkCommand(std::string_view line);
+
+// Runs one command on the current device and returns its output (empty for most). The caller lets
+// the device settle afterwards. Throws CommandError.
+std::string runCommand(std::string_view line);
+
+// Whether the command concerns the running app (and so needs it launched).
+bool needsApp(std::string_view line);
+
+}  // namespace simulator

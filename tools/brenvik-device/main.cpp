@@ -1,0 +1,196 @@
+// brenvik-device: installs the built Brenvik on a simulated device and runs it.
+//
+//   brenvik-device [--device DIR] COMMAND [ARGS]
+//
+//   launch                   launches the app, lets it settle and prints the screen
+//   screen                   the same: what the device shows now
+//   tap TEXT | toggle TEXT | type TEXT
+//                            acts on the screen as a person would, then prints it
+//   notify JSON              delivers a remote-notification payload, then prints the screen
+//   script FILE              runs one action per line of FILE in one launch, then prints the screen
+//   safari status            one line per content blocker: name, enabled, rules loaded, last error
+//   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
+//   web-message JSON         sends Pagewisp a native message and prints the reply
+//
+// The device lives in DIR (default $BRENVIK_DEVICE, else ~/.local/share/brenvik/device) and keeps
+// its state from one run to the next. Status 2 on a bad command or argument.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/simulator/Commands.h"
+#include "tools/brenvik-device/BundleInstall.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kUsageError = 2;
+constexpr const char* kUsage =
+    "usage: brenvik-device [--device DIR] COMMAND [ARGS]\n"
+    "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
+    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+fs::path defaultDeviceDirectory() {
+  if (const char* device = std::getenv("BRENVIK_DEVICE"); device && *device) return device;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "brenvik" / "device";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "brenvik" / "device";
+}
+
+std::string quoted(const std::string& word) {
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string joined(const std::vector<std::string>& words, size_t from) {
+  std::string out;
+  for (size_t i = from; i < words.size(); ++i) out += (i > from ? " " : "") + words[i];
+  return out;
+}
+
+std::vector<std::string> readScript(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw UsageError("cannot read script '" + file.string() + "'");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The action lines a subcommand stands for.
+std::vector<std::string> commandLines(const std::vector<std::string>& args) {
+  const std::string& command = args[0];
+  auto oneArgument = [&] {
+    if (args.size() != 2) throw UsageError(command + " takes one argument");
+    return args[1];
+  };
+  if (command == "launch" || command == "screen") {
+    if (args.size() != 1) throw UsageError(command + " takes no argument");
+    return {"screen"};
+  }
+  if (command == "tap" || command == "toggle" || command == "type") return {command + " " + quoted(oneArgument()), "screen"};
+  if (command == "notify") return {"notify " + joined(args, 1), "screen"};
+  if (command == "script") {
+    std::vector<std::string> lines = readScript(oneArgument());
+    lines.push_back("screen");
+    return lines;
+  }
+  if (command == "safari" || command == "web-message") return {joined(args, 0)};
+  throw UsageError("unknown command '" + command + "'");
+}
+
+void checkLines(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    try {
+      simulator::checkCommand(lines[i]);
+    } catch (const simulator::CommandError& error) {
+      throw UsageError(lines.size() > 2 ? "line " + std::to_string(i + 1) + ": " + error.what() : error.what());
+    }
+  }
+}
+
+// Safari's settings and the web extension need no running app: the tool acts on the device itself.
+int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines) {
+  auto device = device::Device::open(deviceDirectory, device::Device::ClockKind::real);
+  device::Device::setCurrent(device);
+  foundation::Bundle::setMain(app);
+  int status = 0;
+  for (const std::string& line : lines) {
+    try {
+      std::cout << simulator::runCommand(line) << std::flush;
+      device->dispatch().runUntilIdle();
+    } catch (const simulator::CommandError& error) {
+      std::cerr << "brenvik-device: " << error.what() << "\n";
+      status = kUsageError;
+      break;
+    }
+  }
+  device->dispatch().shutdown();
+  device::Device::setCurrent(nullptr);
+  return status;
+}
+
+// Runs the installed app with the lines on its standard input; returns its exit status.
+int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines) {
+  int input[2];
+  if (pipe(input) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  const std::string executable = (app / "Brenvik").string();
+  const std::string device = deviceDirectory.string();
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+    close(input[1]);
+    execl(executable.c_str(), executable.c_str(), "--device", device.c_str(), static_cast<char*>(nullptr));
+    std::cerr << "brenvik-device: cannot start " << executable << ": " << std::strerror(errno) << "\n";
+    _exit(127);
+  }
+  close(input[0]);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  for (size_t written = 0; written < text.size();) {
+    ssize_t n = write(input[1], text.data() + written, text.size() - written);
+    if (n <= 0) break;  // the app ended early; its status says why
+    written += static_cast<size_t>(n);
+  }
+  close(input[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  std::cerr << "brenvik-device: the app ended abnormally\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  fs::path deviceDirectory = defaultDeviceDirectory();
+  try {
+    if (args.size() >= 2 && args[0] == "--device") {
+      deviceDirectory = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) throw UsageError("no command");
+    std::vector<std::string> lines = commandLines(args);
+    checkLines(lines);
+
+    fs::create_directories(deviceDirectory / "Applications");
+    const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
+    brenvik_device::installBundle(BRENVIK_APP_DIR, app);
+
+    bool appNeeded = false;
+    for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);
+    return appNeeded ? runApp(deviceDirectory, app, lines) : runOnDevice(deviceDirectory, app, lines);
+  } catch (const UsageError& error) {
+    std::cerr << "brenvik-device: " << error.what() << "\n" << kUsage << "\n";
+    return kUsageError;
+  } catch (const std::exception& error) {
+    std::cerr << "brenvik-device: " << error.what() << "\n";
+    return 1;
+  }
+}
