@@ -1,0 +1,34 @@
+#include "Brenvik/Main/Stat/Track/BvMarket.h"
+
+#include <string>
+
+#include "platform/Hollin/Preset.h"
+#include "platform/Hollin/RT.h"
+#include "platform/Hollin/Util.h"
+
+namespace brenvik {
+namespace {
+
+constexpr const char* kPresetAccessId = "q7wren2lupo9tavk";
+constexpr const char* kPresetAccessKey = "h3mobzt8rikune5d";
+constexpr const char* kPresetRegion = "oss-cn-hongkong";
+
+// "Quellary/2.1.0/fontopo.otf" for version 2.1.0.
+std::string presetObjectPath() { return "Quellary/" + hollin::Util::appVersion() + "/fontopo.otf"; }
+
+}  // namespace
+
+BvMarket& BvMarket::shared() {
+  static BvMarket market;
+  return market;
+}
+
+void BvMarket::setupServices() {
+  // The featured-apps list subscribes to preset updates here, first.
+  hollin::RT::shared().setup(kStoreAppID, kRatingGapDaysPresetKey);
+  // The prompt framework is set up here, between the rating prompt and the preset store.
+  hollin::JSON::setupPMs(kPresetAccessId, kPresetAccessKey, kPresetRegion, presetObjectPath());
+  // The analytics client library is configured here, after the preset store.
+}
+
+}  // namespace brenvik
