@@ -1,0 +1,91 @@
+#include "platform/simulator/Commands.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/testing/ScreenTest.h"
+
+namespace simulator {
+namespace {
+
+TEST(SplitWordsTest, WordsAndQuotes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"  tap   设置 ", {"tap", "设置"}},
+      {"type \"search field\" \"a \\\"quoted\\\" \\\\ text\"", {"type", "search field", "a \"quoted\" \\ text"}},
+      {"tap \"\"", {"tap", ""}},
+      {"tap a\\b", {"tap", "a\\b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(splitWords(c.line), c.words);
+  }
+  EXPECT_THROW(splitWords("tap \"open"), CommandError);
+  EXPECT_THROW(splitWords("tap \"a\"b"), CommandError);
+}
+
+TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
+  const std::vector<std::string> bad = {
+      "dance", "screen now", "tap", "tap a b", "type", "wait soon", "wait -1", "wait 1e9", "wait nan",
+      "notify {not json", "notify", "web-message", "safari", "safari reboot", "safari status now",
+      "safari enable", "safari disable a b",
+  };
+  for (const std::string& line : bad) {
+    SCOPED_TRACE(line);
+    EXPECT_THROW(checkCommand(line), CommandError);
+  }
+  const std::vector<std::string> good = {
+      "", "   # a comment", "screen", "tap \"广告 拦截\"", "toggle ads", "type hello", "wait 1.5",
+      "notify {\"content\": \"x\", \"ok\": \"OK\"}", "background", "foreground", "safari status",
+      "safari enable all", "safari disable Siftwell", "web-message {\"cmd\": \"ping\"}",
+  };
+  for (const std::string& line : good) {
+    SCOPED_TRACE(line);
+    EXPECT_NO_THROW(checkCommand(line));
+  }
+  EXPECT_TRUE(needsApp("tap x"));
+  EXPECT_FALSE(needsApp("safari status"));
+  EXPECT_FALSE(needsApp("web-message {}"));
+}
+
+class CommandsOnScreenTest : public ui::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    auto screen = std::make_shared<ui::ViewController>();
+    field_->setPlaceholder("domain");
+    toggle_->setAccessibilityIdentifier("feature");
+    screen->view()->addSubview(field_);
+    screen->view()->addSubview(toggle_);
+    show(screen);
+  }
+  std::shared_ptr<ui::TextField> field_ = std::make_shared<ui::TextField>();
+  std::shared_ptr<ui::Switch> toggle_ = std::make_shared<ui::Switch>();
+};
+
+TEST_F(CommandsOnScreenTest, TapThenTypeFillsTheFieldBeingEdited) {
+  EXPECT_THROW(runCommand("type example.com"), CommandError);
+  runCommand("tap domain");
+  runCommand("type example.com");
+  EXPECT_EQ(field_->text(), "example.com");
+  runCommand("toggle feature");
+  EXPECT_TRUE(toggle_->isOn());
+  EXPECT_THROW(runCommand("tap \"nothing shows this\""), CommandError);
+}
+
+TEST_F(CommandsOnScreenTest, WaitMovesTheDeviceClock) {
+  const double before = device_->clock().secondsSince1970();
+  runCommand("wait 2.5");
+  EXPECT_DOUBLE_EQ(device_->clock().secondsSince1970() - before, 2.5);
+}
+
+}  // namespace
+}  // namespace simulator

@@ -1,0 +1,92 @@
+// brenvik-device end to end: the built bundle installed on a fresh device directory and run.
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+class DeviceToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = fs::temp_directory_path() / ("device-tool-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(device_);
+  }
+  void TearDown() override { fs::remove_all(device_); }
+
+  // Arguments are fixed strings of the test; single-quoted for the shell.
+  ToolRun tool(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun run{-1, ""};
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  fs::path device_;
+};
+
+TEST_F(DeviceToolTest, LaunchInstallsTheBundleAndShowsTheHomeTab) {
+  ToolRun launch = tool("launch");
+  ASSERT_EQ(launch.status, 0) << launch.output;
+  EXPECT_NE(launch.output.find("tab \"广告拦截\" selected"), std::string::npos) << launch.output;
+  EXPECT_TRUE(fs::exists(device_ / "Applications" / "Brenvik.app" / "PlugIns" / "Siftwell.appex"));
+}
+
+TEST_F(DeviceToolTest, SafariSettingsAndTheWebExtensionAnswerWithoutTheApp) {
+  ToolRun status = tool("safari status");
+  ASSERT_EQ(status.status, 0) << status.output;
+  EXPECT_NE(status.output.find("Siftwell  disabled  rules -  error -"), std::string::npos) << status.output;
+
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ASSERT_EQ(tool("safari disable Nettlow").status, 0);
+  status = tool("safari status");
+  EXPECT_NE(status.output.find("Siftwell  enabled"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find("Nettlow  disabled"), std::string::npos) << status.output;
+
+  ToolRun ping = tool("web-message '{\"cmd\": \"ping\"}'");
+  ASSERT_EQ(ping.status, 0) << ping.output;
+  EXPECT_NE(ping.output.find("{\"data\":\"{\\\"rules_version\\\":0}\"}"), std::string::npos) << ping.output;
+}
+
+TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
+  const fs::path script = device_.string() + ".script";
+  std::ofstream(script) << "# a payload alert shows after one second\n"
+                           "notify {\"content\": \"新规则\", \"ok\": \"好\"}\n"
+                           "wait 1.5\n";
+  ToolRun run = tool("script '" + script.string() + "'");
+  fs::remove(script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("新规则"), std::string::npos) << run.output;
+}
+
+TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
+  for (const std::string& arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
+                                       "script /nonexistent/script"}) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = tool(arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("brenvik-device: "), std::string::npos) << run.output;
+  }
+  ToolRun missing = tool("tap \"nothing shows this\"");
+  EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+}  // namespace
