@@ -28,7 +28,8 @@ void MAlert::checkNewVersion() {
                     if (!release) return;
                     // Stored on the main queue, where the cards read it, so that a card never sees
                     // the new version beside the old notes.
-                    dispatch::Queue::main()->async([release = std::move(*release)] { internal::saveStoreRelease(release); });
+                    dispatch::Queue::main()->async(
+                        [release = std::move(*release)] { internal::saveStoreRelease(release); });
                   });
 }
 

@@ -81,7 +81,8 @@ class MAlertTest : public testing::CorviloTest {
 };
 
 TEST_F(MAlertTest, LookupAnswersStoreOnlyWhatTheyHold) {
-  const std::string full = R"({"resultCount":1,"results":[{"version":"9.9","trackViewUrl":"https://s.cn/9","releaseNotes":"新功能"}]})";
+  const std::string full =
+      R"({"resultCount":1,"results":[{"version":"9.9","trackViewUrl":"https://s.cn/9","releaseNotes":"新功能"}]})";
   struct Case {
     const char* name;
     int status;

@@ -43,7 +43,8 @@ std::string stringValue(const nlohmann::json& value) {
 
 std::int64_t integerValue(const nlohmann::json& value) {
   if (value.is_number_unsigned()) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()));
+    constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(std::min(value.get<std::uint64_t>(), kMax));
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) return clampedInteger(value.get<double>());
@@ -58,7 +59,8 @@ bool boolValue(const nlohmann::json& value) {
   if (value.is_number()) return value.get<double>() != 0;
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
-    return std::any_of(kTrueTexts.begin(), kTrueTexts.end(), [&](std::string_view t) { return equalsIgnoringCase(text, t); });
+    return std::any_of(kTrueTexts.begin(), kTrueTexts.end(),
+                       [&](std::string_view t) { return equalsIgnoringCase(text, t); });
   }
   return false;
 }

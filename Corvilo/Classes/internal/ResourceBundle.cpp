@@ -11,7 +11,8 @@ std::shared_ptr<const foundation::Bundle> resourceBundle(const std::filesystem::
                                                          const std::string& name) {
   std::shared_ptr<foundation::Bundle> frameworkBundle = foundation::Bundle::bundleWithPath(framework);
   if (!frameworkBundle) return mainBundle();
-  std::shared_ptr<foundation::Bundle> bundle = foundation::Bundle::bundleWithPath(frameworkBundle->resourcePath() / name);
+  std::shared_ptr<foundation::Bundle> bundle =
+      foundation::Bundle::bundleWithPath(frameworkBundle->resourcePath() / name);
   if (!bundle) return mainBundle();
   return bundle;
 }
