@@ -1,5 +1,7 @@
 #include "Brenvik/AppDelegate.h"
 
+#include "Brenvik/Main/Home/VC/BVListDataManager.h"
+#include "Brenvik/Main/Stat/Track/BvMarket.h"
 #include "Brenvik/RemoteNotificationAlert.h"
 #include "Brenvik/RootTabs.h"
 #include "Brenvik/RulesData.h"
@@ -11,6 +13,8 @@ namespace brenvik {
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) {
   initRulesData();
+  BvMarket::shared().setupServices();
+  BVListDataManager::shared().buildSwitchModels();
   window_ = std::make_shared<ui::Window>();
   window_->setBackgroundColor(systemVersionAtLeast("13.0") ? ThemeColors::background()
                                                            : hollin::UIColor(0xFFFFFF, 1.0));
