@@ -1,6 +1,8 @@
 #include "Corvilo/Classes/MAlert.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -58,10 +60,20 @@ std::shared_ptr<MAlert> MAlert::shared() {
   return instance;
 }
 
+namespace {
+
+// A lookup address format on the configured service; empty when none is configured.
+std::string lookupFormat(const char* path) {
+  std::optional<std::string> service = internal::storeLookupURL();
+  return service ? *service + path : "";
+}
+
+}  // namespace
+
 MAlert::MAlert()
     : appStoreURL(std::string(internal::kStorePageURL) + "/%@/app/id%@"),
-      appStoreURLGlobal(internal::storeLookupURL() + "/lookup?id=%@"),
-      appStoreURLChina(internal::storeLookupURL() + "/cn/lookup?id=%@") {}
+      appStoreURLGlobal(lookupFormat("/lookup?id=%@")),
+      appStoreURLChina(lookupFormat("/cn/lookup?id=%@")) {}
 
 void MAlert::registerForNotifications() {
   foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();

@@ -80,7 +80,7 @@ class MAlert : public std::enable_shared_from_this<MAlert> {
   const std::string paramsUpdateGapLaunchKey = "S.UpdateAlert.GapLaunch";
   const std::string paramsUpdateContentsKey = "S.UpdateAlert.Contents";
   // Formats: the product page takes the lower-cased country code and the store identifier, the
-  // lookups take the store identifier.
+  // lookups take the store identifier (empty when no lookup service is configured).
   const std::string appStoreURL;
   const std::string appStoreURLGlobal;
   const std::string appStoreURLChina;

@@ -19,6 +19,7 @@ constexpr double kLookupTimeoutSeconds = 30;
 
 void MAlert::checkNewVersion() {
   const std::string& format = hollin::Util::languageCode() == "zh-Hans" ? appStoreURLChina : appStoreURLGlobal;
+  if (format.empty()) return;
   std::string url = foundation::format(format, {internal::percentEncoded(storeIdentifier())});
   hollin::request(url, hollin::RequestMethod::post, {}, {}, kLookupTimeoutSeconds,
                   [](const std::optional<std::string>& data, bool success, const std::optional<hollin::HTTPResponse>&,

@@ -151,6 +151,13 @@ TEST_F(MAlertTest, OnlyTheSimplifiedChineseLanguageAsksTheChinaStorefront) {
   }
 }
 
+TEST_F(MAlertTest, NoLookupServiceConfiguredMeansNoLookup) {
+  setMainBundle({{"CFBundleShortVersionString", "2.0.0"}});
+  launch();
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_FALSE(defaults()->stringForKey("NewVersion.1"));
+}
+
 TEST_F(MAlertTest, NewVersionCardOpensTheProductPage) {
   server_.answer(200, R"({"results":[{"version":"2.1.0","trackViewUrl":"https://s.cn/9","releaseNotes":"修复问题"}]})");
   launch();

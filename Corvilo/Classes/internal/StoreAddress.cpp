@@ -47,13 +47,15 @@ bool isServiceAddress(std::string_view text) {
   return false;
 }
 
-std::string storeLookupURL() {
+std::optional<std::string> storeLookupURL() {
   nlohmann::json value = configuredValue();
-  if (value.is_null()) return kDefaultStoreLookupURL;
   if (value.is_string() && isServiceAddress(value.get_ref<const std::string&>())) return value.get<std::string>();
-  hollin::LLog(std::string(kStoreLookupURLKey) + " is not an http or https address without a path; using " +
-               kDefaultStoreLookupURL);
-  return kDefaultStoreLookupURL;
+  if (value.is_null()) {
+    hollin::LLog(std::string("No ") + kStoreLookupURLKey + " configured; the store version check is off");
+  } else {
+    hollin::LLog(std::string(kStoreLookupURLKey) + " is not an http or https address without a path; the store version check is off");
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvilo::internal

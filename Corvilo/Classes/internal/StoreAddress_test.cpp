@@ -1,5 +1,6 @@
 #include "Corvilo/Classes/internal/StoreAddress.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,24 +12,24 @@ namespace {
 
 class StoreAddressTest : public testing::CorviloTest {};
 
-TEST_F(StoreAddressTest, TheMainBundleMayNameTheLookupService) {
+TEST_F(StoreAddressTest, OnlyAServiceAddressInTheMainBundleEnablesTheLookup) {
   struct Case {
     const char* name;
     nlohmann::json value;
-    std::string expected;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"not configured", nullptr, kDefaultStoreLookupURL},
+      {"not configured", nullptr, std::nullopt},
       {"loopback with a port", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {"a host name", "https://store.example.cn", "https://store.example.cn"},
-      {"with a path", "https://store.example.cn/lookup", kDefaultStoreLookupURL},
-      {"with a trailing slash", "https://store.example.cn/", kDefaultStoreLookupURL},
-      {"a format placeholder", "https://%@.cn", kDefaultStoreLookupURL},
-      {"another scheme", "ftp://store.example.cn", kDefaultStoreLookupURL},
-      {"no host", "https://", kDefaultStoreLookupURL},
-      {"empty port", "https://store.example.cn:", kDefaultStoreLookupURL},
-      {"user part", "https://me@store.example.cn", kDefaultStoreLookupURL},
-      {"not a text", 8080, kDefaultStoreLookupURL},
+      {"with a path", "https://store.example.cn/lookup", std::nullopt},
+      {"with a trailing slash", "https://store.example.cn/", std::nullopt},
+      {"a format placeholder", "https://%@.cn", std::nullopt},
+      {"another scheme", "ftp://store.example.cn", std::nullopt},
+      {"no host", "https://", std::nullopt},
+      {"empty port", "https://store.example.cn:", std::nullopt},
+      {"user part", "https://me@store.example.cn", std::nullopt},
+      {"not a text", 8080, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
