@@ -43,11 +43,17 @@ class DeviceToolTest : public ::testing::Test {
   fs::path device_;
 };
 
-TEST_F(DeviceToolTest, LaunchInstallsTheBundleAndShowsTheHomeTab) {
+TEST_F(DeviceToolTest, LaunchShowsTheGuideUntilTheBlockersAreOnInSafari) {
   ToolRun launch = tool("launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
-  EXPECT_NE(launch.output.find("tab \"广告拦截\" selected"), std::string::npos) << launch.output;
+  EXPECT_NE(launch.output.find("screen BVGuidanceViewController"), std::string::npos) << launch.output;
   EXPECT_TRUE(fs::exists(device_ / "Applications" / "Brenvik.app" / "PlugIns" / "Siftwell.appex"));
+
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  launch = tool("launch");
+  ASSERT_EQ(launch.status, 0) << launch.output;
+  EXPECT_EQ(launch.output.find("BVGuidanceViewController"), std::string::npos) << launch.output;
+  EXPECT_NE(launch.output.find("广告拦截"), std::string::npos) << launch.output;
 }
 
 TEST_F(DeviceToolTest, SafariSettingsAndTheWebExtensionAnswerWithoutTheApp) {
