@@ -128,7 +128,9 @@ std::shared_ptr<ui::TableViewCell> BVGuidanceViewController::cellForRowAt(ui::Ta
                                                                          const ui::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<BVGuidanceStepTableViewCell>(
       tableView.dequeueReusableCell(kStepCellIdentifier, indexPath));
-  if (!cell) cell = std::make_shared<BVGuidanceStepTableViewCell>(ui::TableViewCellStyle::defaultStyle, kStepCellIdentifier);
+  if (!cell) {
+    cell = std::make_shared<BVGuidanceStepTableViewCell>(ui::TableViewCellStyle::defaultStyle, kStepCellIdentifier);
+  }
   cell->stepBtn()->setTitle(std::to_string(indexPath.row + 1), ui::ControlStateBit::normal);
   cell->stepTitle()->setText(guidanceData_[static_cast<size_t>(indexPath.row)]);
   return cell;
