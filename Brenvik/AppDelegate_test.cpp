@@ -14,6 +14,7 @@
 #include "Brenvik/Util/UD.h"
 #include "Brenvik/testing/InstalledAppTest.h"
 #include "platform/Hollin/UIKitExtensions.h"
+#include "platform/Hollin/UtilScreen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mmkv/MMKV.h"
 #include "platform/safari/ContentRuleCompiler.h"
@@ -42,7 +43,7 @@ TEST_F(AppDelegateTest, BuildsTheRootTabsWithHomeSelected) {
   EXPECT_TRUE(delegate->window()->isKeyWindow());
   EXPECT_EQ(delegate->window()->backgroundColor(), ThemeColors::background());
 
-  auto tabs = std::dynamic_pointer_cast<RootTabBarController>(delegate->window()->rootViewController());
+  auto tabs = std::dynamic_pointer_cast<BubbleTabBarController>(delegate->window()->rootViewController());
   ASSERT_NE(tabs, nullptr);
   struct Item {
     std::string title;
@@ -97,8 +98,7 @@ TEST_F(AppDelegateTest, RemoteNotificationShowsItsAlert) {
   launch();
   ui::Application::shared().deliverRemoteNotification({{"content", "你好"}, {"ok", "好"}});
   runFor(1.0);
-  auto alert = std::dynamic_pointer_cast<ui::AlertController>(
-      ui::Application::shared().keyWindow()->rootViewController()->presentedViewController());
+  auto alert = std::dynamic_pointer_cast<ui::AlertController>(hollin::Util::topViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), "你好");
 }

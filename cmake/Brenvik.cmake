@@ -13,6 +13,5 @@ function(brenvik_tests name dir)
   endif()
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "BRENVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};BRENVIK_APP_DIR=${BRENVIK_APP_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

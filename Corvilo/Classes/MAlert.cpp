@@ -60,20 +60,12 @@ std::shared_ptr<MAlert> MAlert::shared() {
   return instance;
 }
 
-namespace {
+MAlert::MAlert() : MAlert(internal::storeLookupURL()) {}
 
-// A lookup address format on the configured service; empty when none is configured.
-std::string lookupFormat(const char* path) {
-  std::optional<std::string> service = internal::storeLookupURL();
-  return service ? *service + path : "";
-}
-
-}  // namespace
-
-MAlert::MAlert()
+MAlert::MAlert(const std::optional<std::string>& lookupService)
     : appStoreURL(std::string(internal::kStorePageURL) + "/%@/app/id%@"),
-      appStoreURLGlobal(lookupFormat("/lookup?id=%@")),
-      appStoreURLChina(lookupFormat("/cn/lookup?id=%@")) {}
+      appStoreURLGlobal(lookupService ? *lookupService + "/lookup?id=%@" : ""),
+      appStoreURLChina(lookupService ? *lookupService + "/cn/lookup?id=%@" : "") {}
 
 void MAlert::registerForNotifications() {
   foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();

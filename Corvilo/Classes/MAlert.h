@@ -62,6 +62,7 @@ class MAlert : public std::enable_shared_from_this<MAlert> {
 
  private:
   MAlert();
+  explicit MAlert(const std::optional<std::string>& lookupService);
   void registerForNotifications();
 
   void checkNewVersion();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Corvilo/Classes/MAlert.h"
 #include "platform/Hollin/Preset.h"
 #include "platform/Hollin/RT.h"
 #include "platform/Hollin/Util.h"
@@ -26,7 +27,7 @@ BvMarket& BvMarket::shared() {
 void BvMarket::setupServices() {
   // The featured-apps list subscribes to preset updates here, first.
   hollin::RT::shared().setup(kStoreAppID, kRatingGapDaysPresetKey);
-  // The prompt framework is set up here, between the rating prompt and the preset store.
+  corvilo::MAlert::shared()->setup(kStoreAppID);
   hollin::JSON::setupPMs(kPresetAccessId, kPresetAccessKey, kPresetRegion, presetObjectPath());
   // The analytics client library is configured here, after the preset store.
 }
