@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/Utf8.h"
 
 namespace brenvik {
 namespace {
@@ -52,7 +53,7 @@ void ELJSONWriter::key(std::string_view name) {
 }
 
 bool ELJSONWriter::string(std::string_view text) {
-  if (!isValidUtf8(text)) return false;
+  if (!foundation::isValidUtf8(text)) return false;
   beginItem();
   quote(text);
   return true;

@@ -8,6 +8,7 @@
 #include "Brenvik/FilterListConverter/ELOptionParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
 #include "platform/safari/ContentRuleCompiler.h"
+#include "platform/foundation/Utf8.h"
 
 namespace brenvik {
 namespace {
@@ -55,7 +56,7 @@ std::optional<ELParserError> ELLineParser::tryParseLine(std::string_view line, E
     }
   }
 
-  if (!isAscii(pattern)) return refuse("Filter contains non-ASCII", line);
+  if (!foundation::isAscii(pattern)) return refuse("Filter contains non-ASCII", line);
   if (pattern.find('{') != std::string_view::npos) return refuse("Filter contains {", line);
 
   const std::vector<std::string_view> options = splitOptions(optionText);

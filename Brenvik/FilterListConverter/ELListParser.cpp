@@ -4,6 +4,7 @@
 
 #include "Brenvik/FilterListConverter/ELLineParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/Utf8.h"
 
 namespace brenvik {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 std::vector<std::string> usableDomains(std::span<const std::string> domains) {
   std::vector<std::string> usable;
   for (const std::string& domain : domains) {
-    if (!domain.empty() && isAscii(domain)) usable.push_back(asciiLowercased(domain));
+    if (!domain.empty() && foundation::isAscii(domain)) usable.push_back(asciiLowercased(domain));
   }
   return usable;
 }
@@ -22,8 +23,8 @@ std::vector<ELBlockerEntry> ELListParser::parseList(std::string_view text, std::
                                                     std::span<const std::string> exceptionDomains,
                                                     std::ostream& refusals, ELListStatistics* statistics) {
   std::string repaired;
-  if (!isValidUtf8(text)) {
-    repaired = repairUtf8(text);
+  if (!foundation::isValidUtf8(text)) {
+    repaired = foundation::repairUtf8(text);
     text = repaired;
   }
   const std::vector<std::string> exceptions = usableDomains(exceptionDomains);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/Utf8.h"
 
 namespace brenvik {
 namespace {
@@ -64,7 +65,7 @@ bool applyDomains(std::string_view option, ELBlockerEntry::Trigger& trigger) {
   for (;;) {
     const size_t bar = value.find('|');
     std::string_view piece = value.substr(0, bar);
-    if (!isAscii(piece)) return false;
+    if (!foundation::isAscii(piece)) return false;
     if (piece.starts_with('~')) {
       append(trigger.unlessDomain, asciiLowercased(piece.substr(1)));
     } else {

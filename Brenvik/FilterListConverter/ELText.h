@@ -40,17 +40,7 @@ void enumerateLines(std::string_view text, Visit&& visit) {
   if (start < size) visit(text.substr(start));
 }
 
-// Whether every byte is ASCII.
-bool isAscii(std::string_view text);
-
 // `text` with A-Z turned into a-z.
 std::string asciiLowercased(std::string_view text);
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool isValidUtf8(std::string_view text);
-
-// `text` with each maximal ill-formed UTF-8 sequence replaced by U+FFFD, as the platform decodes
-// bytes into a string.
-std::string repairUtf8(std::string_view text);
 
 }  // namespace brenvik

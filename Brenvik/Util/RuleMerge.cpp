@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "Brenvik/Util/AtomicFileWriter.h"
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/MappedFile.h"
@@ -15,6 +14,7 @@
 #include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
+#include "platform/foundation/AtomicFileWriter.h"
 #include "platform/mmkv/MMKV.h"
 
 namespace brenvik {
@@ -24,7 +24,7 @@ namespace {
 // Writes "[", the elements of each appended array separated by commas, and "]".
 class MergedArray {
  public:
-  explicit MergedArray(AtomicFileWriter& output) : output_(output) { output_.write("["); }
+  explicit MergedArray(foundation::AtomicFileWriter& output) : output_(output) { output_.write("["); }
 
   // False when `text` is not a JSON array.
   bool append(std::string_view text) {
@@ -46,7 +46,7 @@ class MergedArray {
   // Puts a comma before the first chunk of a list when elements precede it.
   class Separated : public JsonChunkSink {
    public:
-    Separated(JsonChunkSink& out, bool needsComma) : out_(out), needsComma_(needsComma) {}
+    Separated(foundation::AtomicFileWriter& out, bool needsComma) : out_(out), needsComma_(needsComma) {}
     void write(std::string_view chunk) override {
       if (needsComma_) {
         out_.write(",");
@@ -56,19 +56,19 @@ class MergedArray {
     }
 
    private:
-    JsonChunkSink& out_;
+    foundation::AtomicFileWriter& out_;
     bool needsComma_;
   };
 
-  AtomicFileWriter& output_;
+  foundation::AtomicFileWriter& output_;
   size_t count_ = 0;
 };
 
 std::optional<RebuildError> merge(BlockExtenionType kind) {
   std::optional<fs::path> directory = rulesDirectoryURL();
   if (!directory) return RebuildError::noContainer;
-  std::unique_ptr<AtomicFileWriter> output =
-      AtomicFileWriter::create(*directory / outputFileName(kind));
+  std::unique_ptr<foundation::AtomicFileWriter> output =
+      foundation::AtomicFileWriter::create(*directory / outputFileName(kind));
   if (!output) return RebuildError::writeFailed;
   MergedArray merged(*output);
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/foundation/AtomicFileWriter.h"
+#include "platform/foundation/internal/WriteAll.h"
+
 namespace foundation {
 namespace fs = std::filesystem;
 namespace {
@@ -22,37 +25,22 @@ fs::path temporarySibling(const fs::path& path) {
   return path.parent_path() / name;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-bool writeThrough(const fs::path& path, int flags, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-  if (fd < 0) return false;
-  bool written = writeAll(fd, bytes);
-  bool closed = ::close(fd) == 0;
-  return written && closed;
-}
-
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
-  fs::path temp = temporarySibling(path);
-  // Like the platform's atomic write, this survives a crash of the process but does not fsync.
-  bool ok = writeThrough(temp, O_EXCL, bytes) && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+  if (!writer) return false;
+  writer->write(bytes);
+  return writer->commit();
 }
 
-bool writeFile(const fs::path& path, std::string_view bytes) { return writeThrough(path, O_TRUNC, bytes); }
+bool writeFile(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  bool written = internal::writeAll(fd, bytes);
+  bool closed = ::close(fd) == 0;
+  return written && closed;
+}
 
 std::optional<std::string> readFile(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -14,6 +14,7 @@
 #include "Brenvik/FilterListConverter/ELListParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Utf8.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
       }
     } else if (argument == "--except") {
       const std::string_view domain = argv[++i];
-      if (domain.empty() || !brenvik::isAscii(domain)) return usageError("--except needs an ASCII domain");
+      if (domain.empty() || !foundation::isAscii(domain)) return usageError("--except needs an ASCII domain");
       options.exceptionDomains.emplace_back(domain);
     } else if (argument == "--pretty") {
       options.pretty = true;

@@ -1,4 +1,4 @@
-#include "Brenvik/Util/AtomicFileWriter.h"
+#include "platform/foundation/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,22 +8,13 @@
 #include <cerrno>
 #include <vector>
 
-namespace brenvik {
+#include "platform/foundation/internal/WriteAll.h"
+
+namespace foundation {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -56,7 +47,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     flush();
     if (bytes.size() >= kBufferSize) {
-      failed_ = failed_ || !writeAll(fd_, bytes);
+      failed_ = failed_ || !internal::writeAll(fd_, bytes);
       return;
     }
   }
@@ -64,7 +55,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
 }
 
 void AtomicFileWriter::flush() {
-  failed_ = failed_ || !writeAll(fd_, buffer_);
+  failed_ = failed_ || !internal::writeAll(fd_, buffer_);
   buffer_.clear();
 }
 
@@ -78,4 +69,4 @@ bool AtomicFileWriter::commit() {
   return false;
 }
 
-}  // namespace brenvik
+}  // namespace foundation

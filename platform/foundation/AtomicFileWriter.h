@@ -5,23 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "Brenvik/Util/JsonArrayScanner.h"
-
-namespace brenvik {
+namespace foundation {
 
 // Streams the new contents of a file into a temporary file beside it; `commit` replaces the file
 // with it in one step. A writer destroyed without a successful commit removes its temporary file
 // and leaves the old file as it was. For outputs too large to assemble in memory first.
-class AtomicFileWriter final : public JsonChunkSink {
+class AtomicFileWriter final {
  public:
   // Nothing when the temporary file cannot be created (missing or unwritable directory).
   static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path);
 
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-  ~AtomicFileWriter() override;
+  ~AtomicFileWriter();
 
-  void write(std::string_view bytes) override;
+  void write(std::string_view bytes);
   // True when every byte reached the temporary file and it replaced the target.
   bool commit();
 
@@ -36,4 +34,4 @@ class AtomicFileWriter final : public JsonChunkSink {
   std::string buffer_;
 };
 
-}  // namespace brenvik
+}  // namespace foundation

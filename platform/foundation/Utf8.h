@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// Whether every byte is ASCII.
+bool isAscii(std::string_view text);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// `text` with each maximal ill-formed UTF-8 sequence replaced by U+FFFD, as the platform decodes
+// bytes into a string.
+std::string repairUtf8(std::string_view text);
+
+}  // namespace foundation
