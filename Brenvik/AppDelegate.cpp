@@ -5,9 +5,9 @@
 #include "Brenvik/RemoteNotificationAlert.h"
 #include "Brenvik/RootTabs.h"
 #include "Brenvik/RulesData.h"
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/ThemeColors.h"
 #include "platform/Hollin/UIKitExtensions.h"
+#include "platform/device/SystemVersion.h"
 
 namespace brenvik {
 
@@ -16,7 +16,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
   BvMarket::shared().setupServices();
   BVListDataManager::shared().buildSwitchModels();
   window_ = std::make_shared<ui::Window>();
-  window_->setBackgroundColor(systemVersionAtLeast("13.0") ? ThemeColors::background()
+  window_->setBackgroundColor(device::systemVersionAtLeast("13.0") ? ThemeColors::background()
                                                            : hollin::UIColor(0xFFFFFF, 1.0));
   window_->setRootViewController(buildRootTabs());
   window_->makeKeyAndVisible();

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "Brenvik/Util/SystemVersion.h"
 #include "platform/Hollin/UtilScreen.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/URLText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 
@@ -22,31 +23,10 @@ std::optional<std::string> stringValue(const nlohmann::json& payload, const char
   return found->get<std::string>();
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Whether the text can be made into a URL: not empty, and only characters a URL may hold, with
-// every '%' starting an escape.
-bool isURLText(std::string_view text) {
-  static constexpr std::string_view kAllowed =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
-  if (text.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%') {
-      if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
-      i += 2;
-    } else if (kAllowed.find(text[i]) == std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void openLink(const std::optional<std::string>& link) {
-  if (!link || !isURLText(*link)) return;
+  if (!link || !foundation::isURLText(*link)) return;
   ui::Application& application = ui::Application::shared();
-  if (application.canOpenURL(*link) && systemVersionAtLeast("10.0")) application.open(*link);
+  if (application.canOpenURL(*link) && device::systemVersionAtLeast("10.0")) application.open(*link);
 }
 
 }  // namespace

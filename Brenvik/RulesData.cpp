@@ -14,11 +14,11 @@
 #include "Brenvik/Util/RuleArchive.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Log.h"
 #include "platform/Hollin/Util.h"
 #include "platform/device/Device.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
@@ -76,7 +76,7 @@ void storeRuleCounts(const fs::path& rules) {
 }  // namespace
 
 void initRulesData() {
-  if (systemVersionAtLeast("15.0") && !seedWebExtensionRules()) return;
+  if (device::systemVersionAtLeast("15.0") && !seedWebExtensionRules()) return;
 
   const std::string appVersion = hollin::Util::appVersion();
   std::shared_ptr<mmkv::MMKV> store = UD::store();

@@ -11,9 +11,9 @@
 #include "Corvilo/Classes/MCommonAlert.h"
 #include "Corvilo/Classes/internal/PresetValue.h"
 #include "Corvilo/Classes/internal/StoreAddress.h"
-#include "Corvilo/Classes/internal/SystemVersion.h"
 #include "Corvilo/Classes/internal/TopCard.h"
-#include "Corvilo/Classes/internal/URLText.h"
+#include "platform/device/SystemVersion.h"
+#include "platform/foundation/URLText.h"
 #include "platform/Hollin/Counter.h"
 #include "platform/Hollin/Localization.h"
 #include "platform/Hollin/Preset.h"
@@ -113,10 +113,10 @@ void MAlert::showUpdateAlert() {
   MCommonAlertItem item{std::nullopt, nullptr, hollin::__("新版本来啦~", *texts),
                         defaults->stringForKey("ReleaseNote.1").value_or(""), hollin::__("马上升级", *texts)};
   std::string link = foundation::format(appStoreURL, {lowercased(hollin::Util::countryCode()),
-                                                      internal::percentEncoded(storeIdentifier())});
+                                                      foundation::percentEncoded(storeIdentifier())});
   auto card = std::make_shared<MCommonAlert>(std::move(item));
   card->setActionButtonDidTapped([link] {
-    if (internal::isURLText(link)) ui::Application::shared().openURL(link);
+    if (foundation::isURLText(link)) ui::Application::shared().openURL(link);
   });
   defaults->setDouble(secondsSince1970(), "lastShowUpdateAlertTime");
   internal::presentOnTop(card);
@@ -139,8 +139,8 @@ void MAlert::showMarketAlert() {
   auto card = std::make_shared<MCommonAlert>(std::move(item));
   card->setActionButtonDidTapped([link = member(contents, "actionLink")] {
     ui::Application& application = ui::Application::shared();
-    if (!internal::isURLText(link) || !application.canOpenURL(link)) return;
-    if (internal::systemVersionAtLeast("10.0")) {
+    if (!foundation::isURLText(link) || !application.canOpenURL(link)) return;
+    if (device::systemVersionAtLeast("10.0")) {
       application.open(link);
     } else {
       application.openURL(link);

@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "Corvilo/Classes/internal/SystemVersion.h"
 #include "platform/Hollin/UIKitExtensions.h"
+#include "platform/device/SystemVersion.h"
 
 namespace corvilo {
 namespace {
 
 ui::Color styled(uint32_t light, uint32_t dark) {
   ui::Color lightColor = hollin::UIColor(light, 1.0);
-  if (!internal::systemVersionAtLeast("13.0")) return lightColor;
+  if (!device::systemVersionAtLeast("13.0")) return lightColor;
   ui::Color darkColor = hollin::UIColor(dark, 1.0);
   return ui::Color::dynamic([=](const ui::TraitCollection& traits) {
     return traits.userInterfaceStyle == ui::UserInterfaceStyle::dark ? darkColor : lightColor;

@@ -3,7 +3,7 @@
 #include "Corvilo/Classes/MBunblde.h"
 #include "Corvilo/Classes/MCommonAlert.h"
 #include "Corvilo/Classes/internal/TopCard.h"
-#include "Corvilo/Classes/internal/URLText.h"
+#include "platform/foundation/URLText.h"
 #include "platform/Hollin/Localization.h"
 #include "platform/ui/Application.h"
 
@@ -27,7 +27,7 @@ void MAlert::showPermissionAlert(const char* imageName, const char* titleKey, co
   showCustomAlert(std::nullopt, std::move(image), hollin::__(titleKey, *texts), hollin::__(detailKey, *texts),
                   hollin::__("去设置", *texts), [] {
                     std::string settings = ui::UIApplicationOpenSettingsURLString;
-                    if (internal::isURLText(settings)) ui::Application::shared().openURL(settings);
+                    if (foundation::isURLText(settings)) ui::Application::shared().openURL(settings);
                   });
 }
 

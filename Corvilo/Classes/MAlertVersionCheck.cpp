@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Corvilo/Classes/internal/StoreLookup.h"
-#include "Corvilo/Classes/internal/URLText.h"
+#include "platform/foundation/URLText.h"
 #include "platform/Hollin/Request.h"
 #include "platform/Hollin/Util.h"
 #include "platform/dispatch/Queue.h"
@@ -20,7 +20,7 @@ constexpr double kLookupTimeoutSeconds = 30;
 void MAlert::checkNewVersion() {
   const std::string& format = hollin::Util::languageCode() == "zh-Hans" ? appStoreURLChina : appStoreURLGlobal;
   if (format.empty()) return;
-  std::string url = foundation::format(format, {internal::percentEncoded(storeIdentifier())});
+  std::string url = foundation::format(format, {foundation::percentEncoded(storeIdentifier())});
   hollin::request(url, hollin::RequestMethod::post, {}, {}, kLookupTimeoutSeconds,
                   [](const std::optional<std::string>& data, bool success, const std::optional<hollin::HTTPResponse>&,
                      const std::optional<std::string>&) {

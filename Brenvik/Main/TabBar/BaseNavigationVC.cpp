@@ -1,7 +1,7 @@
 #include "Brenvik/Main/TabBar/BaseNavigationVC.h"
 
-#include "Brenvik/Util/SystemVersion.h"
 #include "platform/Hollin/UtilScreen.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 
@@ -11,7 +11,7 @@ void BaseNavigationVC::viewDidLoad() {
   ui::NavigationController::viewDidLoad();
   setNavigationBarHidden(true);
   interactivePopGestureRecognizer().setEnabled(true);
-  if (systemVersionAtLeast("11.0")) ui::NavigationBar::appearance().prefersLargeTitles = true;
+  if (device::systemVersionAtLeast("11.0")) ui::NavigationBar::appearance().prefersLargeTitles = true;
 }
 
 void BaseNavigationVC::pushViewController(std::shared_ptr<ui::ViewController> controller, bool animated) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Brenvik/Util/SystemVersion.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -54,11 +54,11 @@ bool BaseViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer&) {
 
 void BaseViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
   ui::ViewController::traitCollectionDidChange(previous);
-  if (!systemVersionAtLeast("13.0")) return;
+  if (!device::systemVersionAtLeast("13.0")) return;
   if (traitCollection().hasDifferentColorAppearance(previous)) {
     for (const auto& item : navigationItem().rightBarButtonItems()) reloadImage(*item);
   }
-  if (systemVersionAtLeast("15.0")) {
+  if (device::systemVersionAtLeast("15.0")) {
     if (auto tabs = tabBarController()) {
       const bool light = traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::light;
       tabs->tabBar()->setScrollEdgeAppearance(

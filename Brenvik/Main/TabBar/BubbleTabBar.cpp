@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Brenvik/Main/TabBar/CBTabBarItem.h"
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/ThemeColors.h"
 #include "platform/Hollin/UIKitExtensions.h"
+#include "platform/device/SystemVersion.h"
 
 namespace brenvik {
 namespace {
@@ -23,13 +23,13 @@ bool hasOwnTint(const ui::TabBarItem& item) {
 BubbleTabBar::BubbleTabBar(ui::Rect frame) : ui::TabBar(frame) {
   setBackgroundColor(ui::Color::clear());
   setTranslucent(true);
-  setBarTintColor(systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
+  setBarTintColor(device::systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
   setTintColor(ui::Color::rgba(30.0 / 255, 30.0 / 255, 110.0 / 255, 1));
 
   container_->setBackgroundColor(ui::Color::clear());
   container_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(container_);
-  const double bottomInset = systemVersionAtLeast("11.0") ? safeAreaInsets().bottom : 0;
+  const double bottomInset = device::systemVersionAtLeast("11.0") ? safeAreaInsets().bottom : 0;
   using ui::Constraint;
   using ui::LayoutRelation;
   csContainerBottom_ = Constraint::make(container_->bottomAnchor(), LayoutRelation::equal, bottomAnchor(), 1, -bottomInset);
@@ -42,7 +42,7 @@ BubbleTabBar::BubbleTabBar(ui::Rect frame) : ui::TabBar(frame) {
 }
 
 void BubbleTabBar::safeAreaInsetsDidChange() {
-  if (!systemVersionAtLeast("11.0")) return;
+  if (!device::systemVersionAtLeast("11.0")) return;
   ui::TabBar::safeAreaInsetsDidChange();
   csContainerBottom_->setConstant(-safeAreaInsets().bottom);
 }
@@ -70,7 +70,7 @@ void BubbleTabBar::reloadViews() {
     });
   }
   if (!buttons_.empty()) {
-    ui::LayoutItem& edges = systemVersionAtLeast("11.0") ? static_cast<ui::LayoutItem&>(safeAreaLayoutGuide())
+    ui::LayoutItem& edges = device::systemVersionAtLeast("11.0") ? static_cast<ui::LayoutItem&>(safeAreaLayoutGuide())
                                                          : static_cast<ui::LayoutItem&>(*this);
     Constraint::activate({
         Constraint::make(buttons_.front()->leadingAnchor(), LayoutRelation::equal, edges.leadingAnchor(), 1, kEdgeInset),

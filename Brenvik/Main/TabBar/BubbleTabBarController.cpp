@@ -5,10 +5,10 @@
 #include "Brenvik/Main/Guide/BVGuidanceViewController.h"
 #include "Brenvik/Main/TabBar/BubbleTabBar.h"
 #include "Brenvik/Util/BlockExtenionType.h"
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/ViewHelpers.h"
 #include "platform/Hollin/Localization.h"
 #include "platform/Hollin/UtilScreen.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -40,7 +40,7 @@ void BubbleTabBarController::viewDidLoad() {
   setTabBar(bar);
   // The platform hands the new bar the selection without its setter.
   if (selectedIndex() >= 0) bar->select(static_cast<size_t>(selectedIndex()), false);
-  if (systemVersionAtLeast("15.0")) bar->setScrollEdgeAppearance(blurAppearance(traitCollection()));
+  if (device::systemVersionAtLeast("15.0")) bar->setScrollEdgeAppearance(blurAppearance(traitCollection()));
 
   std::weak_ptr<BubbleTabBarController> weakSelf = self<BubbleTabBarController>();
   becomeActive_ = ScopedObserver(ui::UIApplicationDidBecomeActiveNotification, [weakSelf](const auto&) {
@@ -85,7 +85,7 @@ void BubbleTabBarController::tabBar(ui::TabBar& bar, const std::shared_ptr<ui::T
 
 double BubbleTabBarController::barHeight() const {
   const std::shared_ptr<ui::View>& view = viewIfLoaded();
-  if (!view || !systemVersionAtLeast("11.0")) return barHeight_;
+  if (!view || !device::systemVersionAtLeast("11.0")) return barHeight_;
   return barHeight_ + view->safeAreaInsets().bottom;
 }
 
@@ -107,13 +107,13 @@ void BubbleTabBarController::viewWillLayoutSubviews() {
 }
 
 void BubbleTabBarController::viewSafeAreaInsetsDidChange() {
-  if (systemVersionAtLeast("11.0")) ui::TabBarController::viewSafeAreaInsetsDidChange();
+  if (device::systemVersionAtLeast("11.0")) ui::TabBarController::viewSafeAreaInsetsDidChange();
   updateTabBarFrame();
 }
 
 void BubbleTabBarController::traitCollectionDidChange(const ui::TraitCollection& previous) {
   ui::TabBarController::traitCollectionDidChange(previous);
-  if (!systemVersionAtLeast("13.0") || !traitCollection().hasDifferentColorAppearance(previous)) return;
+  if (!device::systemVersionAtLeast("13.0") || !traitCollection().hasDifferentColorAppearance(previous)) return;
   BubbleTabBar* bar = bubbleTabBar();
   if (!bar) return;
   for (const auto& button : bar->buttons()) {
@@ -123,7 +123,7 @@ void BubbleTabBarController::traitCollectionDidChange(const ui::TraitCollection&
 }
 
 void BubbleTabBarController::checkSafariBlockState() {
-  if (!systemVersionAtLeast("10.0")) return;
+  if (!device::systemVersionAtLeast("10.0")) return;
   auto enabledCount = std::make_shared<int>(0);
   std::weak_ptr<BubbleTabBarController> weakSelf = self<BubbleTabBarController>();
   for (BlockExtenionType kind : kAllBlockerKinds) {
@@ -149,7 +149,7 @@ void BubbleTabBarController::updateGuidancePresentation(const safari::SFSiftwell
     std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
     if (window && isGuide(topMostController(window->rootViewController()))) return;
     auto guide = std::make_shared<BVGuidanceViewController>();
-    if (systemVersionAtLeast("13.0")) guide->setModalInPresentation(true);
+    if (device::systemVersionAtLeast("13.0")) guide->setModalInPresentation(true);
     std::shared_ptr<ui::ViewController> top = hollin::Util::topViewController();
     if (isGuide(top)) return;
     top->present(guide, true);

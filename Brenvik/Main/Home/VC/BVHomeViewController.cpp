@@ -9,13 +9,13 @@
 #include "Brenvik/Util/Notices.h"
 #include "Brenvik/Util/Notifications.h"
 #include "Brenvik/Util/RuleMerge.h"
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/ThemeColors.h"
 #include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Localization.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/Util.h"
 #include "platform/Hollin/UtilScreen.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Format.h"
 #include "platform/mmkv/MMKV.h"
@@ -111,7 +111,7 @@ const std::shared_ptr<ui::CollectionViewFlowLayout>& BVHomeViewController::thumb
 const std::shared_ptr<ui::CollectionView>& BVHomeViewController::thumbnailCollectionView() {
   if (!thumbnailCollectionView_) {
     auto grid = std::make_shared<ui::CollectionView>(ui::Rect{}, thumbnailLayout());
-    grid->setBackgroundColor(systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
+    grid->setBackgroundColor(device::systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
     std::shared_ptr<BVHomeViewController> strong = self<BVHomeViewController>();
     grid->setDataSource(strong);
     grid->setDelegate(strong);

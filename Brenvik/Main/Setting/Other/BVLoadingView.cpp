@@ -1,16 +1,16 @@
 #include "Brenvik/Main/Setting/Other/BVLoadingView.h"
 
-#include "Brenvik/Util/SystemVersion.h"
 #include "Brenvik/Util/ThemeColors.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/Util.h"
 #include "platform/Hollin/UtilScreen.h"
+#include "platform/device/SystemVersion.h"
 
 namespace brenvik {
 
 BVLoadingView::BVLoadingView(ui::Rect frame)
     : ui::View(frame), logoImgV_(std::make_shared<ui::ImageView>(ui::Image::named("Logo"))) {
-  setBackgroundColor(systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
+  setBackgroundColor(device::systemVersionAtLeast("13.0") ? ThemeColors::background() : hollin::UIColor(0xFFFFFF, 1.0));
   logoImgV_->setContentMode(ui::ContentMode::scaleAspectFit);
   appTitleL_->setTextAlignment(ui::TextAlignment::center);
   appTitleL_->setTextColor(hollin::UIColor(0x919191, 1.0));

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvilo::internal {
+namespace foundation {
 
 // Whether a URL can be made from the text: not empty, only characters a URL may hold, and every
 // '%' starting an escape.
@@ -13,4 +13,4 @@ bool isURLText(std::string_view text);
 // the URL it is put into.
 std::string percentEncoded(std::string_view text);
 
-}  // namespace corvilo::internal
+}  // namespace foundation

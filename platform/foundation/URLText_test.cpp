@@ -1,8 +1,8 @@
-#include "Corvilo/Classes/internal/URLText.h"
+#include "platform/foundation/URLText.h"
 
 #include <gtest/gtest.h>
 
-namespace corvilo::internal {
+namespace foundation {
 namespace {
 
 TEST(URLText, AcceptsOnlyWhatAURLMayHold) {
@@ -33,4 +33,4 @@ TEST(URLText, PercentEncodingKeepsTheTextOnePiece) {
 }
 
 }  // namespace
-}  // namespace corvilo::internal
+}  // namespace foundation

@@ -1,6 +1,6 @@
-#include "Corvilo/Classes/internal/URLText.h"
+#include "platform/foundation/URLText.h"
 
-namespace corvilo::internal {
+namespace foundation {
 namespace {
 
 constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
@@ -41,4 +41,4 @@ std::string percentEncoded(std::string_view text) {
   return encoded;
 }
 
-}  // namespace corvilo::internal
+}  // namespace foundation
