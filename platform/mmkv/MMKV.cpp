@@ -1,20 +1,25 @@
 #include "platform/mmkv/MMKV.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <map>
+#include <bit>
+#include <cstdint>
 #include <utility>
-#include <vector>
 
-#include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/internal/WriteAll.h"
 
 namespace mmkv {
 namespace fs = std::filesystem;
+using internal::Value;
+using internal::ValueKind;
 namespace {
 
-using nlohmann::json;
+// A smaller file is never compacted: rewriting it would save little.
+constexpr size_t kMinimumCompactionBytes = 16 * 1024;
 
 std::mutex storesMutex;
 std::map<fs::path, std::weak_ptr<MMKV>> stores;
@@ -23,6 +28,21 @@ bool isPlainFileName(const std::string& name) {
   return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
 }
+
+std::string floatBytes(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(bits >> shift & 0xff));
+  return bytes;
+}
+
+float floatFromBytes(std::string_view bytes) {
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[i]);
+  return std::bit_cast<float>(bits);
+}
+
+int openForAppending(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); }
 
 }  // namespace
 
@@ -42,44 +62,65 @@ std::shared_ptr<MMKV> MMKV::mmkvWithID(const std::string& mmapID, const fs::path
   return store;
 }
 
-MMKV::MMKV(fs::path file) : file_(std::move(file)), values_(foundation::readDictionaryFile(file_, "MMKV")) {}
+MMKV::MMKV(fs::path file) : file_(std::move(file)) { load(); }
 
-std::optional<json> MMKV::valueForKey(const std::string& key) const {
+MMKV::~MMKV() { closeLog(); }
+
+void MMKV::load() {
+  if (!foundation::fileExists(file_)) return;
+  std::optional<std::string> bytes = foundation::readFile(file_);
+  std::optional<internal::ParsedLog> log = bytes ? internal::parseLog(*bytes) : std::nullopt;
+  if (!log) {
+    foundation::logLine("corrupt MMKV file " + file_.string() + ", starting empty");
+    return;
+  }
+  for (const internal::Record& record : log->records) apply(record.key, Value{record.kind, std::string(record.value)});
+  if (log->intactBytes < bytes->size()) {
+    foundation::logLine("damaged end of MMKV file " + file_.string() + " ignored from byte " +
+                        std::to_string(log->intactBytes));
+    return;
+  }
+  fileBytes_ = bytes->size();
+  log_ = openForAppending(file_);
+}
+
+std::optional<std::string> MMKV::bytesOfKind(const std::string& key, ValueKind kind) const {
   std::lock_guard lock(mutex_);
   auto found = values_.find(key);
-  if (found == values_.end()) return std::nullopt;
-  return *found;
+  if (found == values_.end() || found->second.kind != kind) return std::nullopt;
+  return found->second.bytes;
 }
 
 bool MMKV::getBoolForKey(const std::string& key, bool defaultValue) const {
-  std::optional<json> value = valueForKey(key);
-  return value && value->is_boolean() ? value->get<bool>() : defaultValue;
+  std::optional<std::string> bytes = bytesOfKind(key, ValueKind::boolean);
+  return bytes ? bytes->front() != 0 : defaultValue;
 }
 
 float MMKV::getFloatForKey(const std::string& key, float defaultValue) const {
-  std::optional<json> value = valueForKey(key);
-  return value && value->is_number_float() ? static_cast<float>(value->get<double>()) : defaultValue;
+  std::optional<std::string> bytes = bytesOfKind(key, ValueKind::floating);
+  return bytes ? floatFromBytes(*bytes) : defaultValue;
 }
 
 std::optional<std::string> MMKV::getStringForKey(const std::string& key) const {
-  std::optional<json> value = valueForKey(key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+  return bytesOfKind(key, ValueKind::string);
 }
 
 std::optional<std::string> MMKV::getDataForKey(const std::string& key) const {
-  std::optional<json> value = valueForKey(key);
-  if (!value || !value->is_binary()) return std::nullopt;
-  const auto& bytes = value->get_binary();
-  return std::string(bytes.begin(), bytes.end());
+  return bytesOfKind(key, ValueKind::data);
 }
 
-bool MMKV::setBool(bool value, const std::string& key) { return store(value, key); }
-bool MMKV::setFloat(float value, const std::string& key) { return store(static_cast<double>(value), key); }
-bool MMKV::setString(std::string_view value, const std::string& key) { return store(std::string(value), key); }
+bool MMKV::setBool(bool value, const std::string& key) {
+  return store(ValueKind::boolean, std::string(1, value ? '\1' : '\0'), key);
+}
+
+bool MMKV::setFloat(float value, const std::string& key) { return store(ValueKind::floating, floatBytes(value), key); }
+
+bool MMKV::setString(std::string_view value, const std::string& key) {
+  return store(ValueKind::string, std::string(value), key);
+}
 
 bool MMKV::setData(std::string_view bytes, const std::string& key) {
-  return store(json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), key);
+  return store(ValueKind::data, std::string(bytes), key);
 }
 
 bool MMKV::containsKey(const std::string& key) const {
@@ -89,19 +130,67 @@ bool MMKV::containsKey(const std::string& key) const {
 
 void MMKV::removeValueForKey(const std::string& key) {
   std::lock_guard lock(mutex_);
-  if (values_.erase(key) > 0) save();
+  if (!values_.contains(key)) return;
+  apply(key, Value{ValueKind::removed, ""});
+  persist(internal::encodeRecord(key, ValueKind::removed, ""));
 }
 
-bool MMKV::store(json value, const std::string& key) {
+bool MMKV::store(ValueKind kind, std::string bytes, const std::string& key) {
   std::lock_guard lock(mutex_);
-  values_[key] = std::move(value);
-  return save();
+  std::string record = internal::encodeRecord(key, kind, bytes);
+  apply(key, Value{kind, std::move(bytes)});
+  return persist(record);
 }
 
-bool MMKV::save() {
-  if (foundation::writeDictionaryFile(file_, values_)) return true;
+void MMKV::apply(std::string_view key, Value value) {
+  if (auto found = values_.find(key); found != values_.end()) {
+    liveBytes_ -= internal::encodedRecordSize(key, found->second.bytes);
+    values_.erase(found);
+  }
+  if (value.kind == ValueKind::removed) return;
+  liveBytes_ += internal::encodedRecordSize(key, value.bytes);
+  values_.emplace(key, std::move(value));
+}
+
+bool MMKV::persist(std::string_view record) {
+  if (log_ < 0) return rewrite();
+  if (!append(record)) return false;
+  // A failed compaction leaves the log as it was, with the change in it.
+  if (fileBytes_ > kMinimumCompactionBytes && fileBytes_ > 2 * liveBytes_) rewrite();
+  return true;
+}
+
+bool MMKV::append(std::string_view record) {
+  if (foundation::internal::writeAll(log_, record)) {
+    fileBytes_ += record.size();
+    return true;
+  }
+  // Part of the record may have reached the file; reading ignores it, and the next change
+  // rewrites the file.
   foundation::logLine("cannot write MMKV file " + file_.string());
+  closeLog();
   return false;
+}
+
+bool MMKV::rewrite() {
+  std::unique_ptr<foundation::AtomicFileWriter> writer = foundation::AtomicFileWriter::create(file_);
+  if (writer) {
+    writer->write(internal::kLogHeader);
+    for (const auto& [key, value] : values_) writer->write(internal::encodeRecord(key, value.kind, value.bytes));
+  }
+  if (!writer || !writer->commit()) {
+    foundation::logLine("cannot write MMKV file " + file_.string());
+    return false;
+  }
+  closeLog();
+  fileBytes_ = liveBytes_;
+  log_ = openForAppending(file_);
+  return true;
+}
+
+void MMKV::closeLog() {
+  if (log_ >= 0) ::close(log_);
+  log_ = -1;
 }
 
 }  // namespace mmkv

@@ -1,19 +1,24 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "platform/mmkv/internal/RecordLog.h"
 
 namespace mmkv {
 
-// A small persisted key-value store. Every change is written to its file at once and atomically,
-// so a new store object on the same directory sees it. Within the process there is one store per
-// identifier and directory while anyone holds it; it may be used from any thread.
+// A small persisted key-value store. Every change is appended to its file before the call returns,
+// so a new store object on the same directory sees it; a change cut short by a crash is dropped
+// when the file is next read, and every change before it is kept. Once the file has grown to about
+// twice the size of the current values, it is replaced atomically by a file holding only them.
+// Within the process there is one store per identifier and directory while anyone holds it; it
+// may be used from any thread.
 class MMKV {
  public:
   // The store `mmapID` in `rootDir` (created when missing), or nullptr when it cannot be created
@@ -22,6 +27,7 @@ class MMKV {
 
   MMKV(const MMKV&) = delete;
   MMKV& operator=(const MMKV&) = delete;
+  ~MMKV();
 
   // A value of another kind than asked for reads as missing.
   bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
@@ -54,13 +60,25 @@ class MMKV {
 
  private:
   explicit MMKV(std::filesystem::path file);
-  std::optional<nlohmann::json> valueForKey(const std::string& key) const;
-  bool store(nlohmann::json value, const std::string& key);
-  bool save();  // requires mutex_
+  void load();  // from the constructor, before the store is shared
+  std::optional<std::string> bytesOfKind(const std::string& key, internal::ValueKind kind) const;
+  bool store(internal::ValueKind kind, std::string bytes, const std::string& key);
+
+  // Each requires mutex_.
+  void apply(std::string_view key, internal::Value value);
+  bool persist(std::string_view record);
+  bool append(std::string_view record);
+  bool rewrite();
+  void closeLog();
 
   const std::filesystem::path file_;
   mutable std::mutex mutex_;
-  nlohmann::json values_;
+  std::map<std::string, internal::Value, std::less<>> values_;
+  // Open for appending while the file's records replay to exactly `values_`; otherwise the next
+  // change rewrites the whole file.
+  int log_ = -1;
+  size_t fileBytes_ = 0;
+  size_t liveBytes_ = internal::kLogHeader.size();  // the size of a file holding just `values_`
 };
 
 }  // namespace mmkv

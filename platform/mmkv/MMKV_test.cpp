@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -20,6 +23,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 // An archivable record: a class tag, then the domains, one per line.
 struct DomainList {
@@ -45,6 +49,16 @@ struct DomainList {
 class MMKVTest : public ::testing::Test {
  protected:
   std::shared_ptr<MMKV> open() const { return MMKV::mmkvWithID("Brenvik", library_.path()); }
+
+  // A relaunch: a new store object reading the file, with what it logged.
+  std::pair<std::shared_ptr<MMKV>, std::string> reopen() const {
+    ::testing::internal::CaptureStderr();
+    std::shared_ptr<MMKV> store = open();
+    return {store, ::testing::internal::GetCapturedStderr()};
+  }
+
+  std::filesystem::path file() const { return library_ / "Brenvik"; }
+  size_t fileSize() const { return std::filesystem::file_size(file()); }
 
   foundation::testing::TemporaryDirectory library_;
 };
@@ -117,14 +131,121 @@ TEST_F(MMKVTest, StoresThatCannotBeCreated) {
 }
 
 TEST_F(MMKVTest, CorruptFileStartsEmptyWithALogLine) {
-  ASSERT_TRUE(foundation::writeFile(library_ / "Brenvik", "\x83garbage"));
-  ::testing::internal::CaptureStderr();
+  open()->setBool(true, "written_once");
+  const std::string headerCutShort = foundation::readFile(file())->substr(0, 5);
+  for (const std::string& contents : {std::string("\x83garbage"), std::string(), headerCutShort}) {
+    SCOPED_TRACE(testing::PrintToString(contents));
+    ASSERT_TRUE(foundation::writeFile(file(), contents));
+    auto [store, logged] = reopen();
+    EXPECT_THAT(logged, HasSubstr("corrupt MMKV file"));
+    EXPECT_FALSE(store->containsKey("written_once"));
+    EXPECT_TRUE(store->setBool(true, "block_ads"));
+    store.reset();
+    std::tie(store, logged) = reopen();
+    EXPECT_TRUE(store->getBoolForKey("block_ads", false));
+    EXPECT_THAT(logged, IsEmpty());
+  }
+}
+
+// A crash part-way through writing a change leaves the start of its record at the end of the file.
+TEST_F(MMKVTest, TornLastChangeIsDroppedAndEverythingBeforeKept) {
   auto store = open();
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("corrupt MMKV file"));
-  EXPECT_FALSE(store->containsKey("block_ads"));
-  EXPECT_TRUE(store->setBool(true, "block_ads"));
+  store->setBool(true, "block_ads");
+  store->setString("3.2.0", "previousVersion");
+  const size_t lastStart = fileSize();
+  store->setObject(DomainList{{"example.com"}}, "whiteListData");
+  const size_t lastEnd = fileSize();
   store.reset();
-  EXPECT_TRUE(open()->getBoolForKey("block_ads", false));
+  const std::string whole = *foundation::readFile(file());
+
+  for (size_t cut : {lastStart + 1, lastStart + 7, lastStart + 12, lastEnd - 1}) {
+    SCOPED_TRACE(cut - lastStart);
+    ASSERT_TRUE(foundation::writeFile(file(), whole.substr(0, cut)));
+    auto [store, logged] = reopen();
+    EXPECT_THAT(logged, HasSubstr("damaged end of MMKV file"));
+    EXPECT_TRUE(store->getBoolForKey("block_ads", false));
+    EXPECT_EQ(store->getStringForKey("previousVersion"), "3.2.0");
+    EXPECT_FALSE(store->containsKey("whiteListData"));
+
+    // The next change must not land behind the damaged bytes, where reading stops.
+    EXPECT_TRUE(store->setFloat(7, "block_ads.json_count"));
+    store.reset();
+    std::tie(store, logged) = reopen();
+    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_EQ(store->getFloatForKey("block_ads.json_count", 0), 7);
+    EXPECT_EQ(store->getStringForKey("previousVersion"), "3.2.0");
+  }
+}
+
+TEST_F(MMKVTest, DamagedChangeInTheMiddleKeepsTheChangesBeforeIt) {
+  auto store = open();
+  store->setString("first value", "first");
+  const size_t middleStart = fileSize();
+  store->setString("middle value", "middle");
+  const size_t middleEnd = fileSize();
+  store->setString("last value", "last");
+  store.reset();
+  const std::string whole = *foundation::readFile(file());
+
+  // Positions across the middle change's record, from its first byte to its last.
+  for (size_t position : {middleStart, middleStart + 2, middleStart + 5, middleStart + 9, middleEnd - 1}) {
+    SCOPED_TRACE(position - middleStart);
+    std::string damaged = whole;
+    damaged[position] ^= 0x40;
+    ASSERT_TRUE(foundation::writeFile(file(), damaged));
+    auto [store, logged] = reopen();
+    EXPECT_THAT(logged, HasSubstr("damaged end of MMKV file"));
+    EXPECT_EQ(store->getStringForKey("first"), "first value");
+    EXPECT_FALSE(store->containsKey("middle"));
+    EXPECT_FALSE(store->containsKey("last"));
+
+    EXPECT_TRUE(store->setString("again", "last"));
+    store.reset();
+    std::tie(store, logged) = reopen();
+    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_EQ(store->getStringForKey("first"), "first value");
+    EXPECT_EQ(store->getStringForKey("last"), "again");
+  }
+}
+
+// Many changes to a few keys: the file is compacted as it goes, and keeps the latest value of
+// every key, of each kind, and no removed key.
+TEST_F(MMKVTest, CompactionKeepsTheLatestOfEveryLiveValue) {
+  constexpr int kRounds = 2000;
+  auto store = open();
+  store->setString("gone early", "removed_before");
+  store->removeValueForKey("removed_before");
+  store->setString("unchanged", "untouched");
+  size_t largest = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string text = "round " + std::to_string(round) + std::string(100, '.');
+    store->setBool(round % 2 == 0, "block_ads");
+    store->setFloat(static_cast<float>(round), "block_ads.json_count");
+    store->setString(text, "previousVersion");
+    store->setObject(DomainList{{text}}, "whiteListData");
+    store->setBool(true, "key_" + std::to_string(round % 7));
+    largest = std::max(largest, fileSize());
+  }
+  store->setBool(true, "removed_after");
+  store->removeValueForKey("removed_after");
+  store->removeValueForKey("key_3");
+
+  // Left alone, the file would hold every change: several hundred kilobytes.
+  EXPECT_LT(largest, 64u * 1024);
+  store.reset();
+  auto [reopened, logged] = reopen();
+  EXPECT_THAT(logged, IsEmpty());
+  const std::string last = "round " + std::to_string(kRounds - 1) + std::string(100, '.');
+  EXPECT_FALSE(reopened->getBoolForKey("block_ads", true));
+  EXPECT_EQ(reopened->getFloatForKey("block_ads.json_count", 0), kRounds - 1);
+  EXPECT_EQ(reopened->getStringForKey("previousVersion"), last);
+  EXPECT_THAT(reopened->getObjectOfClass<DomainList>("whiteListData")->data, ElementsAre(last));
+  EXPECT_EQ(reopened->getStringForKey("untouched"), "unchanged");
+  for (const char* removed : {"removed_before", "removed_after", "key_3"}) {
+    EXPECT_FALSE(reopened->containsKey(removed)) << removed;
+  }
+  EXPECT_TRUE(reopened->getBoolForKey("key_6", false));
+  EXPECT_THAT(*foundation::subpathsOfDirectory(library_.path()), ElementsAre("Brenvik"));
 }
 
 TEST_F(MMKVTest, FailedWriteIsReportedAndKeepsTheFile) {
