@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/simulator/CommandLine.h"
 
@@ -21,7 +22,8 @@ namespace simulator {
 //   safari disable NAME|all      turns them off
 //   web-message JSON             sends the web extension a native message; prints the reply
 //
-// Blank lines and '#' comments do nothing.
+// Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
+// (ScreenCommands.cpp, SafariCommands.cpp, ...), joined into one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.
 void checkCommand(std::string_view line);
@@ -29,6 +31,10 @@ void checkCommand(std::string_view line);
 // Runs one command on the current device and returns its output (empty for most). The caller lets
 // the device settle afterwards. Throws CommandError.
 std::string runCommand(std::string_view line);
+
+// The command line for words given one by one (a shell's arguments): words are quoted where
+// needed, and the JSON of a command that takes JSON is passed as it is.
+std::string commandLine(const std::vector<std::string>& words);
 
 // Whether the command concerns the running app (and so needs it launched).
 bool needsApp(std::string_view line);

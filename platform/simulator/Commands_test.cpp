@@ -57,6 +57,17 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_FALSE(needsApp("web-message {}"));
 }
 
+TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {
+  EXPECT_EQ(commandLine({"tap", "广告 拦截"}), "tap \"广告 拦截\"");
+  EXPECT_EQ(commandLine({"tap", "a\"b"}), "tap \"a\\\"b\"");
+  EXPECT_EQ(commandLine({"tap", ""}), "tap \"\"");
+  EXPECT_EQ(commandLine({"safari", "enable", "all"}), "safari enable all");
+  EXPECT_EQ(commandLine({"web-message", "{\"cmd\": \"ping\"}"}), "web-message {\"cmd\": \"ping\"}");
+  for (const auto& words : std::vector<std::vector<std::string>>{{"tap", "x \" y"}, {"type", "# not a comment"}}) {
+    EXPECT_EQ(splitWords(commandLine(words)), words);
+  }
+}
+
 class CommandsOnScreenTest : public ui::testing::ScreenTest {
  protected:
   void SetUp() override {

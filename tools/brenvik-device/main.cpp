@@ -55,21 +55,6 @@ fs::path defaultDeviceDirectory() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "brenvik" / "device";
 }
 
-std::string quoted(const std::string& word) {
-  std::string out = "\"";
-  for (char c : word) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string joined(const std::vector<std::string>& words, size_t from) {
-  std::string out;
-  for (size_t i = from; i < words.size(); ++i) out += (i > from ? " " : "") + words[i];
-  return out;
-}
-
 std::vector<std::string> readScript(const fs::path& file) {
   std::ifstream in(file);
   if (!in) throw UsageError("cannot read script '" + file.string() + "'");
@@ -89,15 +74,16 @@ std::vector<std::string> commandLines(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError(command + " takes no argument");
     return {"screen"};
   }
-  if (command == "tap" || command == "toggle" || command == "type") return {command + " " + quoted(oneArgument()), "screen"};
-  if (command == "notify") return {"notify " + joined(args, 1), "screen"};
+  if (command == "tap" || command == "toggle" || command == "type" || command == "notify") {
+    return {simulator::commandLine(args), "screen"};
+  }
   if (command == "script") {
     std::vector<std::string> lines = readScript(oneArgument());
     lines.push_back("screen");
     return lines;
   }
-  if (command == "safari" || command == "web-message") return {joined(args, 0)};
-  throw UsageError("unknown command '" + command + "'");
+  // Any other device action is one line, checked by the device.
+  return {simulator::commandLine(args)};
 }
 
 void checkLines(const std::vector<std::string>& lines) {

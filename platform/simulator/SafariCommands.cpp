@@ -1,0 +1,89 @@
+// Safari's side: its content-blocker settings and the web extension's native messages.
+
+#include <sstream>
+
+#include "platform/device/Device.h"
+#include "platform/extension/WebExtensionHost.h"
+#include "platform/safari/SafariSettings.h"
+#include "platform/simulator/internal/CommandTable.h"
+
+namespace simulator::internal {
+namespace {
+
+constexpr const char* kWebExtension = "com.Mirrowan.Brenvik.Pagewisp";
+
+void checkSafari(const Words& words) {
+  if (words.empty()) throw CommandError("safari takes status, enable NAME|all or disable NAME|all");
+  const std::string& action = words[0];
+  if (action == "status") {
+    if (words.size() != 1) throw CommandError("safari status takes no argument");
+  } else if (action == "enable" || action == "disable") {
+    if (words.size() != 2) throw CommandError("safari " + action + " takes NAME or all");
+  } else {
+    throw CommandError("safari takes status, enable NAME|all or disable NAME|all, not '" + action + "'");
+  }
+}
+
+std::string describe(const safari::ContentBlockerStatus& blocker) {
+  std::ostringstream line;
+  line << blocker.name << "  " << (blocker.enabled ? "enabled" : "disabled") << "  rules "
+       << (blocker.ruleCount ? std::to_string(*blocker.ruleCount) : "-") << "  error ";
+  if (blocker.lastError) {
+    line << blocker.lastError->domain << " " << blocker.lastError->code << ": "
+         << blocker.lastError->localizedDescription;
+  } else {
+    line << "-";
+  }
+  return line.str();
+}
+
+std::string runSafari(const Words& words) {
+  safari::SafariSettings settings(device::Device::current());
+  const std::string& action = words[0];
+  if (action == "status") {
+    std::string out;
+    for (const auto& blocker : settings.contentBlockers()) out += describe(blocker) + "\n";
+    return out;
+  }
+  const bool enable = action == "enable";
+  const std::string& name = words[1];
+  if (name == "all") {
+    settings.setAllEnabled(enable);
+    return "";
+  }
+  for (const auto& blocker : settings.contentBlockers()) {
+    if (blocker.name == name || blocker.bundleIdentifier == name) {
+      settings.setEnabled(blocker.bundleIdentifier, enable);
+      return "";
+    }
+  }
+  throw CommandError("no content blocker named '" + name + "'");
+}
+
+std::string runWebMessage(const nlohmann::json& message) {
+  extension::NativeMessageReply reply = extension::sendNativeMessage(kWebExtension, message);
+  using Status = extension::RequestResult::Status;
+  switch (reply.status) {
+    case Status::completed:
+      return reply.message ? reply.message->dump() + "\n" : "(reply without data)\n";
+    case Status::notCompleted:
+      return "(no reply)\n";
+    case Status::notFound:
+    case Status::loadFailed:
+      break;
+  }
+  throw CommandError("the web extension could not be reached: " + reply.detail);
+}
+
+}  // namespace
+
+CommandGroup safariCommands() {
+  return {
+      {"safari",
+       {.anyArguments = true, .check = checkSafari, .run = [](const Words& a, const auto&) { return runSafari(a); }}},
+      {"web-message",
+       {.takesJSON = true, .run = [](const Words&, const nlohmann::json& m) { return runWebMessage(m); }}},
+  };
+}
+
+}  // namespace simulator::internal

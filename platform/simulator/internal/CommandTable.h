@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/simulator/CommandLine.h"
+
+namespace simulator::internal {
+
+using Words = std::vector<std::string>;
+
+// One device action. A command with `takesJSON` takes the rest of its line as JSON; one with
+// `anyArguments` checks its own word count in `check`; any other takes exactly `arguments` words.
+struct Command {
+  size_t arguments = 0;
+  bool anyArguments = false;
+  bool takesJSON = false;
+  bool needsApp = false;
+  std::function<void(const Words&)> check = [](const Words&) {};
+  std::function<std::string(const Words&, const nlohmann::json&)> run;
+};
+
+using CommandGroup = std::map<std::string, Command>;
+
+// Each group lives in a file of its own; Commands.cpp joins them.
+CommandGroup screenCommands();
+CommandGroup safariCommands();
+
+// Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
+double parseSeconds(const std::string& word);
+
+}  // namespace simulator::internal
