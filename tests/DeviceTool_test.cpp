@@ -84,7 +84,7 @@ TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
 }
 
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
-  for (const std::string& arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
+  for (const char* arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
                                        "script /nonexistent/script"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
