@@ -38,15 +38,14 @@ class ReloadAnswers {
       }
     }
     // The safety blocker is among those reloaded, so a success announces its change.
-    dispatch::Queue::main()->async(
-        [hud = hud_, first] { showReloadResult(first, hud, BlockExtenionType::safety); });
+    dispatch::Queue::main()->async([hud = hud_, first] { showReloadResult(first, hud, BlockExtenionType::safety); });
   }
 
  private:
   std::mutex mutex_;
   const std::shared_ptr<jgprogresshud::ProgressHUD> hud_;
-  Errors errors_;                                    // requires mutex_
-  size_t remaining_ = kAllBlockerKinds.size();      // requires mutex_
+  Errors errors_;                               // requires mutex_
+  size_t remaining_ = kAllBlockerKinds.size();  // requires mutex_
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "Brenvik/Util/ReloadAllBlockers.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Util/BlockerReload.h"
 #include "Brenvik/Util/ListKeys.h"
@@ -65,7 +65,7 @@ TEST_F(ReloadAllBlockersTest, EveryBlockerReloadsUnderOneDisplay) {
 // The first failure in kind order is shown, be it a rebuild that wrote nothing or Safari's refusal.
 TEST_F(ReloadAllBlockersTest, TheFirstFailureInKindOrderIsShown) {
   writeRules("block_trackers.json", "[" + kBadRule + "]");  // Safari refuses it
-  writeRules("block_malware.json", "{}");                  // the rebuild refuses it
+  writeRules("block_malware.json", "{}");                   // the rebuild refuses it
   UD::store()->setBool(true, "block_trackers");
   UD::store()->setBool(true, "block_malware");
   rebuildAndReloadAllBlockers();

@@ -48,11 +48,11 @@ int BVCustomBlockViewController::numberOfRowsInSection(ui::TableView&, int) { re
 double BVCustomBlockViewController::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return 64; }
 
 std::shared_ptr<ui::TableViewCell> BVCustomBlockViewController::cellForRowAt(ui::TableView& tableView,
-                                                                            const ui::IndexPath& indexPath) {
+                                                                             const ui::IndexPath& indexPath) {
   const BlockList list = listOfRow(indexPath.row);
   const BlockListTraits& traits = traitsOf(list);
-  auto cell = std::dynamic_pointer_cast<BVFilterTableViewCell>(
-      tableView.dequeueReusableCell(kFilterCellIdentifier, indexPath));
+  auto cell =
+      std::dynamic_pointer_cast<BVFilterTableViewCell>(tableView.dequeueReusableCell(kFilterCellIdentifier, indexPath));
   const size_t count = storedDomains(list).size();
   if (auto icon = cell->iconImageView.lock()) icon->setImage(ui::Image::named(traits.rowIcon));
   if (auto title = cell->mainTitleLabel.lock()) title->setText(hollin::__(traits.title));

@@ -28,7 +28,8 @@ bool storedSwitch(BlockList type) {
 }
 
 void storeDomains(BlockList type, std::vector<std::string> domains) {
-  if (std::shared_ptr<mmkv::MMKV> store = UD::store()) store->setObject(BVListData(std::move(domains)), traitsOf(type).dataKey);
+  if (std::shared_ptr<mmkv::MMKV> store = UD::store())
+    store->setObject(BVListData(std::move(domains)), traitsOf(type).dataKey);
 }
 
 double durationOf(const foundation::Notification& notification) {
@@ -67,14 +68,16 @@ void BVCustomListViewController::viewDidLoad() {
   showSwitchState(switchView()->onOff()->isOn());
 
   std::shared_ptr<BVCustomListViewController> strong = self<BVCustomListViewController>();
-  switchView()->onOff()->addTarget(strong, &BVCustomListViewController::clickOnOffTapped, ui::ControlEvent::valueChanged);
+  switchView()->onOff()->addTarget(strong, &BVCustomListViewController::clickOnOffTapped,
+                                   ui::ControlEvent::valueChanged);
   toolBar()->cancelButton()->addTarget(strong, &BVCustomListViewController::clickCancelButton,
                                        ui::ControlEvent::touchUpInside);
   toolBar()->addButton()->addTarget(strong, &BVCustomListViewController::clickAddLinkButton,
                                     ui::ControlEvent::touchUpInside);
   toolBar()->textField()->addTarget(strong, &BVCustomListViewController::textFieldEditingChanged,
                                     ui::ControlEvent::editingChanged);
-  toolBar()->contentLabel()->setText(foundation::format(hollin::__(traitsOf(type_).addHint), {hollin::Util::appName()}));
+  toolBar()->contentLabel()->setText(
+      foundation::format(hollin::__(traitsOf(type_).addHint), {hollin::Util::appName()}));
 
   std::weak_ptr<BVCustomListViewController> weakSelf = strong;
   auto observe = [weakSelf](void (BVCustomListViewController::*action)(const foundation::Notification&)) {
@@ -82,9 +85,12 @@ void BVCustomListViewController::viewDidLoad() {
       if (auto screen = weakSelf.lock()) (*screen.*action)(notification);
     };
   };
-  keyboardShows_ = ScopedObserver(ui::UIKeyboardWillShowNotification, observe(&BVCustomListViewController::keyboardWillChange));
-  keyboardHides_ = ScopedObserver(ui::UIKeyboardWillHideNotification, observe(&BVCustomListViewController::keyboardFrameChanged));
-  becomesActive_ = ScopedObserver(ui::UIApplicationDidBecomeActiveNotification, observe(&BVCustomListViewController::becomeActive));
+  keyboardShows_ =
+      ScopedObserver(ui::UIKeyboardWillShowNotification, observe(&BVCustomListViewController::keyboardWillChange));
+  keyboardHides_ =
+      ScopedObserver(ui::UIKeyboardWillHideNotification, observe(&BVCustomListViewController::keyboardFrameChanged));
+  becomesActive_ =
+      ScopedObserver(ui::UIApplicationDidBecomeActiveNotification, observe(&BVCustomListViewController::becomeActive));
   reloadResult();
 }
 
@@ -154,8 +160,9 @@ int BVCustomListViewController::numberOfRowsInSection(ui::TableView&, int) { ret
 double BVCustomListViewController::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return 64; }
 
 std::shared_ptr<ui::TableViewCell> BVCustomListViewController::cellForRowAt(ui::TableView& tableView,
-                                                                           const ui::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<BVListTableViewCell>(tableView.dequeueReusableCell(kListCellIdentifier, indexPath));
+                                                                            const ui::IndexPath& indexPath) {
+  auto cell =
+      std::dynamic_pointer_cast<BVListTableViewCell>(tableView.dequeueReusableCell(kListCellIdentifier, indexPath));
   cell->titleLabel()->setText(result_[static_cast<size_t>(indexPath.row)]);
   return cell;
 }
@@ -190,9 +197,9 @@ void BVCustomListViewController::textFieldEditingChanged(ui::Control& sender) {
   const bool typed = field && !field->text().empty();
   const std::shared_ptr<ui::Button>& add = toolBar()->addButton();
   add->setEnabled(typed);
-  add->setTitleColor(typed ? hollin::Util::getColor(hollin::UIColor(0x1B1C1A, 1.0), ui::Color::whiteColor())
-                           : ui::Color::systemGray(),
-                     ui::ControlStateBit::normal);
+  add->setTitleColor(
+      typed ? hollin::Util::getColor(hollin::UIColor(0x1B1C1A, 1.0), ui::Color::whiteColor()) : ui::Color::systemGray(),
+      ui::ControlStateBit::normal);
 }
 
 void BVCustomListViewController::clickAddLinkButton() {
@@ -239,7 +246,8 @@ void BVCustomListViewController::confirmDeletion() {
   std::weak_ptr<BVCustomListViewController> weakSelf = self<BVCustomListViewController>();
   alert->addAction(std::make_shared<ui::AlertAction>(hollin::__("删除"), ui::AlertActionStyle::destructive,
                                                      [weakSelf](ui::AlertAction&) {
-                                                       if (auto strong = weakSelf.lock()) strong->deleteSelectedDomain();
+                                                       if (auto strong = weakSelf.lock())
+                                                         strong->deleteSelectedDomain();
                                                      }));
   present(alert, true);
 }

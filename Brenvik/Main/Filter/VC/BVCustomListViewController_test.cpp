@@ -1,10 +1,10 @@
 #include "Brenvik/Main/Filter/VC/BVCustomListViewController.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Main/Filter/VC/BVCustomBlockViewController.h"
 #include "Brenvik/Main/Filter/View/BVFilterTableViewCell.h"
@@ -235,7 +235,9 @@ TEST_F(DomainListTest, TurningAListOnOrOffRebuildsOnlyWhenItHoldsDomains) {
 
 TEST_F(DomainListTest, TheAllowListSwitchRebuildsEveryBlocker) {
   storeList(BlockList::whitelist, {"example.com"}, false);
-  writeRules("block_whiteList.json", R"([{"action":{"type":"ignore-previous-rules"},"trigger":{"if-domain":["*example.com"],"url-filter":".*"}}])");
+  writeRules(
+      "block_whiteList.json",
+      R"([{"action":{"type":"ignore-previous-rules"},"trigger":{"if-domain":["*example.com"],"url-filter":".*"}}])");
   openList(BlockList::whitelist);
   ui::driver::toggle("停用中");
   runFor(1.0);

@@ -53,9 +53,9 @@ ui::AttributedString cardDescription(const std::string& text, ui::TextAlignment 
   paragraph.lineSpacing = 5;
   paragraph.lineBreakMode = ui::LineBreakMode::byTruncatingTail;
   paragraph.alignment = alignment;
-  return ui::AttributedString(
-      text, {ui::Font::systemFont(hollin::Util::isIPad() ? 20 : 15, ui::FontWeight::regular),
-             hollin::Util::getColor(ui::Color::lightGray(), ui::Color::lightGray()), paragraph});
+  return ui::AttributedString(text,
+                              {ui::Font::systemFont(hollin::Util::isIPad() ? 20 : 15, ui::FontWeight::regular),
+                               hollin::Util::getColor(ui::Color::lightGray(), ui::Color::lightGray()), paragraph});
 }
 
 std::vector<std::string> localizedColumn(const char* FilterCard::*column) {
@@ -133,7 +133,7 @@ std::shared_ptr<ui::View> BVFilterViewController::viewForFooterInSection(ui::Tab
 }
 
 std::shared_ptr<ui::TableViewCell> BVFilterViewController::cellForRowAt(ui::TableView& tableView,
-                                                                       const ui::IndexPath& indexPath) {
+                                                                        const ui::IndexPath& indexPath) {
   const int section = indexPath.section;
   const auto s = static_cast<size_t>(section);
   const FilterCard& card = kFilterCards[s];

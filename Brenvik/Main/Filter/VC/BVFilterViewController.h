@@ -24,9 +24,7 @@ class BVCardCell;
 // safety lists and rebuild and reload the safety blocker; one opens the tag-blocking guide; two
 // open the language lists and the user's own lists. Every card reads its state when it is drawn,
 // so a reload shows what is stored. Main thread.
-class BVFilterViewController : public BaseViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate {
+class BVFilterViewController : public BaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
  public:
   BVFilterViewController();
 

@@ -1,12 +1,12 @@
 #include "Brenvik/Main/Filter/VC/BVFilterViewController.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "Brenvik/Main/Filter/VC/BVCustomBlockViewController.h"
 #include "Brenvik/Main/Filter/VC/BVLangBlockViewController.h"
@@ -85,7 +85,8 @@ TEST_F(FilterTabTest, WebExtensionSwitchesStoreTheFeatureForTheWebExtension) {
     group()->setInteger(1000, kRulesVersionNumberKey);  // the card's own reading counts, not a fresh one
     (c.isOn ? cell->actionBtn : cell->disableBtn).lock()->tap();
     EXPECT_EQ(group()->integerForKey(kRulesVersionNumberKey), 42);
-    EXPECT_EQ(group()->dictionaryForKey(kGetRulesKey), (json{{c.entry, c.isOn}, {c.otherEntry, c.isOn}, {"link", "a/b"}}));
+    EXPECT_EQ(group()->dictionaryForKey(kGetRulesKey),
+              (json{{c.entry, c.isOn}, {c.otherEntry, c.isOn}, {"link", "a/b"}}));
     EXPECT_EQ(group()->boolForKey(c.flag), c.isOn);
     EXPECT_EQ(progressLine(), "progress [success] \"处理完成\"");
     runFor(1.499);
@@ -210,11 +211,17 @@ TEST_F(FilterTabTest, CardsShowTheStoredValues) {
       const bool on = allOn && expected.onWhenAllOn;
       EXPECT_EQ(drawnOn(section), on);
       EXPECT_EQ(!cell->disableBtn.lock()->isHidden(), on && expected.disableShownWhenOn);
-      if (expected.disableShownWhenOn) EXPECT_EQ(cell->disableBtn.lock()->currentTitle(), "关闭拦截");
-      if (on) EXPECT_EQ(cell->enableTitleLbl.lock()->text(), "拦截防护中");
+      if (expected.disableShownWhenOn) {
+        EXPECT_EQ(cell->disableBtn.lock()->currentTitle(), "关闭拦截");
+      }
+      if (on) {
+        EXPECT_EQ(cell->enableTitleLbl.lock()->text(), "拦截防护中");
+      }
       auto helpCell = std::dynamic_pointer_cast<BVHelpCardCell>(cell);
       EXPECT_EQ(helpCell != nullptr, std::string(expected.help) != "");
-      if (helpCell) EXPECT_EQ(helpCell->helpButton.lock()->isHidden(), std::string(expected.help) == "hidden");
+      if (helpCell) {
+        EXPECT_EQ(helpCell->helpButton.lock()->isHidden(), std::string(expected.help) == "hidden");
+      }
     }
   }
   EXPECT_EQ(card(4)->enableIconView.lock()->image()->description(), "AdBlock_TabBar tinted #4F7C65");
@@ -258,7 +265,8 @@ TEST_F(FilterTabTest, SafetySwitchStoresRebuildsAndRedrawsWhateverSafariAnswers)
   EXPECT_EQ(output(BlockExtenionType::safety), "[" + refused + "]");
   runFor(1.0);
   ASSERT_TRUE(blocker(BlockExtenionType::safety)->lastError.has_value());
-  EXPECT_EQ(progressLine(), "progress [error] \"" + blocker(BlockExtenionType::safety)->lastError->localizedDescription + "\"");
+  EXPECT_EQ(progressLine(),
+            "progress [error] \"" + blocker(BlockExtenionType::safety)->lastError->localizedDescription + "\"");
   EXPECT_TRUE(drawnOn(4));
   runFor(1.5);
 

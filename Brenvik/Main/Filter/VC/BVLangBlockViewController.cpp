@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "Brenvik/Main/Stat/Track/Track.h"
 #include "Brenvik/Main/Filter/VC/FilterScreens.h"
+#include "Brenvik/Main/Stat/Track/Track.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Localization.h"
@@ -16,12 +16,12 @@ namespace {
 
 // Row titles, in the order of the language lists.
 constexpr std::array<const char*, kLanguageListKeys.size()> kLanguageTitles = {
-    "拦截阿拉伯语广告",   "拦截保加利亚语广告", "拦截中文广告",     "拦截捷克语广告",   "拦截丹麦语广告",
-    "拦截荷兰语广告",     "拦截爱沙尼亚语广告", "拦截芬兰语广告",   "拦截法语广告",     "拦截德语广告",
-    "拦截希腊语广告",     "拦截希伯来语广告",   "拦截匈牙利语广告", "拦截冰岛语广告",   "拦截印度尼西亚语广告",
-    "拦截意大利语广告",   "拦截日语广告",       "拦截韩语广告",     "拦截拉脱维亚语广告", "拦截立宛陶语广告",
-    "拦截挪威语广告",     "拦截波斯语广告",     "拦截波兰语广告",   "拦截罗马尼亚语广告", "拦截俄语广告",
-    "拦截西班牙语广告",   "拦截瑞典语广告",     "拦截土耳其语广告", "拦截越南语广告",
+    "拦截阿拉伯语广告", "拦截保加利亚语广告", "拦截中文广告",     "拦截捷克语广告",     "拦截丹麦语广告",
+    "拦截荷兰语广告",   "拦截爱沙尼亚语广告", "拦截芬兰语广告",   "拦截法语广告",       "拦截德语广告",
+    "拦截希腊语广告",   "拦截希伯来语广告",   "拦截匈牙利语广告", "拦截冰岛语广告",     "拦截印度尼西亚语广告",
+    "拦截意大利语广告", "拦截日语广告",       "拦截韩语广告",     "拦截拉脱维亚语广告", "拦截立宛陶语广告",
+    "拦截挪威语广告",   "拦截波斯语广告",     "拦截波兰语广告",   "拦截罗马尼亚语广告", "拦截俄语广告",
+    "拦截西班牙语广告", "拦截瑞典语广告",     "拦截土耳其语广告", "拦截越南语广告",
 };
 
 // "block_German" shows the image "German".
@@ -60,7 +60,7 @@ std::string BVLangBlockViewController::titleForHeaderInSection(ui::TableView&, i
 }
 
 std::shared_ptr<ui::TableViewCell> BVLangBlockViewController::cellForRowAt(ui::TableView& tableView,
-                                                                          const ui::IndexPath& indexPath) {
+                                                                           const ui::IndexPath& indexPath) {
   const auto row = static_cast<size_t>(indexPath.row);
   std::shared_ptr<BVSpecialLangTableViewCell> cell = dequeueRow(tableView, indexPath);
   std::shared_ptr<mmkv::MMKV> store = UD::store();

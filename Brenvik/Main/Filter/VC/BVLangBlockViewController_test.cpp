@@ -1,11 +1,11 @@
 #include "Brenvik/Main/Filter/VC/BVLangBlockViewController.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Main/Filter/View/BVSpecialLangTableViewCell.h"
 #include "Brenvik/Main/Filter/testing/FilterScreenTest.h"
@@ -103,8 +103,8 @@ TEST_F(LanguageListsTest, ThePageViewBeginsOnceAndEndsAtEachDisappearance) {
     navigation_->pushViewController(std::make_shared<BaseViewController>(), false);
     navigation_->popViewController(false);
   }
-  EXPECT_EQ(tracked(), (std::vector<std::string>{"页面统计: 特定语页begin", "页面统计: 特定语页end",
-                                                 "页面统计: 特定语页end"}));
+  EXPECT_EQ(tracked(),
+            (std::vector<std::string>{"页面统计: 特定语页begin", "页面统计: 特定语页end", "页面统计: 特定语页end"}));
   EXPECT_FALSE(navigation_->isNavigationBarHidden());
   navigation_->popViewController(false);
   EXPECT_TRUE(navigation_->isNavigationBarHidden());

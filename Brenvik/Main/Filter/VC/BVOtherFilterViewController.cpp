@@ -14,7 +14,7 @@ int BVOtherFilterViewController::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> BVOtherFilterViewController::cellForRowAt(ui::TableView& tableView,
-                                                                            const ui::IndexPath& indexPath) {
+                                                                             const ui::IndexPath& indexPath) {
   std::shared_ptr<BVSpecialLangTableViewCell> cell = dequeueRow(tableView, indexPath);
   if (auto icon = cell->iconImageView.lock()) icon->setImage(ui::Image::named("Filter_Other_List"));
   if (auto title = cell->mainTitleLabel.lock()) title->setText(titlesForRow_[static_cast<size_t>(indexPath.row)]);

@@ -40,7 +40,7 @@ int BVSafetyFilterViewController::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::shared_ptr<ui::TableViewCell> BVSafetyFilterViewController::cellForRowAt(ui::TableView& tableView,
-                                                                             const ui::IndexPath& indexPath) {
+                                                                              const ui::IndexPath& indexPath) {
   const auto row = static_cast<size_t>(indexPath.row);
   std::shared_ptr<BVSpecialLangTableViewCell> cell = dequeueRow(tableView, indexPath);
   if (auto top = cell->mainTitleTopConstraint.lock()) top->setConstant(5);
@@ -51,9 +51,8 @@ std::shared_ptr<ui::TableViewCell> BVSafetyFilterViewController::cellForRowAt(ui
   std::shared_ptr<mmkv::MMKV> store = UD::store();
   if (auto control = cell->switchButton.lock()) control->setOn(store && store->getBoolForKey(rowRuleKeys_[row], false));
   if (auto subtitle = cell->subTitleLabel.lock()) subtitle->setText(detailsForRow_[row]);
-  cell->setSwitchValueChangedHandler([key = rowRuleKeys_[row]](bool isOn) {
-    switchList(key, isOn, BlockExtenionType::safety);
-  });
+  cell->setSwitchValueChangedHandler(
+      [key = rowRuleKeys_[row]](bool isOn) { switchList(key, isOn, BlockExtenionType::safety); });
   return cell;
 }
 

@@ -14,13 +14,13 @@ enum class BlockList {
 
 // What follows from the list: where it is stored, its rule file and the texts of its screens.
 struct BlockListTraits {
-  std::string_view switchKey;     // Bool in UD: the list is on
-  const char* dataKey;            // its BVListData in UD
-  const char* ruleActionType;     // of each domain's rule
-  const char* title;              // localisation key of the screen and row title
-  const char* rowIcon;            // image name
-  const char* addHint;            // localisation key of the add sheet's hint, with the app's name
-  const char* deletionQuestion;   // localisation key
+  std::string_view switchKey;    // Bool in UD: the list is on
+  const char* dataKey;           // its BVListData in UD
+  const char* ruleActionType;    // of each domain's rule
+  const char* title;             // localisation key of the screen and row title
+  const char* rowIcon;           // image name
+  const char* addHint;           // localisation key of the add sheet's hint, with the app's name
+  const char* deletionQuestion;  // localisation key
 };
 
 const BlockListTraits& traitsOf(BlockList list);

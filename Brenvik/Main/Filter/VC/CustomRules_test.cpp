@@ -1,11 +1,11 @@
 #include "Brenvik/Main/Filter/VC/CustomRules.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Main/Filter/testing/FilterScreenTest.h"
 #include "Brenvik/Main/TabBar/BaseViewController.h"
@@ -35,7 +35,9 @@ TEST(CustomRulesTest, RuleFilesAreOneRulePerDomainInOrder) {
       {{}, false, "[]"},
       {{"example.com"}, true, "[" + kAllowExample + "]"},
       {{"example.com"}, false, "[" + kBlockExample + "]"},
-      {{"b.com", "a.com", "b.com"}, false, "[" + blockRule("b.com") + "," + blockRule("a.com") + "," + blockRule("b.com") + "]"},
+      {{"b.com", "a.com", "b.com"},
+       false,
+       "[" + blockRule("b.com") + "," + blockRule("a.com") + "," + blockRule("b.com") + "]"},
       // Stored before links were cut to their host name.
       {{"https://Ex.com/x"}, false, "[" + blockRule("ex.com") + "]"},
   };
@@ -69,7 +71,8 @@ TEST_F(CustomRulesSaveTest, SavedListsEndUpInSafari) {
   storeList(kWhiteListDataKey, {"example.com"});
 
   saveCustomRules(false, "block_blackList.json");
-  EXPECT_EQ(readRules("block_blackList.json"), "[" + blockRule("tracker.example") + "," + blockRule("ads.example") + "]");
+  EXPECT_EQ(readRules("block_blackList.json"),
+            "[" + blockRule("tracker.example") + "," + blockRule("ads.example") + "]");
   runFor(2.5);
   saveCustomRules(true, "block_whiteList.json");
   EXPECT_EQ(readRules("block_whiteList.json"), "[" + kAllowExample + "]");
@@ -118,8 +121,7 @@ std::string failureName(SaveFailure failure) {
   return "";
 }
 
-class CustomRulesSaveFailureTest : public testing::FilterScreenTest,
-                                   public ::testing::WithParamInterface<SaveFailure> {
+class CustomRulesSaveFailureTest : public testing::FilterScreenTest, public ::testing::WithParamInterface<SaveFailure> {
  protected:
   // The list's rule file as it was before the save, when there is a container.
   std::optional<std::string> arrange() {
@@ -155,7 +157,9 @@ TEST_P(CustomRulesSaveFailureTest, ChangesNothingAndShowsTheFailure) {
   EXPECT_EQ(blocker(BlockExtenionType::custom)->ruleCount, std::nullopt) << "Safari was not asked";
   if (rulesDirectoryURL()) {
     EXPECT_EQ(output(BlockExtenionType::custom), std::nullopt) << "nothing rebuilt";
-    if (previous) EXPECT_EQ(readRules("block_blackList.json"), previous);
+    if (previous) {
+      EXPECT_EQ(readRules("block_blackList.json"), previous);
+    }
     // Forty lists, the ignore list, and the user list's file (or the directory in its place).
     EXPECT_EQ(foundation::subpathsOfDirectory(rules())->size(), kAllListKeys.size()) << "a temporary file left";
   }

@@ -46,7 +46,7 @@ void SwitchRowsViewController::didSelectRowAt(ui::TableView& tableView, const ui
 }
 
 std::shared_ptr<BVSpecialLangTableViewCell> SwitchRowsViewController::dequeueRow(ui::TableView& tableView,
-                                                                               const ui::IndexPath& indexPath) {
+                                                                                 const ui::IndexPath& indexPath) {
   return std::dynamic_pointer_cast<BVSpecialLangTableViewCell>(
       tableView.dequeueReusableCell(kSpecialLangCellIdentifier, indexPath));
 }

@@ -1,11 +1,10 @@
-#include "Brenvik/Main/Filter/VC/BVOtherFilterViewController.h"
-#include "Brenvik/Main/Filter/VC/BVSafetyFilterViewController.h"
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "Brenvik/Main/Filter/VC/BVOtherFilterViewController.h"
+#include "Brenvik/Main/Filter/VC/BVSafetyFilterViewController.h"
 #include "Brenvik/Main/Filter/View/BVSpecialLangTableViewCell.h"
 #include "Brenvik/Main/Filter/testing/FilterScreenTest.h"
 #include "Brenvik/Main/TabBar/BaseViewController.h"
@@ -46,8 +45,7 @@ TEST_F(SwitchRowsTest, SafetyRowsSwitchTheirOwnListAndReloadTheSafetyBlocker) {
   ui::driver::toggle("绕过反广告拦截");
   EXPECT_TRUE(store()->getBoolForKey("block_antiBlocker"));
   EXPECT_FALSE(store()->getBoolForKey("block_malware"));
-  EXPECT_EQ(output(BlockExtenionType::safety),
-            "[" + ruleOf("block_antiBlocker") + "," + ruleOf("block_mining") + "]");
+  EXPECT_EQ(output(BlockExtenionType::safety), "[" + ruleOf("block_antiBlocker") + "," + ruleOf("block_mining") + "]");
   runFor(1.0);
   EXPECT_EQ(progressLine(), "progress [success] \"处理完成\"");
 }

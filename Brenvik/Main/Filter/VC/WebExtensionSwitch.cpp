@@ -1,18 +1,15 @@
 #include "Brenvik/Main/Filter/VC/WebExtensionSwitch.h"
 
 #include <limits>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "Brenvik/Util/GroupDefaults.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace brenvik {
 
-int64_t nextRulesVersion(int64_t version) {
-  return version == std::numeric_limits<int64_t>::max() ? 1 : version + 1;
-}
+int64_t nextRulesVersion(int64_t version) { return version == std::numeric_limits<int64_t>::max() ? 1 : version + 1; }
 
 void storeWebExtensionFeature(foundation::UserDefaults& defaults, WebExtensionFeature feature, bool isOn,
                               int64_t version) {

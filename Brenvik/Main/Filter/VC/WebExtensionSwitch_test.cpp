@@ -1,12 +1,12 @@
 #include "Brenvik/Main/Filter/VC/WebExtensionSwitch.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "Brenvik/Util/GroupDefaults.h"
 #include "Brenvik/Util/RulesDirectory.h"
@@ -29,7 +29,8 @@ TEST(WebExtensionSwitchTest, AFeatureDictionaryThatIsAbsentOrMalformedStartsEmpt
       {"a text", json("{\"jumpAppStatus\":true}"), {{"showMoreStatus", true}}},
       {"an array", json::array({"showMoreStatus", false}), {{"showMoreStatus", true}}},
       {"a number", json(7), {{"showMoreStatus", true}}},
-      {"a dictionary", json{{"jumpAppStatus", true}, {"showMoreStatus", false}},
+      {"a dictionary",
+       json{{"jumpAppStatus", true}, {"showMoreStatus", false}},
        {{"jumpAppStatus", true}, {"showMoreStatus", true}}},
   };
   device::testing::TemporaryDevice device;

@@ -75,7 +75,8 @@ const std::shared_ptr<ui::View>& BVAddLinkView::wrapper() {
     wrapper_ = std::make_shared<ui::View>();
     wrapper_->setBackgroundColor(ThemeColors::since13(ThemeColors::background(), 0xFFFFFF));
     wrapper_->layer().cornerRadius = 24;
-    if (device::systemVersionAtLeast("11.0")) wrapper_->layer().maskedCorners = ui::kMinXMinYCorner | ui::kMaxXMinYCorner;
+    if (device::systemVersionAtLeast("11.0"))
+      wrapper_->layer().maskedCorners = ui::kMinXMinYCorner | ui::kMaxXMinYCorner;
   }
   return wrapper_;
 }

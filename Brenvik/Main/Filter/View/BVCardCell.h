@@ -76,8 +76,7 @@ template <class Cell>
 ui::Nib::Loader cardLayout(CardArrangement arrangement, std::weak_ptr<ui::Constraint> Cell::*width) {
   return [arrangement, width](ui::ViewController*) {
     auto cell = std::make_shared<Cell>();
-    CardCellViews views =
-        buildCardCell(*cell->contentView(), arrangement, std::is_base_of_v<BVHelpCardCell, Cell>);
+    CardCellViews views = buildCardCell(*cell->contentView(), arrangement, std::is_base_of_v<BVHelpCardCell, Cell>);
     cell->connect(views);
     (*cell).*width = views.actionWidth;
     return std::vector<std::shared_ptr<ui::View>>{cell};

@@ -4,7 +4,9 @@ namespace brenvik {
 namespace {
 
 constexpr const char* kLayoutName = "BVCardRightImgTableViewCell";
-const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageRight, &BVCardRightImgTableViewCell::actionBtnWidthConstraint));
+const ui::NibRegistration kLayout(
+    kLayoutName, cardLayout<BVCardRightImgTableViewCell>(CardArrangement::imageRight,
+                                                         &BVCardRightImgTableViewCell::actionBtnWidthConstraint));
 
 }  // namespace
 

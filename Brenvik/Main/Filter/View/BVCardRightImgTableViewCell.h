@@ -2,22 +2,17 @@
 
 #include <memory>
 
-#include "Brenvik/Main/Filter/View/BVCardCell.h"
-#include "platform/ui/Nib.h"
+#include "Brenvik/Main/Filter/View/BVCardTableViewCell.h"
 
 namespace brenvik {
 
-// A feature card with its picture on the right, and a help button.
-class BVCardRightImgTableViewCell : public BVHelpCardCell {
+// A feature card with its picture on the right; otherwise as BVCardTableViewCell.
+class BVCardRightImgTableViewCell : public BVCardTableViewCell {
  public:
-  using BVHelpCardCell::BVHelpCardCell;
+  using BVCardTableViewCell::BVCardTableViewCell;
 
   // The layout file "BVCardRightImgTableViewCell".
   static std::shared_ptr<ui::Nib> nib();
-
-  std::shared_ptr<ui::Constraint> actionButtonWidth() const override { return actionBtnWidthConstraint.lock(); }
-
-  std::weak_ptr<ui::Constraint> actionBtnWidthConstraint;
 };
 
 }  // namespace brenvik

@@ -4,7 +4,8 @@ namespace brenvik {
 namespace {
 
 constexpr const char* kLayoutName = "BVCardTableViewCell";
-const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageLeft, &BVCardTableViewCell::actionBtnWidthConstraint));
+const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageLeft,
+                                                          &BVCardTableViewCell::actionBtnWidthConstraint));
 
 }  // namespace
 

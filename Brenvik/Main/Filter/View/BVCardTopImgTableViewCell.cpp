@@ -4,7 +4,8 @@ namespace brenvik {
 namespace {
 
 constexpr const char* kLayoutName = "BVCardTopImgTableViewCell";
-const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageTop, &BVCardTopImgTableViewCell::actionBtnWidthContraint));
+const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageTop,
+                                                          &BVCardTopImgTableViewCell::actionBtnWidthContraint));
 
 }  // namespace
 

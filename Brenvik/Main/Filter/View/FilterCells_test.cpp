@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Main/Filter/View/BVAddLinkView.h"
 #include "Brenvik/Main/Filter/View/BVCardRightImgTableViewCell.h"
@@ -118,7 +118,8 @@ TEST_F(FilterCellsTest, AddSheetFollowsTheAppearanceAndStartsWithAddOff) {
   EXPECT_EQ(sheet->titleLabel()->textColor().resolved(ui::UserInterfaceStyle::dark), ui::Color::whiteColor().light());
   EXPECT_EQ(sheet->textFieldView()->backgroundColor()->resolved(ui::UserInterfaceStyle::light),
             hollin::UIColor(0xF7F7F7, 1.0).light());
-  const std::vector<std::shared_ptr<ui::View>> card = {sheet->headerView(), sheet->textFieldView(), sheet->contentLabel()};
+  const std::vector<std::shared_ptr<ui::View>> card = {sheet->headerView(), sheet->textFieldView(),
+                                                       sheet->contentLabel()};
   EXPECT_EQ(sheet->wrapper()->subviews(), card);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "Brenvik/Main/TabBar/BaseNavigationVC.h"
 #include "Brenvik/Main/testing/AppScreenTest.h"
