@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 namespace fs = std::filesystem;
@@ -93,6 +95,73 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   }
   ToolRun missing = tool("tap \"nothing shows this\"");
   EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+// The Filter tab through the device tool, one launch after another as a person would use it. The
+// tool lets the device settle after each action, so every reload has ended before the next tap.
+class FilterTabToolTest : public DeviceToolTest {
+ protected:
+  ToolRun runScript(const std::string& lines) {
+    const fs::path script = device_.string() + ".script";
+    std::ofstream(script) << lines;
+    ToolRun run = tool("script '" + script.string() + "'");
+    fs::remove(script);
+    return run;
+  }
+  std::string ruleFile(const std::string& name) const {
+    std::ifstream in(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  nlohmann::json rules(const std::string& name) const { return nlohmann::json::parse(ruleFile(name)); }
+};
+
+TEST_F(FilterTabToolTest, CardsListsAndATypedLinkAddedAndDeleted) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun cards = runScript(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 启用自动展开全文\n"
+      "tap 启用恶意页面拦截\n"
+      "tap 地域拦截规则\n"
+      "toggle 拦截德语广告\n"
+      "tap backBtn\n"
+      "screen\n");
+  ASSERT_EQ(cards.status, 0) << cards.output;
+  EXPECT_NE(cards.output.find("screen BVFilterViewController"), std::string::npos) << cards.output;
+  EXPECT_NE(cards.output.find("button \"关闭拦截\""), std::string::npos) << "cards drawn on: " << cards.output;
+  EXPECT_NE(tool("web-message '{\"cmd\": \"ping\"}'").output.find(R"({\"rules_version\":1})"), std::string::npos);
+  EXPECT_NE(tool("web-message '{\"cmd\": \"get_rules\"}'").output.find(R"(\"showMoreStatus\":true)"), std::string::npos);
+  EXPECT_EQ(rules("gardwickExt.json"), rules("block_malware.json"));
+  EXPECT_EQ(rules("terravoxExt.json"), rules("block_German.json"));
+
+  ToolRun added = runScript(
+      "tap Filter_TabBar\n"
+      "tap 自定义拦截规则\n"
+      "tap 阻止名单\n"
+      "toggle 停用中\n"
+      "tap Filter_AddIcon\n"
+      "type https://Ads.Example.com/banner\n"
+      "tap 添加\n");
+  ASSERT_EQ(added.status, 0) << added.output;
+  const std::string rule =
+      R"({"action":{"type":"block"},"trigger":{"if-domain":["*ads.example.com"],"url-filter":".*"}})";
+  EXPECT_EQ(ruleFile("block_blackList.json"), "[" + rule + "]");
+  EXPECT_EQ(ruleFile("tailorinExt.json"), "[" + rule + "]");
+  EXPECT_NE(tool("safari status").output.find("Tailorin  enabled  rules 1  error -"), std::string::npos);
+
+  ToolRun deleted = runScript(
+      "tap Filter_TabBar\n"
+      "tap 自定义拦截规则\n"
+      "tap 阻止名单\n"
+      "tap ads.example.com\n"
+      "tap 删除\n"
+      "tap 删除\n"
+      "tap backBtn\n"
+      "screen\n");
+  ASSERT_EQ(deleted.status, 0) << deleted.output;
+  EXPECT_NE(deleted.output.find("label \"0 条规则\""), std::string::npos) << deleted.output;
+  EXPECT_EQ(ruleFile("block_blackList.json"), "[]");
+  EXPECT_EQ(rules("tailorinExt.json"), rules("block_ignore.json"));
 }
 
 }  // namespace

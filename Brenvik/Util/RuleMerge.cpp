@@ -64,6 +64,19 @@ class MergedArray {
   size_t count_ = 0;
 };
 
+// Appends the rules of the list `key` when it is switched on.
+std::optional<RebuildError> appendList(MergedArray& merged, const mmkv::MMKV* store, const fs::path& directory,
+                                       std::string_view key) {
+  if (!store || !store->getBoolForKey(std::string(key), false)) return std::nullopt;
+  std::optional<MappedFile> list = MappedFile::open(directory / listFileName(key));
+  if (!list) return RebuildError::listUnreadable;
+  // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
+  const bool userList = key == kAllowListKey || key == kBlockListKey;
+  if (userList && list->bytes().size() == 2) return std::nullopt;
+  if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+  return std::nullopt;
+}
+
 std::optional<RebuildError> merge(BlockExtenionType kind) {
   std::optional<fs::path> directory = rulesDirectoryURL();
   if (!directory) return RebuildError::noContainer;
@@ -74,17 +87,15 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
 
   std::shared_ptr<mmkv::MMKV> store = UD::store();
   for (std::string_view key : listKeys(kind)) {
-    if (!store || !store->getBoolForKey(std::string(key), false)) continue;
-    std::optional<MappedFile> list = MappedFile::open(*directory / listFileName(key));
-    if (!list) return RebuildError::listUnreadable;
-    // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
-    if (kind == BlockExtenionType::custom && list->bytes().size() == 2) continue;
-    if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+    if (key == kAllowListKey) continue;
+    if (std::optional<RebuildError> error = appendList(merged, store.get(), *directory, key)) return error;
   }
   if (merged.count() == 0) {
     std::optional<MappedFile> ignore = MappedFile::open(*directory / kIgnoreListFileName);
     if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
   }
+  // Safari lets an "ignore-previous-rules" rule undo only the earlier rules of its own blocker.
+  if (std::optional<RebuildError> error = appendList(merged, store.get(), *directory, kAllowListKey)) return error;
   if (!merged.finish()) return RebuildError::writeFailed;
   return std::nullopt;
 }
