@@ -119,7 +119,9 @@ std::optional<std::string> SafariSettings::loadedRules(const std::string& bundle
   std::optional<extension::PlugIn> blocker = installedContentBlocker(bundleIdentifier);
   if (!blocker) return std::nullopt;
   std::lock_guard lock(stateMutex);
-  return foundation::readFile(rulesFile(*blocker));
+  foundation::Result<std::string> rules = foundation::readStoredFile(rulesFile(*blocker));
+  if (!rules) return std::nullopt;
+  return std::move(rules).value();
 }
 
 void SafariSettings::update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change) {
