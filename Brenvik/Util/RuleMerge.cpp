@@ -5,17 +5,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/MappedFile.h"
+#include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
-#include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/AtomicFileWriter.h"
-#include "platform/mmkv/MMKV.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -72,9 +72,8 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
   if (!output) return RebuildError::writeFailed;
   MergedArray merged(*output);
 
-  std::shared_ptr<mmkv::MMKV> store = UD::store();
-  for (std::string_view key : listKeys(kind)) {
-    if (!store || !store->getBoolForKey(std::string(key), false)) continue;
+  const std::vector<std::string_view> keys = enabledListKeys(kind);
+  for (std::string_view key : keys) {
     std::optional<MappedFile> list = MappedFile::open(*directory / listFileName(key));
     if (!list) return RebuildError::listUnreadable;
     // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
@@ -86,6 +85,7 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
     if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
   }
   if (!merged.finish()) return RebuildError::writeFailed;
+  if (!writeOutputStamp(*directory, kind, keys)) hollin::LLog("cannot stamp " + std::string(outputFileName(kind)));
   return std::nullopt;
 }
 

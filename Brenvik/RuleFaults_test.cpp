@@ -1,0 +1,215 @@
+// The rule install, update and rebuild cut off at every step, as a kill or a full disk would cut
+// them: what is on disk is always a whole old or a whole new state, and the next launch finishes
+// the work.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Brenvik/LaunchRepair.h"
+#include "Brenvik/RulesData.h"
+#include "Brenvik/Util/ArchivePassword.h"
+#include "Brenvik/Util/RuleMerge.h"
+#include "Brenvik/Util/RulesDirectory.h"
+#include "Brenvik/Util/UD.h"
+#include "Brenvik/testing/RuleArchiveMaker.h"
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/testing/FaultInjectingFileSystem.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
+#include "platform/mmkv/MMKV.h"
+
+namespace brenvik {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::testing::FaultInjectingFileSystem;
+using Fault = FaultInjectingFileSystem::Fault;
+using Lists = std::map<std::string, std::string>;
+
+std::string rule(const std::string& filter) {
+  return R"({"trigger":{"url-filter":")" + filter + R"("},"action":{"type":"block"}})";
+}
+
+const Lists kOldLists = {{"block_ads.json", "[" + rule("ads-1") + "]"},
+                         {"block_trackers.json", "[" + rule("trackers-1") + "]"},
+                         {"block_social.json", "[" + rule("social-1") + "]"},
+                         {"block_ignore.json", "[" + rule("^x:") + "]"}};
+const Lists kNewLists = {{"block_ads.json", "[" + rule("ads-2") + "," + rule("banner-2") + "]"},
+                         {"block_trackers.json", "[" + rule("trackers-2") + "]"},
+                         {"block_social.json", "[" + rule("social-2") + "]"},
+                         {"block_annoyances.json", "[" + rule("annoyances-2") + "]"},
+                         {"block_ignore.json", "[" + rule("^y:") + "]"}};
+const std::string kUsersList = "[" + rule("mine") + "]";
+
+std::string faultName(Fault fault) { return fault == Fault::fail ? "fail" : "stop"; }
+
+class RuleFaultsTest : public ::testing::Test {
+ protected:
+  // Ships `lists` (with the empty user lists of a new install) as version `version`.
+  void ship(const std::string& version, const Lists& lists) {
+    ASSERT_TRUE(foundation::createDirectory(bundle_ / "Resources"));
+    ASSERT_TRUE(foundation::writeFile(bundle_ / "Info.json",
+                                      nlohmann::json{{"CFBundleShortVersionString", version}}.dump()));
+    ASSERT_TRUE(foundation::writeFile(bundle_ / "Resources/Rules100.json", "{}"));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, bytes] : lists) entries.emplace_back("BlockRules/" + name, bytes);
+    entries.emplace_back("BlockRules/block_whiteList.json", "[]");
+    entries.emplace_back("BlockRules/block_blackList.json", "[]");
+    testing::makeRuleArchive(bundle_ / "Resources/BlockRules.zip", entries, ruleArchivePassword());
+    foundation::Bundle::setMain(bundle_);
+  }
+
+  // The launch's rule work, run to its end: repair, install, and the rebuilds they cause.
+  void launch() {
+    removeInterruptedWrites();
+    initRulesData();
+    repairStaleRuleOutputs();
+    device_->dispatch().runUntilIdle();
+  }
+
+  fs::path rules() const { return *rulesDirectoryURL(); }
+  std::optional<std::string> version() const { return UD::store()->getStringForKey("previousVersion"); }
+
+  // Which shipped set the rules directory holds, whole: "old", "new" or "none".
+  std::string installedSet() const {
+    auto holds = [&](const Lists& lists) {
+      for (const auto& [name, bytes] : lists) {
+        if (foundation::readFile(rules() / name) != bytes) return false;
+      }
+      return true;
+    };
+    if (holds(kNewLists)) return "new";
+    if (holds(kOldLists) && !fs::exists(rules() / "block_annoyances.json")) return "old";
+    if (!fs::exists(rules() / "block_ads.json") && !fs::exists(rules() / "block_trackers.json")) return "none";
+    return "mixed";
+  }
+
+  std::vector<std::string> temporaryFiles() const {
+    std::vector<std::string> found;
+    for (const std::string& name : foundation::subpathsOfDirectory(rules()).value_or(std::vector<std::string>{})) {
+      if (foundation::isTemporaryFileName(fs::path(name).filename().string())) found.push_back(name);
+    }
+    return found;
+  }
+
+  foundation::testing::TemporaryDirectory bundleDirectory_;
+  fs::path bundle_ = bundleDirectory_ / "Brenvik.app";
+  device::testing::TemporaryDevice device_;
+};
+
+// The first launch cut off anywhere: no lists, or all of them with the version recorded after.
+// The next launch installs whatever is missing.
+TEST_F(RuleFaultsTest, FirstInstallIsAllOrNothing) {
+  ship("1.0", kOldLists);
+  for (Fault fault : {Fault::fail, Fault::stop}) {
+    for (size_t step = 1;; ++step) {
+      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
+      foundation::removeItem(device_.root() / "AppGroup");
+      foundation::removeItem(device_->libraryPath());
+      device_.relaunch();
+      bool triggered;
+      {
+        FaultInjectingFileSystem files(fault, step);
+        launch();
+        triggered = files.triggered();
+      }
+      device_.relaunch();
+      const std::string set = installedSet();
+      EXPECT_TRUE(set == "none" || set == "old") << set;
+      if (version() == "1.0") EXPECT_EQ(set, "old");
+
+      launch();
+      EXPECT_EQ(installedSet(), "old");
+      EXPECT_EQ(version(), "1.0");
+      EXPECT_FALSE(fs::exists(rules().parent_path() / "BlockRules.staging"));
+      if (!triggered) break;
+    }
+  }
+}
+
+// An update cut off anywhere: the old lists or the new ones, whole, the version recorded only
+// with the new ones, and the user's own list untouched. The next launch completes the update.
+TEST_F(RuleFaultsTest, UpdateIsAllOrNothingAndKeepsTheUsersLists) {
+  for (Fault fault : {Fault::fail, Fault::stop}) {
+    for (size_t step = 1;; ++step) {
+      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
+      foundation::removeItem(device_.root() / "AppGroup");
+      foundation::removeItem(device_->libraryPath());
+      device_.relaunch();
+      ship("1.0", kOldLists);
+      launch();
+      ASSERT_EQ(installedSet(), "old");
+      ASSERT_TRUE(foundation::writeFileAtomically(rules() / "block_whiteList.json", kUsersList));
+
+      ship("2.0", kNewLists);
+      device_.relaunch();
+      bool triggered;
+      {
+        FaultInjectingFileSystem files(fault, step);
+        launch();
+        triggered = files.triggered();
+      }
+      device_.relaunch();
+      const std::string set = installedSet();
+      EXPECT_TRUE(set == "old" || set == "new") << set;
+      EXPECT_TRUE(version() == "1.0" || version() == "2.0");
+      if (version() == "2.0") EXPECT_EQ(set, "new");
+      EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
+
+      launch();
+      EXPECT_EQ(installedSet(), "new");
+      EXPECT_EQ(version(), "2.0");
+      EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
+      if (!triggered) break;
+    }
+  }
+}
+
+// A switch change and its rebuild cut off anywhere: the output is the old merge or the new one,
+// and the next launch rebuilds whatever disagrees with the stored switches, leaving no temporary
+// file behind.
+TEST_F(RuleFaultsTest, RebuildCutOffIsRepairedAtTheNextLaunch) {
+  const std::string trackersOnly = "[" + rule("trackers-1") + "]";
+  const std::string both = "[" + rule("trackers-1") + "," + rule("social-1") + "]";
+  ship("1.0", kOldLists);
+  for (Fault fault : {Fault::fail, Fault::stop}) {
+    for (size_t step = 1;; ++step) {
+      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
+      foundation::removeItem(device_->libraryPath());
+      foundation::removeItem(rules() / "spoorlinExt.json");
+      device_.relaunch();
+      launch();
+      UD::store()->setBool(true, "block_trackers");
+      ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), std::nullopt);
+      ASSERT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), trackersOnly);
+
+      bool triggered;
+      {
+        FaultInjectingFileSystem files(fault, step);
+        UD::store()->setBool(true, "block_social");
+        rebuildBlockerRules(BlockExtenionType::trackers);
+        triggered = files.triggered();
+      }
+      device_.relaunch();
+      const std::optional<std::string> output = foundation::readFile(rules() / "spoorlinExt.json");
+      EXPECT_TRUE(output == trackersOnly || output == both) << output.value_or("(none)");
+
+      launch();
+      const bool socialOn = UD::store()->getBoolForKey("block_social");
+      EXPECT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), socialOn ? both : trackersOnly);
+      EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+      if (!triggered) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenvik
