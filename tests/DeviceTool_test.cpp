@@ -85,7 +85,7 @@ TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
 
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   for (const std::string& arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
-                                       "script /nonexistent/script"}) {
+                                       "script /nonexistent/script", "script /"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;

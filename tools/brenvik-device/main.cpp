@@ -24,14 +24,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/simulator/Commands.h"
 #include "tools/brenvik-device/BundleInstall.h"
 
@@ -55,10 +57,12 @@ fs::path defaultDeviceDirectory() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "brenvik" / "device";
 }
 
+// A directory, or a file that cannot be read to its end, is no script.
 std::vector<std::string> readScript(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw UsageError("cannot read script '" + file.string() + "'");
+  std::optional<std::string> text = foundation::readFile(file);
+  if (!text) throw UsageError("cannot read script '" + file.string() + "'");
   std::vector<std::string> lines;
+  std::istringstream in(*text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
