@@ -3,6 +3,7 @@
 // the work.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,8 +49,6 @@ const Lists kNewLists = {{"block_ads.json", "[" + rule("ads-2") + "," + rule("ba
                          {"block_annoyances.json", "[" + rule("annoyances-2") + "]"},
                          {"block_ignore.json", "[" + rule("^y:") + "]"}};
 const std::string kUsersList = "[" + rule("mine") + "]";
-
-std::string faultName(Fault fault) { return fault == Fault::fail ? "fail" : "stop"; }
 
 class RuleFaultsTest : public ::testing::Test {
  protected:
@@ -100,6 +99,35 @@ class RuleFaultsTest : public ::testing::Test {
     return found;
   }
 
+  // A device with nothing installed and nothing stored.
+  void startOver() {
+    foundation::removeItem(device_.root() / "AppGroup");
+    foundation::removeItem(device_->libraryPath());
+    device_.relaunch();
+  }
+
+  // For every change `work` makes, and for each fault: `prepare`, then `work` cut off at that
+  // change (the change failed, or the process stopped there as by a kill), a relaunch, `check`.
+  void cutOffAtEveryChange(const std::function<void()>& prepare, const std::function<void()>& work,
+                           const std::function<void()>& check) {
+    for (Fault fault : {Fault::fail, Fault::stop}) {
+      for (size_t step = 1;; ++step) {
+        SCOPED_TRACE(std::string(fault == Fault::fail ? "failed" : "stopped") + " at change " + std::to_string(step));
+        prepare();
+        if (HasFatalFailure()) return;
+        bool triggered;
+        {
+          FaultInjectingFileSystem files(fault, step);
+          work();
+          triggered = files.triggered();
+        }
+        device_.relaunch();
+        check();
+        if (!triggered) break;
+      }
+    }
+  }
+
   foundation::testing::TemporaryDirectory bundleDirectory_;
   fs::path bundle_ = bundleDirectory_ / "Brenvik.app";
   device::testing::TemporaryDevice device_;
@@ -109,68 +137,44 @@ class RuleFaultsTest : public ::testing::Test {
 // The next launch installs whatever is missing.
 TEST_F(RuleFaultsTest, FirstInstallIsAllOrNothing) {
   ship("1.0", kOldLists);
-  for (Fault fault : {Fault::fail, Fault::stop}) {
-    for (size_t step = 1;; ++step) {
-      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
-      foundation::removeItem(device_.root() / "AppGroup");
-      foundation::removeItem(device_->libraryPath());
-      device_.relaunch();
-      bool triggered;
-      {
-        FaultInjectingFileSystem files(fault, step);
-        launch();
-        triggered = files.triggered();
-      }
-      device_.relaunch();
-      const std::string set = installedSet();
-      EXPECT_TRUE(set == "none" || set == "old") << set;
-      if (version() == "1.0") EXPECT_EQ(set, "old");
+  cutOffAtEveryChange([&] { startOver(); }, [&] { launch(); },
+                      [&] {
+                        const std::string set = installedSet();
+                        EXPECT_TRUE(set == "none" || set == "old") << set;
+                        if (version() == "1.0") EXPECT_EQ(set, "old");
 
-      launch();
-      EXPECT_EQ(installedSet(), "old");
-      EXPECT_EQ(version(), "1.0");
-      EXPECT_FALSE(fs::exists(rules().parent_path() / "BlockRules.staging"));
-      if (!triggered) break;
-    }
-  }
+                        launch();
+                        EXPECT_EQ(installedSet(), "old");
+                        EXPECT_EQ(version(), "1.0");
+                        EXPECT_FALSE(fs::exists(rules().parent_path() / "BlockRules.staging"));
+                      });
 }
 
 // An update cut off anywhere: the old lists or the new ones, whole, the version recorded only
 // with the new ones, and the user's own list untouched. The next launch completes the update.
 TEST_F(RuleFaultsTest, UpdateIsAllOrNothingAndKeepsTheUsersLists) {
-  for (Fault fault : {Fault::fail, Fault::stop}) {
-    for (size_t step = 1;; ++step) {
-      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
-      foundation::removeItem(device_.root() / "AppGroup");
-      foundation::removeItem(device_->libraryPath());
-      device_.relaunch();
-      ship("1.0", kOldLists);
-      launch();
-      ASSERT_EQ(installedSet(), "old");
-      ASSERT_TRUE(foundation::writeFileAtomically(rules() / "block_whiteList.json", kUsersList));
+  auto installOldListsAndShipNewOnes = [&] {
+    startOver();
+    ship("1.0", kOldLists);
+    launch();
+    ASSERT_EQ(installedSet(), "old");
+    ASSERT_TRUE(foundation::writeFileAtomically(rules() / "block_whiteList.json", kUsersList));
+    ship("2.0", kNewLists);
+    device_.relaunch();
+  };
+  cutOffAtEveryChange(installOldListsAndShipNewOnes, [&] { launch(); },
+                      [&] {
+                        const std::string set = installedSet();
+                        EXPECT_TRUE(set == "old" || set == "new") << set;
+                        EXPECT_TRUE(version() == "1.0" || version() == "2.0");
+                        if (version() == "2.0") EXPECT_EQ(set, "new");
+                        EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
 
-      ship("2.0", kNewLists);
-      device_.relaunch();
-      bool triggered;
-      {
-        FaultInjectingFileSystem files(fault, step);
-        launch();
-        triggered = files.triggered();
-      }
-      device_.relaunch();
-      const std::string set = installedSet();
-      EXPECT_TRUE(set == "old" || set == "new") << set;
-      EXPECT_TRUE(version() == "1.0" || version() == "2.0");
-      if (version() == "2.0") EXPECT_EQ(set, "new");
-      EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
-
-      launch();
-      EXPECT_EQ(installedSet(), "new");
-      EXPECT_EQ(version(), "2.0");
-      EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
-      if (!triggered) break;
-    }
-  }
+                        launch();
+                        EXPECT_EQ(installedSet(), "new");
+                        EXPECT_EQ(version(), "2.0");
+                        EXPECT_EQ(foundation::readFile(rules() / "block_whiteList.json"), kUsersList);
+                      });
 }
 
 // A switch change and its rebuild cut off anywhere: the output is the old merge or the new one,
@@ -180,35 +184,26 @@ TEST_F(RuleFaultsTest, RebuildCutOffIsRepairedAtTheNextLaunch) {
   const std::string trackersOnly = "[" + rule("trackers-1") + "]";
   const std::string both = "[" + rule("trackers-1") + "," + rule("social-1") + "]";
   ship("1.0", kOldLists);
-  for (Fault fault : {Fault::fail, Fault::stop}) {
-    for (size_t step = 1;; ++step) {
-      SCOPED_TRACE(faultName(fault) + " at change " + std::to_string(step));
-      foundation::removeItem(device_->libraryPath());
-      foundation::removeItem(rules() / "spoorlinExt.json");
-      device_.relaunch();
-      launch();
-      UD::store()->setBool(true, "block_trackers");
-      ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), std::nullopt);
-      ASSERT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), trackersOnly);
+  auto trackersOn = [&] {
+    startOver();
+    launch();
+    UD::store()->setBool(true, "block_trackers");
+    ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), std::nullopt);
+    ASSERT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), trackersOnly);
+  };
+  auto socialOn = [&] {
+    UD::store()->setBool(true, "block_social");
+    rebuildBlockerRules(BlockExtenionType::trackers);
+  };
+  cutOffAtEveryChange(trackersOn, socialOn, [&] {
+    const std::optional<std::string> output = foundation::readFile(rules() / "spoorlinExt.json");
+    EXPECT_TRUE(output == trackersOnly || output == both) << output.value_or("(none)");
 
-      bool triggered;
-      {
-        FaultInjectingFileSystem files(fault, step);
-        UD::store()->setBool(true, "block_social");
-        rebuildBlockerRules(BlockExtenionType::trackers);
-        triggered = files.triggered();
-      }
-      device_.relaunch();
-      const std::optional<std::string> output = foundation::readFile(rules() / "spoorlinExt.json");
-      EXPECT_TRUE(output == trackersOnly || output == both) << output.value_or("(none)");
-
-      launch();
-      const bool socialOn = UD::store()->getBoolForKey("block_social");
-      EXPECT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), socialOn ? both : trackersOnly);
-      EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
-      if (!triggered) break;
-    }
-  }
+    launch();
+    const bool socialStored = UD::store()->getBoolForKey("block_social");
+    EXPECT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), socialStored ? both : trackersOnly);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+  });
 }
 
 }  // namespace
