@@ -10,8 +10,7 @@
 namespace foundation {
 
 // The one door through which the device and the app change files. Tests put a subclass in its
-// place that fails or stops a chosen change (testing/FaultInjectingFileSystem.h), as leveldb's
-// tests do with its Env.
+// place that fails or stops a chosen change (testing/FaultInjectingFileSystem.h).
 //
 // Nothing here follows a symbolic link in the last component of a path: a link where a file
 // should be is never written through, and renaming over it replaces the link itself. Safe to use
