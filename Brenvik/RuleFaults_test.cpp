@@ -58,11 +58,16 @@ class RuleFaultsTest : public ::testing::Test {
     ASSERT_TRUE(foundation::writeFile(bundle_ / "Info.json",
                                       nlohmann::json{{"CFBundleShortVersionString", version}}.dump()));
     ASSERT_TRUE(foundation::writeFile(bundle_ / "Resources/Rules100.json", "{}"));
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [name, bytes] : lists) entries.emplace_back("BlockRules/" + name, bytes);
-    entries.emplace_back("BlockRules/block_whiteList.json", "[]");
-    entries.emplace_back("BlockRules/block_blackList.json", "[]");
-    testing::makeRuleArchive(bundle_ / "Resources/BlockRules.zip", entries, ruleArchivePassword());
+    // Each archive is made once: encrypting it takes longer than anything else here.
+    const fs::path archive = bundleDirectory_ / (version + ".zip");
+    if (!fs::exists(archive)) {
+      std::vector<std::pair<std::string, std::string>> entries;
+      for (const auto& [name, bytes] : lists) entries.emplace_back("BlockRules/" + name, bytes);
+      entries.emplace_back("BlockRules/block_whiteList.json", "[]");
+      entries.emplace_back("BlockRules/block_blackList.json", "[]");
+      testing::makeRuleArchive(archive, entries, ruleArchivePassword());
+    }
+    fs::copy_file(archive, bundle_ / "Resources/BlockRules.zip", fs::copy_options::overwrite_existing);
     foundation::Bundle::setMain(bundle_);
   }
 
@@ -106,6 +111,23 @@ class RuleFaultsTest : public ::testing::Test {
     device_.relaunch();
   }
 
+  // Brings the device to the state `make` leaves after startOver(): made the first time, copied
+  // back afterwards.
+  void restore(const std::function<void()>& make) {
+    const fs::path saved = snapshot_ / "device";
+    if (!fs::exists(saved)) {
+      startOver();
+      make();
+      device_.close();
+      fs::copy(device_.root(), saved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    } else {
+      device_.close();
+      for (const fs::directory_entry& entry : fs::directory_iterator(device_.root())) fs::remove_all(entry.path());
+      fs::copy(saved, device_.root(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    device_.relaunch();
+  }
+
   // For every change `work` makes, and for each fault: `prepare`, then `work` cut off at that
   // change (the change failed, or the process stopped there as by a kill), a relaunch, `check`.
   void cutOffAtEveryChange(const std::function<void()>& prepare, const std::function<void()>& work,
@@ -129,6 +151,7 @@ class RuleFaultsTest : public ::testing::Test {
   }
 
   foundation::testing::TemporaryDirectory bundleDirectory_;
+  foundation::testing::TemporaryDirectory snapshot_;
   fs::path bundle_ = bundleDirectory_ / "Brenvik.app";
   device::testing::TemporaryDevice device_;
 };
@@ -154,13 +177,13 @@ TEST_F(RuleFaultsTest, FirstInstallIsAllOrNothing) {
 // with the new ones, and the user's own list untouched. The next launch completes the update.
 TEST_F(RuleFaultsTest, UpdateIsAllOrNothingAndKeepsTheUsersLists) {
   auto installOldListsAndShipNewOnes = [&] {
-    startOver();
-    ship("1.0", kOldLists);
-    launch();
-    ASSERT_EQ(installedSet(), "old");
-    ASSERT_TRUE(foundation::writeFileAtomically(rules() / "block_whiteList.json", kUsersList));
+    restore([&] {
+      ship("1.0", kOldLists);
+      launch();
+      ASSERT_EQ(installedSet(), "old");
+      ASSERT_TRUE(foundation::writeFileAtomically(rules() / "block_whiteList.json", kUsersList));
+    });
     ship("2.0", kNewLists);
-    device_.relaunch();
   };
   cutOffAtEveryChange(installOldListsAndShipNewOnes, [&] { launch(); },
                       [&] {
@@ -185,10 +208,11 @@ TEST_F(RuleFaultsTest, RebuildCutOffIsRepairedAtTheNextLaunch) {
   const std::string both = "[" + rule("trackers-1") + "," + rule("social-1") + "]";
   ship("1.0", kOldLists);
   auto trackersOn = [&] {
-    startOver();
-    launch();
-    UD::store()->setBool(true, "block_trackers");
-    ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), std::nullopt);
+    restore([&] {
+      launch();
+      UD::store()->setBool(true, "block_trackers");
+      ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), std::nullopt);
+    });
     ASSERT_EQ(foundation::readFile(rules() / "spoorlinExt.json"), trackersOnly);
   };
   auto socialOn = [&] {
