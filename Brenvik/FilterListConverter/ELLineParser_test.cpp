@@ -17,7 +17,7 @@ struct LineCase {
 };
 
 void expectParse(const LineCase& c) {
-  const std::string shown = testing::PrintToString(c.line);
+  const std::string shown = ::testing::PrintToString(c.line);
   try {
     ELBlockerEntry entry = ELLineParser::parseLine(c.line);
     ASSERT_EQ(c.message, nullptr) << shown << " was accepted";
