@@ -1,5 +1,6 @@
 #include "Brenvik/AppDelegate.h"
 
+#include "Brenvik/LaunchRepair.h"
 #include "Brenvik/Main/Home/VC/BVListDataManager.h"
 #include "Brenvik/Main/Stat/Track/BvMarket.h"
 #include "Brenvik/RemoteNotificationAlert.h"
@@ -25,7 +26,9 @@ void observeApplicationForMarket() {
 }  // namespace
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) {
+  removeInterruptedWrites();
   initRulesData();
+  repairStaleRuleOutputs();
   observeApplicationForMarket();
   BvMarket::shared().setupServices();
   BVListDataManager::shared().buildSwitchModels();
