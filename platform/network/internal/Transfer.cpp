@@ -134,8 +134,8 @@ foundation::Result<HopAnswer> transfer(const Hop& hop) {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr));
   curl_blob roots{const_cast<char*>(hop.trustedRoots.data()), hop.trustedRoots.size(), CURL_BLOB_NOCOPY};
   if (!hop.trustedRoots.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
   if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
