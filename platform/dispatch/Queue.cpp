@@ -105,6 +105,8 @@ bool Queue::isCurrent() const {
   return internal::CurrentQueueScope::isCurrent(this);
 }
 
+device::Clock& Queue::clock() const { return core_->clock(); }
+
 // The calling thread owns the queue: run `work` as its item, then hand the queue on.
 void Queue::runSerialInline(Work& work) {
   struct Release {

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace device {
+class Clock;
+}
+
 namespace dispatch {
 
 namespace internal {
@@ -52,6 +56,9 @@ class Queue : public std::enable_shared_from_this<Queue> {
   // True while the calling thread runs this queue's work; for the main queue, true on the main
   // thread.
   bool isCurrent() const;
+
+  // The clock of the device the queue belongs to, which asyncAfter follows.
+  device::Clock& clock() const;
 
  private:
   friend class Runtime;

@@ -18,14 +18,14 @@ constexpr size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path) {
+std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path, mode_t permissions) {
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   // mkostemp makes the file private to its owner; readers such as the extensions need to open it.
-  ::fchmod(fd, 0644);
+  ::fchmod(fd, permissions);
   return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, name.data(), fd));
 }
 

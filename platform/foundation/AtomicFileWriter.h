@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,8 +14,9 @@ namespace foundation {
 // and leaves the old file as it was. For outputs too large to assemble in memory first.
 class AtomicFileWriter final {
  public:
-  // Nothing when the temporary file cannot be created (missing or unwritable directory).
-  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path);
+  // Nothing when the temporary file cannot be created (missing or unwritable directory). The new
+  // file gets `permissions`.
+  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path, mode_t permissions = 0644);
 
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -15,7 +17,9 @@ namespace foundation {
 // on standard error: "corrupt <what> file <path>, starting empty".
 nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what);
 
-// Replaces the file atomically. False when it could not be written; the old file then stays.
-bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary);
+// Replaces the file atomically; the new file gets `permissions`. False when it could not be
+// written; the old file then stays.
+bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary,
+                         mode_t permissions = 0644);
 
 }  // namespace foundation

@@ -28,8 +28,8 @@ fs::path temporarySibling(const fs::path& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
-  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t permissions) {
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path, permissions);
   if (!writer) return false;
   writer->write(bytes);
   return writer->commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,8 +13,8 @@ namespace foundation {
 
 // Writes `bytes` to a temporary file in the same directory and renames it over `path`, so that a
 // reader sees the old contents or the new ones, never a mix. On failure the old file is untouched
-// and no temporary file is left behind.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// and no temporary file is left behind. The new file gets `permissions`.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t permissions = 0644);
 
 // Replaces the contents of `path` in place (a failure part-way can leave a truncated file).
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);

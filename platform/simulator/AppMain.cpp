@@ -8,6 +8,7 @@
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/objc/LoadHook.h"
 #include "platform/simulator/Commands.h"
 #include "platform/ui/Application.h"
 
@@ -30,6 +31,7 @@ std::filesystem::path executableDirectory() {
 }  // namespace
 
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
+  objc::runLoadHooks();
   std::string deviceDirectory;
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;
   for (int i = 1; i < argc; ++i) {

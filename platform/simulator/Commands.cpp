@@ -12,7 +12,8 @@ using internal::Words;
 const CommandGroup& commands() {
   static const CommandGroup kCommands = [] {
     CommandGroup all;
-    for (CommandGroup group : {internal::screenCommands(), internal::safariCommands()}) {
+    for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::defaultsCommands(),
+                               internal::deviceDataCommands(), internal::deviceCommands()}) {
       all.merge(group);
     }
     return all;

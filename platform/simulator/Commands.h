@@ -21,9 +21,18 @@ namespace simulator {
 //   safari enable NAME|all       turns content blockers on in Safari's settings
 //   safari disable NAME|all      turns them off
 //   web-message JSON             sends the web extension a native message; prints the reply
+//   defaults [KEY]               the app's standard user defaults as JSON (data as Base64)
+//   defaults write KEY TEXT      stores a text; with -data HEX, bytes
+//   defaults delete KEY          removes a key
+//   keychain                     per item: service, account, accessibility, data size
+//   pasteboard [NAME]            the named pasteboards; with a name, its types and sizes
+//   uninstall                    removes the app, its sandbox and app-group container (not while
+//                                it runs); the keychain and pasteboards stay
+//   device                       the device's facts as JSON
+//   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
-// (ScreenCommands.cpp, SafariCommands.cpp, ...), joined into one table in Commands.cpp.
+// (ScreenCommands.cpp, SafariCommands.cpp, DefaultsCommands.cpp, ...), joined into one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.
 void checkCommand(std::string_view line);

@@ -29,6 +29,9 @@ using CommandGroup = std::map<std::string, Command>;
 // Each group lives in a file of its own; Commands.cpp joins them.
 CommandGroup screenCommands();
 CommandGroup safariCommands();
+CommandGroup defaultsCommands();
+CommandGroup deviceDataCommands();
+CommandGroup deviceCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);
