@@ -18,6 +18,8 @@ enum class ConnectionKind { none, wifi, cellular };
 struct Size {
   double width = 0;
   double height = 0;
+
+  friend bool operator==(const Size&, const Size&) = default;
 };
 
 struct EdgeInsets {
@@ -25,6 +27,8 @@ struct EdgeInsets {
   double left = 0;
   double bottom = 0;
   double right = 0;
+
+  friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
 // The mobile operator of the device's SIM.
@@ -33,6 +37,8 @@ struct Carrier {
   std::string mobileCountryCode = "460";
   std::string mobileNetworkCode = "00";
   std::string radioAccessTechnology = "CTRadioAccessTechnologyLTE";
+
+  friend bool operator==(const Carrier&, const Carrier&) = default;
 };
 
 // What kind of device this is. Persisted in the data root so that a relaunch sees the same device.
@@ -64,6 +70,8 @@ struct Description {
   ConnectionKind connection = ConnectionKind::wifi;
   // Frameworks under /System/Library/Frameworks that code may load by path.
   std::vector<std::string> systemFrameworks = {"AdSupport.framework", "CoreTelephony.framework"};
+
+  friend bool operator==(const Description&, const Description&) = default;
 };
 
 nlohmann::json toJson(const Description& description);

@@ -37,7 +37,9 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   const std::vector<std::string> bad = {
       "dance", "screen now", "tap", "tap a b", "type", "wait soon", "wait -1", "wait 1e9", "wait nan",
       "notify {not json", "notify", "web-message", "safari", "safari reboot", "safari status now",
-      "safari enable", "safari disable a b",
+      "safari enable", "safari disable a b", "defaults a b", "defaults write k", "defaults write k -data abc",
+      "defaults write k -data zz", "defaults a b c d e", "keychain x", "pasteboard a b",
+      "uninstall now", "device set", "device set machine", "device show",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -46,7 +48,9 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   const std::vector<std::string> good = {
       "", "   # a comment", "screen", "tap \"广告 拦截\"", "toggle ads", "type hello", "wait 1.5",
       "notify {\"content\": \"x\", \"ok\": \"OK\"}", "background", "foreground", "safari status",
-      "safari enable all", "safari disable Siftwell", "web-message {\"cmd\": \"ping\"}",
+      "safari enable all", "safari disable Siftwell", "web-message {\"cmd\": \"ping\"}", "defaults", "defaults k",
+      "defaults write k text", "defaults write k -data 00ff", "defaults delete k", "keychain", "pasteboard",
+      "pasteboard org.OpenUDID.slot.0", "uninstall", "device", "device set machine iPhone15,3",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);
@@ -55,6 +59,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_TRUE(needsApp("tap x"));
   EXPECT_FALSE(needsApp("safari status"));
   EXPECT_FALSE(needsApp("web-message {}"));
+  EXPECT_FALSE(needsApp("defaults"));
+  EXPECT_FALSE(needsApp("uninstall"));
 }
 
 TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {

@@ -11,6 +11,13 @@
 //   safari status            one line per content blocker: name, enabled, rules loaded, last error
 //   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
 //   web-message JSON         sends Pagewisp a native message and prints the reply
+//   defaults [KEY]           the app's standard user defaults as JSON (data as Base64)
+//   defaults write KEY TEXT | defaults write KEY -data HEX | defaults delete KEY
+//   keychain                 per item: service, account, accessibility, data size
+//   pasteboard [NAME]        the named pasteboards; with a name, its types and sizes
+//   uninstall                removes the app, its sandbox and app-group container; the keychain
+//                            and the pasteboards stay, and the next command installs afresh
+//   device                   the device's facts as JSON; device set FIELD VALUE changes one
 //
 // The device lives in DIR (default $BRENVIK_DEVICE, else ~/.local/share/brenvik/device) and keeps
 // its state from one run to the next. Status 2 on a bad command or argument.
@@ -42,7 +49,9 @@ constexpr int kUsageError = 2;
 constexpr const char* kUsage =
     "usage: brenvik-device [--device DIR] COMMAND [ARGS]\n"
     "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
-    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON";
+    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
+    "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
+    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
