@@ -1,42 +1,30 @@
 #include "platform/device/Description.h"
 
-#include <array>
 #include <cctype>
 #include <utility>
+
+#include "platform/foundation/EnumNames.h"
 
 namespace device {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<BatteryState, const char*>, 4> kBatteryStates = {{
+using foundation::nameOf;
+using foundation::valueNamed;
+
+constexpr foundation::EnumNames<BatteryState, 4> kBatteryStates = {{
     {BatteryState::unknown, "unknown"},
     {BatteryState::unplugged, "unplugged"},
     {BatteryState::charging, "charging"},
     {BatteryState::full, "full"},
 }};
 
-constexpr std::array<std::pair<ConnectionKind, const char*>, 3> kConnectionKinds = {{
+constexpr foundation::EnumNames<ConnectionKind, 3> kConnectionKinds = {{
     {ConnectionKind::none, "none"},
     {ConnectionKind::wifi, "wifi"},
     {ConnectionKind::cellular, "cellular"},
 }};
-
-template <typename Enum, size_t N>
-const char* nameOf(const std::array<std::pair<Enum, const char*>, N>& names, Enum value) {
-  for (const auto& [candidate, name] : names) {
-    if (candidate == value) return name;
-  }
-  return names[0].second;
-}
-
-template <typename Enum, size_t N>
-std::optional<Enum> valueNamed(const std::array<std::pair<Enum, const char*>, N>& names, std::string_view name) {
-  for (const auto& [value, candidate] : names) {
-    if (candidate == name) return value;
-  }
-  return std::nullopt;
-}
 
 json carrierToJson(const std::optional<Carrier>& carrier) {
   if (!carrier) return nullptr;

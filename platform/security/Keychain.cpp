@@ -1,13 +1,12 @@
 #include "platform/security/Keychain.h"
 
-#include <array>
 #include <mutex>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/EnumNames.h"
 
 namespace security {
 namespace {
@@ -17,7 +16,7 @@ using nlohmann::json;
 constexpr const char* kItemsKey = "genericPasswords";
 constexpr mode_t kOwnerOnly = 0600;
 
-constexpr std::array<std::pair<Accessibility, const char*>, 7> kAccessibilityNames = {{
+constexpr foundation::EnumNames<Accessibility, 7> kAccessibilityNames = {{
     {Accessibility::whenUnlocked, "whenUnlocked"},
     {Accessibility::afterFirstUnlock, "afterFirstUnlock"},
     {Accessibility::always, "always"},
@@ -76,18 +75,10 @@ OSStatus writeItems(const std::filesystem::path& file, const std::vector<Keychai
 
 }  // namespace
 
-const char* accessibilityName(Accessibility accessibility) {
-  for (const auto& [value, name] : kAccessibilityNames) {
-    if (value == accessibility) return name;
-  }
-  return kAccessibilityNames[0].second;
-}
+const char* accessibilityName(Accessibility accessibility) { return foundation::nameOf(kAccessibilityNames, accessibility); }
 
 std::optional<Accessibility> accessibilityNamed(std::string_view name) {
-  for (const auto& [value, candidate] : kAccessibilityNames) {
-    if (candidate == name) return value;
-  }
-  return std::nullopt;
+  return foundation::valueNamed(kAccessibilityNames, name);
 }
 
 Keychain::Keychain(const device::Device& device) : file_(device.keychainPath() / "keychain.db") {}
