@@ -127,11 +127,14 @@ TEST_F(DeviceToolTest, KeychainAndPasteboardsAreShownAndOutliveUninstall) {
 TEST_F(DeviceToolTest, DeviceFactsAreShownAndChanged) {
   ASSERT_EQ(tool("device set machine iPad13,4").status, 0);
   ASSERT_EQ(tool("device set carrier null").status, 0);
+  ASSERT_EQ(tool("device set osVersion 18.0").status, 0);
   ToolRun facts = tool("device");
   ASSERT_EQ(facts.status, 0) << facts.output;
   EXPECT_NE(facts.output.find("\"machine\": \"iPad13,4\""), std::string::npos) << facts.output;
   EXPECT_NE(facts.output.find("\"carrier\": null"), std::string::npos) << facts.output;
-  for (const std::string& arguments : {"device set machine x86_64", "device set noSuchField 1", "device set machine"}) {
+  EXPECT_NE(facts.output.find("\"osVersion\": \"18.0\""), std::string::npos) << facts.output;
+  for (const std::string& arguments : {"device set machine x86_64", "device set noSuchField 1", "device set machine",
+                                       "device set advertisingIdentifier not-a-uuid"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/EnumNames.h"
+#include "platform/foundation/UUID.h"
 
 namespace device {
 namespace {
@@ -86,7 +87,7 @@ Description descriptionFromJson(const json& j) {
   Description d;
   if (!j.is_object()) return d;
   Reader in(j);
-  std::string idiom, appearance, machine, batteryState, connection;
+  std::string idiom, appearance, machine, batteryState, connection, advertisingIdentifier, vendorIdentifier;
   std::vector<double> size, insets;
   double batteryLevel = -1;
   in.get("osVersion", d.osVersion);
@@ -104,8 +105,8 @@ Description descriptionFromJson(const json& j) {
   in.get("preferredLanguages", d.preferredLanguages);
   in.get("batteryLevel", batteryLevel);
   in.get("batteryState", batteryState);
-  in.get("advertisingIdentifier", d.advertisingIdentifier);
-  in.get("vendorIdentifier", d.vendorIdentifier);
+  in.get("advertisingIdentifier", advertisingIdentifier);
+  in.get("vendorIdentifier", vendorIdentifier);
   in.get("processName", d.processName);
   in.get("connection", connection);
   in.get("systemFrameworks", d.systemFrameworks);
@@ -114,6 +115,8 @@ Description descriptionFromJson(const json& j) {
   if (size.size() == 2) d.screenSize = {size[0], size[1]};
   if (insets.size() == 4) d.safeAreaInsets = {insets[0], insets[1], insets[2], insets[3]};
   if (isDeviceMachineCode(machine)) d.machine = machine;
+  if (foundation::isUUIDString(advertisingIdentifier)) d.advertisingIdentifier = advertisingIdentifier;
+  if (foundation::isUUIDString(vendorIdentifier)) d.vendorIdentifier = vendorIdentifier;
   if (batteryLevel >= 0 && batteryLevel <= 1) d.batteryLevel = batteryLevel;
   d.batteryState = valueNamed(kBatteryStates, batteryState).value_or(d.batteryState);
   d.connection = connectionKindNamed(connection).value_or(d.connection);

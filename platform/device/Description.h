@@ -75,7 +75,8 @@ struct Description {
 };
 
 nlohmann::json toJson(const Description& description);
-// Fields that are missing or unusable keep their defaults.
+// Fields that are missing or unusable keep their defaults (identifiers that are not UUIDs stay
+// empty, to be made when the device opens).
 Description descriptionFromJson(const nlohmann::json& json);
 
 // Whether `machine` is a phone's or an iPad's "hw.machine" code, such as "iPhone16,2" or "iPad13,4".

@@ -63,17 +63,18 @@ class Device {
   static std::shared_ptr<Device> currentShared();
   static void setCurrent(std::shared_ptr<Device> device);
 
-  // Read the connection through connection(): it changes while code runs.
+  // Read the connection through connection(), which any thread may use while it changes.
   const Description& description() const { return description_; }
-  // Changes the description and persists it (tests and the device tool set up devices this way).
-  // Main thread only.
-  void setDescription(const Description& description);
 
-  Connection& connection() const { return *connection_; }
-  // Persists the kind and tells the connection's observers when it changed.
+  // Changes, each persisted at once; main thread only. Tests and the device tool set up devices
+  // with setDescription.
+  void setDescription(const Description& description);
+  // Tells the connection's observers when the kind changed.
   void setConnection(ConnectionKind kind);
   // A new vendor identifier, as the app's next installation sees.
   void renewVendorIdentifier();
+
+  Connection& connection() const { return *connection_; }
 
   // The "sysctl" value of `name`: "hw.machine" gives the machine code. Nothing for other names.
   std::optional<std::string> sysctlValue(std::string_view name) const;

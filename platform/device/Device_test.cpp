@@ -85,13 +85,15 @@ TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
                                                 {"batteryState", "exploding"},
                                                 {"connection", "satellite"},
                                                 {"timeZoneSecondsFromGMT", "east"},
-                                                {"carrier", 7}});
+                                                {"carrier", 7},
+                                                {"vendorIdentifier", "not-a-uuid"}});
   EXPECT_EQ(read.machine, defaults.machine);
   EXPECT_EQ(read.batteryLevel, defaults.batteryLevel);
   EXPECT_EQ(read.batteryState, defaults.batteryState);
   EXPECT_EQ(read.connection, defaults.connection);
   EXPECT_EQ(read.timeZoneSecondsFromGMT, defaults.timeZoneSecondsFromGMT);
   EXPECT_EQ(read.carrier, defaults.carrier);
+  EXPECT_EQ(read.vendorIdentifier, "");
   EXPECT_FALSE(descriptionFromJson({{"carrier", nullptr}}).carrier);
 
   for (const char* code : {"iPhone16,2", "iPad13,4"}) EXPECT_TRUE(isDeviceMachineCode(code)) << code;

@@ -62,12 +62,13 @@ void Queue::async(Work work) {
   enqueueLocked(work);
 }
 
-void Queue::asyncAfter(double seconds, Work work) {
+void Queue::asyncAfter(double seconds, Work work, Waiting waiting) {
   const device::Clock::Duration delay = internal::toDuration(seconds);
   if (delay == device::Clock::Duration::zero()) return async(std::move(work));
   std::lock_guard lock(core_->mutex());
   if (core_->stoppingLocked()) return;
-  core_->scheduleLocked(core_->clock().now() + delay, shared_from_this(), std::move(work));
+  core_->scheduleLocked(core_->clock().now() + delay, shared_from_this(), std::move(work),
+                        waiting == Waiting::waitedFor);
 }
 
 void Queue::sync(Work work) {

@@ -23,7 +23,9 @@ void TimerSource::setTimer(double start, double interval, double leeway) {
 
 void TimerSource::armLocked() {
   const std::chrono::duration<double> delay = deadline_ - queue_->clock().now();
-  queue_->asyncAfter(delay.count(), [self = shared_from_this(), generation = generation_] { self->fire(generation); });
+  queue_->asyncAfter(
+      delay.count(), [self = shared_from_this(), generation = generation_] { self->fire(generation); },
+      Queue::Waiting::notWaitedFor);
 }
 
 void TimerSource::fire(std::uint64_t generation) {

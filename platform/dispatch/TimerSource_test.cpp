@@ -87,5 +87,15 @@ TEST_F(TimerSourceTest, SuspendedFiringsComeAsOneCallWhenResumed) {
   timer->cancel();
 }
 
+TEST(TimerSourceRealClockTest, APendingFiringDoesNotKeepTheDeviceBusy) {
+  device::testing::TemporaryDevice device(device::Device::ClockKind::real);
+  auto timer = TimerSource::make(Queue::main());
+  timer->setEventHandler([] {});
+  timer->setTimer(3600, 3600, 0);
+  timer->resume();
+  device->dispatch().runUntilIdle();  // returns at once, not after an hour
+  timer->cancel();
+}
+
 }  // namespace
 }  // namespace dispatch

@@ -1,8 +1,10 @@
 #include "platform/foundation/KeyedArchive.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/internal/Cbor.h"
 
 namespace foundation {
@@ -21,17 +23,19 @@ std::string archivedData(const nlohmann::json& root) {
 }
 
 std::optional<nlohmann::json> unarchivedObject(std::string_view bytes) {
-  if (bytes.size() > kMaxArchiveSize) return std::nullopt;
-  std::optional<nlohmann::json> archive = internal::parseCbor(bytes);
-  if (!archive || !archive->is_object() || archive->size() != 3) return std::nullopt;
-  auto archiver = archive->find("archiver");
-  auto version = archive->find("version");
-  auto root = archive->find("root");
-  if (archiver == archive->end() || *archiver != kArchiver || version == archive->end() ||
-      *version != kVersion || root == archive->end() || root->is_null()) {
-    return std::nullopt;
+  std::optional<nlohmann::json> archive =
+      bytes.size() <= kMaxArchiveSize ? internal::parseCbor(bytes) : std::nullopt;
+  if (archive && archive->is_object() && archive->size() == 3) {
+    auto archiver = archive->find("archiver");
+    auto version = archive->find("version");
+    auto root = archive->find("root");
+    if (archiver != archive->end() && *archiver == kArchiver && version != archive->end() && *version == kVersion &&
+        root != archive->end() && !root->is_null()) {
+      return std::move(*root);
+    }
   }
-  return std::move(*root);
+  logLine("cannot unarchive " + std::to_string(bytes.size()) + " bytes: not a keyed archive");
+  return std::nullopt;
 }
 
 }  // namespace foundation

@@ -62,14 +62,19 @@ TEST(KeyedArchiveTest, AnyOtherBytesGiveNothing) {
   };
   for (size_t i = 0; i < junk.size(); ++i) {
     SCOPED_TRACE(i);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(unarchivedObject(junk[i]), std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cannot unarchive " + std::to_string(junk[i].size()) + " bytes: not a keyed archive\n");
   }
   std::mt19937 random(2024);
+  ::testing::internal::CaptureStderr();
   for (int round = 0; round < 2000; ++round) {
     std::string bytes = archive;
     bytes[random() % bytes.size()] = static_cast<char>(random());
     EXPECT_NO_THROW(unarchivedObject(bytes));
   }
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
