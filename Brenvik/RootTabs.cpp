@@ -1,5 +1,6 @@
 #include "Brenvik/RootTabs.h"
 
+#include "Brenvik/Main/Filter/VC/BVFilterViewController.h"
 #include "Brenvik/Main/Home/VC/BVHomeViewController.h"
 #include "Brenvik/Main/TabBar/BaseNavigationVC.h"
 #include "Brenvik/Main/TabBar/BaseViewController.h"
@@ -30,9 +31,9 @@ std::shared_ptr<BubbleTabBarController> buildRootTabs() {
   auto tabs = std::make_shared<BubbleTabBarController>();
   // Its view installs the bubble bar, which must be there to receive the tabs.
   tabs->loadViewIfNeeded();
-  // The Filter and Settings screens stand as plain screens for now.
+  // The Settings screen stands as a plain screen for now.
   tabs->setViewControllers({
-      makeTab(std::make_shared<BaseViewController>(), {"过滤器", "Filter_TabBar", 0}),
+      makeTab(std::make_shared<BVFilterViewController>(), {"过滤器", "Filter_TabBar", 0}),
       makeTab(std::make_shared<BVHomeViewController>(), {"广告拦截", "AdBlock_TabBar", 2}),
       makeTab(std::make_shared<BaseViewController>(), {"设置", "Setting_TabBar", 1}),
   });

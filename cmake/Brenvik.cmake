@@ -5,14 +5,54 @@ function(brenvik_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Heavy headers are parsed once per kind of target rather than once per source: the libraries and
+# plug-ins reuse one precompiled set, test executables another, held by their shared entry point.
+# A set is only reused between targets compiled with the same flags, which is why the holders are
+# built like the targets that reuse them.
+set(BRENVIK_LIBRARY_PCH
+  <algorithm> <atomic> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <set> <string> <string_view> <vector> <nlohmann/json.hpp>)
+set(BRENVIK_TEST_PCH ${BRENVIK_LIBRARY_PCH} <gtest/gtest.h> <gmock/gmock.h> <httplib.h>)
+
+function(brenvik_library_pch)
+  add_library(brenvik_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/library.cpp)
+  target_link_libraries(brenvik_library_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(brenvik_library_pch PRIVATE ${BRENVIK_LIBRARY_PCH})
+endfunction()
+
+function(brenvik_use_library_pch target)
+  target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
+endfunction()
+
+# The entry point shared by every test executable (it runs the class-load hooks of the platform),
+# and the holder of their precompiled headers.
+# Tests are compiled without optimisation: their own code is thin and the code under test comes
+# optimised from the libraries. Test executables take the compiler's default position-independent
+# code (Debian's g++ builds PIE), the same as the entry point, so that its headers can be reused.
+function(brenvik_test_main)
+  add_library(brenvik_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/test_main.cpp)
+  target_link_libraries(brenvik_test_main PUBLIC platform GTest::gtest GTest::gmock nlohmann_json::nlohmann_json
+                                                 PkgConfig::HTTPLIB)
+  target_compile_options(brenvik_test_main PUBLIC -O0)
+  set_target_properties(brenvik_test_main PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(brenvik_test_main PRIVATE ${BRENVIK_TEST_PCH})
+endfunction()
+
+# A test executable from the given sources, its tests registered with ctest.
+function(brenvik_test_executable name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
 # One test executable for a module folder, from every *_test.cpp below it.
 function(brenvik_tests name dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT tests)
     return()
   endif()
-  # The shared main runs the class-load hooks first; every test executable links the platform.
-  add_executable(${name} ${tests} ${PROJECT_SOURCE_DIR}/platform/testing/main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} platform GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  brenvik_test_executable(${name} SOURCES ${tests} LIBRARIES ${ARGN})
 endfunction()

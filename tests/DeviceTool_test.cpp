@@ -3,14 +3,18 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
+#include "platform/device/DeviceLock.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -32,10 +36,14 @@ class DeviceToolTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(device_); }
 
   // Arguments are fixed strings of the test; single-quoted for the shell.
-  ToolRun tool(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+  ToolRun tool(const std::string& arguments) { return finish(start(arguments)); }
+
+  // Starts the tool without waiting for it; finish() collects it.
+  FILE* start(const std::string& arguments) {
+    return run(std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments);
+  }
+  static FILE* run(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
+  static ToolRun finish(FILE* pipe) {
     ToolRun run{-1, ""};
     std::array<char, 4096> buffer;
     while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
@@ -141,10 +149,37 @@ TEST_F(DeviceToolTest, DeviceFactsAreShownAndChanged) {
   }
 }
 
+// One process uses a device at a time: the tool and the app wait for it up to the time-out, then
+// end as "device busy"; two runs at once both finish and neither change is lost.
+TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
+  ASSERT_EQ(tool("safari status").status, 0);
+  {
+    auto held = device::DeviceLock::acquire(device_, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.ok()) << held.error().localizedDescription;
+    for (const char* arguments : {"--lock-timeout 0 safari status", "--lock-timeout 0.05 launch"}) {
+      SCOPED_TRACE(arguments);
+      ToolRun busy = tool(arguments);
+      EXPECT_EQ(busy.status, 2) << busy.output;
+      EXPECT_EQ(busy.output, "brenvik-device: device busy\n");
+    }
+    const fs::path app = device_ / "Applications" / "Brenvik.app" / "Brenvik";
+    ToolRun busy = finish(run("'" + app.string() + "' --device '" + device_.string() + "' --lock-timeout 0 </dev/null"));
+    EXPECT_EQ(busy.status, 2) << busy.output;
+    EXPECT_EQ(busy.output, "Brenvik: device busy\n");
+  }
+  FILE* first = start("safari enable Siftwell");
+  FILE* second = start("safari enable Nettlow");
+  EXPECT_EQ(finish(first).status, 0);
+  EXPECT_EQ(finish(second).status, 0);
+  ToolRun status = tool("safari status");
+  EXPECT_NE(status.output.find("Siftwell  enabled"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find("Nettlow  enabled"), std::string::npos) << status.output;
+}
+
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
-  for (const std::string& arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
-                                       "script /nonexistent/script", "defaults write key", "defaults write k -data 0g",
-                                       "keychain all", "pasteboard a b", "uninstall now"}) {
+  for (const char* arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
+                                "script /nonexistent/script", "script /", "defaults write key",
+                                "defaults write k -data 0g", "keychain all", "pasteboard a b", "uninstall now"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;
@@ -152,6 +187,73 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   }
   ToolRun missing = tool("tap \"nothing shows this\"");
   EXPECT_EQ(missing.status, 2) << missing.output;
+}
+
+// The Filter tab through the device tool, one launch after another as a person would use it. The
+// tool lets the device settle after each action, so every reload has ended before the next tap.
+class FilterTabToolTest : public DeviceToolTest {
+ protected:
+  ToolRun runScript(const std::string& lines) {
+    const fs::path script = device_.string() + ".script";
+    std::ofstream(script) << lines;
+    ToolRun run = tool("script '" + script.string() + "'");
+    fs::remove(script);
+    return run;
+  }
+  std::string ruleFile(const std::string& name) const {
+    std::ifstream in(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  nlohmann::json rules(const std::string& name) const { return nlohmann::json::parse(ruleFile(name)); }
+};
+
+TEST_F(FilterTabToolTest, CardsListsAndATypedLinkAddedAndDeleted) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun cards = runScript(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 启用自动展开全文\n"
+      "tap 启用恶意页面拦截\n"
+      "tap 地域拦截规则\n"
+      "toggle 拦截德语广告\n"
+      "tap backBtn\n"
+      "screen\n");
+  ASSERT_EQ(cards.status, 0) << cards.output;
+  EXPECT_NE(cards.output.find("screen BVFilterViewController"), std::string::npos) << cards.output;
+  EXPECT_NE(cards.output.find("button \"关闭拦截\""), std::string::npos) << "cards drawn on: " << cards.output;
+  EXPECT_NE(tool("web-message '{\"cmd\": \"ping\"}'").output.find(R"({\"rules_version\":1})"), std::string::npos);
+  EXPECT_NE(tool("web-message '{\"cmd\": \"get_rules\"}'").output.find(R"(\"showMoreStatus\":true)"), std::string::npos);
+  EXPECT_EQ(rules("gardwickExt.json"), rules("block_malware.json"));
+  EXPECT_EQ(rules("terravoxExt.json"), rules("block_German.json"));
+
+  ToolRun added = runScript(
+      "tap Filter_TabBar\n"
+      "tap 自定义拦截规则\n"
+      "tap 阻止名单\n"
+      "toggle 停用中\n"
+      "tap Filter_AddIcon\n"
+      "type https://Ads.Example.com/banner\n"
+      "tap 添加\n");
+  ASSERT_EQ(added.status, 0) << added.output;
+  const std::string rule =
+      R"({"action":{"type":"block"},"trigger":{"if-domain":["*ads.example.com"],"url-filter":".*"}})";
+  EXPECT_EQ(ruleFile("block_blackList.json"), "[" + rule + "]");
+  EXPECT_EQ(ruleFile("tailorinExt.json"), "[" + rule + "]");
+  EXPECT_NE(tool("safari status").output.find("Tailorin  enabled  rules 1  error -"), std::string::npos);
+
+  ToolRun deleted = runScript(
+      "tap Filter_TabBar\n"
+      "tap 自定义拦截规则\n"
+      "tap 阻止名单\n"
+      "tap ads.example.com\n"
+      "tap 删除\n"
+      "tap 删除\n"
+      "tap backBtn\n"
+      "screen\n");
+  ASSERT_EQ(deleted.status, 0) << deleted.output;
+  EXPECT_NE(deleted.output.find("label \"0 条规则\""), std::string::npos) << deleted.output;
+  EXPECT_EQ(ruleFile("block_blackList.json"), "[]");
+  EXPECT_EQ(rules("tailorinExt.json"), rules("block_ignore.json"));
 }
 
 }  // namespace

@@ -17,23 +17,34 @@
 namespace brenvik {
 namespace {
 
-constexpr double kReloadDelay = 1.0;
 constexpr double kDismissDelay = 1.5;
+
+}  // namespace
 
 foundation::Error rebuildFailure(RebuildError error) {
   return foundation::Error{kRebuildErrorDomain, static_cast<long>(error) + 1, kRebuildFailedText};
 }
 
-}  // namespace
-
-void reloadWithProgress(BlockExtenionType kind) {
+std::shared_ptr<jgprogresshud::ProgressHUD> showReloadProgress() {
   auto hud = std::make_shared<jgprogresshud::ProgressHUD>(jgprogresshud::Style::dark);
   hud->textLabel()->setText(hollin::__("Safari正在处理规则"));
   hud->show(hollin::Util::topViewController()->view(), true);
+  return hud;
+}
+
+void showRebuildFailedDisplay() {
+  auto hud = std::make_shared<jgprogresshud::ProgressHUD>(jgprogresshud::Style::dark);
+  hud->show(hollin::Util::topViewController()->view(), true);
+  // Code 0: nothing was rebuilt. The kind matters only on success.
+  showReloadResult(foundation::Error{kRebuildErrorDomain, 0, kRebuildFailedText}, hud, BlockExtenionType::custom);
+}
+
+void reloadWithProgress(BlockExtenionType kind) {
+  std::shared_ptr<jgprogresshud::ProgressHUD> hud = showReloadProgress();
 
   std::optional<foundation::Error> rebuildError;
   if (std::optional<RebuildError> failed = takeRebuildError(kind)) rebuildError = rebuildFailure(*failed);
-  dispatch::Queue::global()->asyncAfter(kReloadDelay, [kind, hud, rebuildError] {
+  dispatch::Queue::global()->asyncAfter(kReloadRequestDelay, [kind, hud, rebuildError] {
     reloadBlockerExtension(kind, hud, rebuildError);
   });
 }

@@ -27,6 +27,9 @@ inline constexpr std::array<std::string_view, 29> kLanguageListKeys = {
 
 inline constexpr std::array<std::string_view, 2> kCustomListKeys = {"block_whiteList",
                                                                     "block_blackList"};
+// The user's own lists: domains always allowed, domains always blocked.
+inline constexpr std::string_view kAllowListKey = kCustomListKeys[0];
+inline constexpr std::string_view kBlockListKey = kCustomListKeys[1];
 
 inline constexpr std::array<std::string_view, 3> kSafetyListKeys = {
     "block_malware", "block_antiBlocker", "block_mining"};

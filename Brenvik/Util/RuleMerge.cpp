@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
+#include <vector>
 
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/MappedFile.h"
+#include "Brenvik/Util/OutputStamp.h"
+#include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
-#include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/AtomicFileWriter.h"
-#include "platform/mmkv/MMKV.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -64,6 +67,17 @@ class MergedArray {
   size_t count_ = 0;
 };
 
+// Appends the rules of the list `key`.
+std::optional<RebuildError> appendList(MergedArray& merged, const fs::path& directory, std::string_view key) {
+  std::optional<MappedFile> list = MappedFile::open(directory / listFileName(key));
+  if (!list) return RebuildError::listUnreadable;
+  // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
+  const bool userList = key == kAllowListKey || key == kBlockListKey;
+  if (userList && list->bytes().size() == 2) return std::nullopt;
+  if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+  return std::nullopt;
+}
+
 std::optional<RebuildError> merge(BlockExtenionType kind) {
   std::optional<fs::path> directory = rulesDirectoryURL();
   if (!directory) return RebuildError::noContainer;
@@ -72,20 +86,20 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
   if (!output) return RebuildError::writeFailed;
   MergedArray merged(*output);
 
-  std::shared_ptr<mmkv::MMKV> store = UD::store();
-  for (std::string_view key : listKeys(kind)) {
-    if (!store || !store->getBoolForKey(std::string(key), false)) continue;
-    std::optional<MappedFile> list = MappedFile::open(*directory / listFileName(key));
-    if (!list) return RebuildError::listUnreadable;
-    // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
-    if (kind == BlockExtenionType::custom && list->bytes().size() == 2) continue;
-    if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+  const std::vector<std::string_view> keys = enabledListKeys(kind);
+  const bool allowListOn = !keys.empty() && keys.back() == kAllowListKey;
+  for (std::string_view key : std::span(keys).first(keys.size() - (allowListOn ? 1 : 0))) {
+    if (std::optional<RebuildError> error = appendList(merged, *directory, key)) return error;
   }
   if (merged.count() == 0) {
     std::optional<MappedFile> ignore = MappedFile::open(*directory / kIgnoreListFileName);
     if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
   }
+  if (allowListOn) {
+    if (std::optional<RebuildError> error = appendList(merged, *directory, kAllowListKey)) return error;
+  }
   if (!merged.finish()) return RebuildError::writeFailed;
+  if (!writeOutputStamp(*directory, kind, keys)) hollin::LLog("cannot stamp " + std::string(outputFileName(kind)));
   return std::nullopt;
 }
 

@@ -112,6 +112,29 @@ TEST_F(RuleMergeTest, UserListsAreMergedWhenNotEmpty) {
   EXPECT_EQ(*output(BlockExtenionType::custom), "[" + rule("user") + "]");
 }
 
+// Safari lets an allow rule undo only the earlier rules of its own blocker.
+TEST_F(RuleMergeTest, TheAllowListEndsEveryKindsRulesWhileItIsOn) {
+  writeList("block_ads", "[" + rule("ads") + "]");
+  writeList("block_blackList", "[" + rule("user") + "]");
+  writeList("block_whiteList", "[" + rule("allow") + "]");
+  for (const char* key : {"block_ads", "block_blackList", "block_whiteList"}) turnOn(key);
+
+  for (BlockExtenionType kind : kAllBlockerKinds) ASSERT_EQ(rebuildBlockerRules(kind), std::nullopt);
+  EXPECT_EQ(*output(BlockExtenionType::ads), "[" + rule("ads") + "," + rule("allow") + "]");
+  EXPECT_EQ(*output(BlockExtenionType::custom), "[" + rule("user") + "," + rule("allow") + "]");
+  EXPECT_EQ(json::parse(*output(BlockExtenionType::region)),
+            json::parse("[" + rule("^ignore:") + "," + rule("allow") + "]"))
+      << "nothing on: the ignore rules, then the allow list";
+
+  writeList("block_whiteList", "[]");
+  ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::ads), std::nullopt);
+  EXPECT_EQ(*output(BlockExtenionType::ads), "[" + rule("ads") + "]");
+  writeList("block_whiteList", "[" + rule("allow") + "]");
+  UD::store()->setBool(false, "block_whiteList");
+  ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::ads), std::nullopt);
+  EXPECT_EQ(*output(BlockExtenionType::ads), "[" + rule("ads") + "]");
+}
+
 // Every way a rebuild can fail leaves the previous output byte for byte and says why.
 TEST_F(RuleMergeTest, FailedRebuildKeepsThePreviousOutput) {
   struct Case {

@@ -119,7 +119,9 @@ TEST(BVListDataTest, DecodesOnlyArraysOfStrings) {
     SCOPED_TRACE(c.archive);
     std::optional<BVListData> decoded = BVListData::fromArchive(c.archive);
     ASSERT_EQ(decoded.has_value(), c.expected.has_value());
-    if (decoded) EXPECT_EQ(decoded->data(), *c.expected);
+    if (decoded) {
+      EXPECT_EQ(decoded->data(), *c.expected);
+    }
   }
 }
 

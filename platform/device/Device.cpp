@@ -37,8 +37,8 @@ std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, 
   fs::create_directories(root);
   Description description = fresh;
   bool unsaved = true;
-  if (std::optional<std::string> stored = foundation::readFile(root / kDescriptionFile)) {
-    auto parsed = nlohmann::json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+  if (foundation::Result<std::string> stored = foundation::readStoredFile(root / kDescriptionFile)) {
+    auto parsed = nlohmann::json::parse(stored.value(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) {
       description = descriptionFromJson(parsed);
       unsaved = false;

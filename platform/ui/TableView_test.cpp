@@ -19,11 +19,9 @@ using ::testing::ElementsAre;
 class CountingCell : public TableViewCell {
  public:
   using TableViewCell::TableViewCell;
-  static int made;
   int reused = 0;
   void prepareForReuse() override { ++reused; }
 };
-int CountingCell::made = 0;
 
 class Rows : public TableViewDataSource, public TableViewDelegate {
  public:

@@ -11,7 +11,7 @@ namespace ui::internal {
 class SectionTitleView : public View {
  public:
   SectionTitleView(std::string kind, std::string title) : kind_(std::move(kind)), title_(std::move(title)) {}
-  std::string renderedLine() const override { return kind_ + " " + quoted(title_); }
+  std::string renderedLine() const override { return kind_ + " " + internal::quoted(title_); }
 
  private:
   std::string kind_;

@@ -1,0 +1,8 @@
+// The entry point of every test executable, and the holder of their precompiled headers.
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
