@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,10 @@ namespace foundation {
 // and leaves the old file as it was. For outputs too large to assemble in memory first.
 class AtomicFileWriter final {
  public:
-  // Nothing when the temporary file cannot be created (missing or unwritable directory). The new
-  // file gets `permissions`.
-  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path, mode_t permissions = 0644);
+  // Nothing when the temporary file cannot be created (missing or unwritable directory). The file
+  // gets `mode` when it is given; otherwise the mode of the file it replaces, or 0644.
+  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path,
+                                                  std::optional<mode_t> mode = std::nullopt);
 
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
