@@ -72,6 +72,16 @@ TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {
   EXPECT_EQ(requests_, 1);
 }
 
+TEST_F(URLLoadingTest, OfflineEveryRequestFailsAtOnceUntilTheConnectionReturns) {
+  https_.serveOnDevice(*device_, "*");
+  device_->setConnection(device::ConnectionKind::none);
+  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorNotConnectedToInternet);
+  EXPECT_EQ(requests_, 0);
+  device_->setConnection(device::ConnectionKind::cellular);
+  EXPECT_TRUE(send(get("https://api.brenvik.test/hello")));
+  EXPECT_EQ(requests_, 1);
+}
+
 TEST_F(URLLoadingTest, AnUnroutedHostFailsAtOnceWithoutALookup) {
   httplib::Server plain;
   plain.Get("/hello", [this](const httplib::Request&, httplib::Response& response) {
