@@ -20,7 +20,11 @@ function(brenvik_library_pch)
   target_precompile_headers(brenvik_library_pch PRIVATE ${BRENVIK_LIBRARY_PCH})
 endfunction()
 
-function(brenvik_use_library_pch target)
+# A library or plug-in: it reuses the libraries' precompiled headers, and its sources are compiled
+# in batches of eight (a unity build), which shares the instantiation of templates between them;
+# names at file scope, anonymous namespaces included, must therefore differ across the target.
+function(brenvik_library_settings target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
 endfunction()
 

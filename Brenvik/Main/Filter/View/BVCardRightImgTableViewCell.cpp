@@ -3,13 +3,13 @@
 namespace brenvik {
 namespace {
 
-constexpr const char* kLayoutName = "BVCardRightImgTableViewCell";
-const ui::NibRegistration kLayout(
-    kLayoutName, cardLayout<BVCardRightImgTableViewCell>(CardArrangement::imageRight,
+constexpr const char* kRightImgCellLayoutName = "BVCardRightImgTableViewCell";
+const ui::NibRegistration kRightImgCellLayout(
+    kRightImgCellLayoutName, cardLayout<BVCardRightImgTableViewCell>(CardArrangement::imageRight,
                                                          &BVCardRightImgTableViewCell::actionBtnWidthConstraint));
 
 }  // namespace
 
-std::shared_ptr<ui::Nib> BVCardRightImgTableViewCell::nib() { return ui::Nib::named(kLayoutName); }
+std::shared_ptr<ui::Nib> BVCardRightImgTableViewCell::nib() { return ui::Nib::named(kRightImgCellLayoutName); }
 
 }  // namespace brenvik

@@ -3,12 +3,12 @@
 namespace brenvik {
 namespace {
 
-constexpr const char* kLayoutName = "BVCardTableViewCell";
-const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageLeft,
+constexpr const char* kCardCellLayoutName = "BVCardTableViewCell";
+const ui::NibRegistration kCardCellLayout(kCardCellLayoutName, cardLayout(CardArrangement::imageLeft,
                                                           &BVCardTableViewCell::actionBtnWidthConstraint));
 
 }  // namespace
 
-std::shared_ptr<ui::Nib> BVCardTableViewCell::nib() { return ui::Nib::named(kLayoutName); }
+std::shared_ptr<ui::Nib> BVCardTableViewCell::nib() { return ui::Nib::named(kCardCellLayoutName); }
 
 }  // namespace brenvik

@@ -3,12 +3,12 @@
 namespace brenvik {
 namespace {
 
-constexpr const char* kLayoutName = "BVCardTopImgTableViewCell";
-const ui::NibRegistration kLayout(kLayoutName, cardLayout(CardArrangement::imageTop,
+constexpr const char* kTopImgCellLayoutName = "BVCardTopImgTableViewCell";
+const ui::NibRegistration kTopImgCellLayout(kTopImgCellLayoutName, cardLayout(CardArrangement::imageTop,
                                                           &BVCardTopImgTableViewCell::actionBtnWidthContraint));
 
 }  // namespace
 
-std::shared_ptr<ui::Nib> BVCardTopImgTableViewCell::nib() { return ui::Nib::named(kLayoutName); }
+std::shared_ptr<ui::Nib> BVCardTopImgTableViewCell::nib() { return ui::Nib::named(kTopImgCellLayoutName); }
 
 }  // namespace brenvik

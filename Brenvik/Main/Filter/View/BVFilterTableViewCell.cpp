@@ -7,7 +7,7 @@
 namespace brenvik {
 namespace {
 
-const ui::NibRegistration kLayout(kFilterCellIdentifier, [](ui::ViewController*) {
+const ui::NibRegistration kFilterCellLayout(kFilterCellIdentifier, [](ui::ViewController*) {
   auto cell = std::make_shared<BVFilterTableViewCell>();
   ListRowViews views = buildListRow(*cell->contentView(), false);
   cell->iconImageView = views.icon;

@@ -10,7 +10,7 @@
 namespace brenvik {
 namespace {
 
-const ui::NibRegistration kLayout(kSpecialLangCellIdentifier, [](ui::ViewController*) {
+const ui::NibRegistration kSpecialLangCellLayout(kSpecialLangCellIdentifier, [](ui::ViewController*) {
   auto cell = std::make_shared<BVSpecialLangTableViewCell>();
   ListRowViews views = buildListRow(*cell->contentView(), true);
   cell->iconImageView = views.icon;

@@ -9,7 +9,7 @@
 namespace brenvik {
 namespace {
 
-std::vector<std::shared_ptr<ui::View>> loadLayout(ui::ViewController*) {
+std::vector<std::shared_ptr<ui::View>> loadIPadCellLayout(ui::ViewController*) {
   auto cell = std::make_shared<BVSwiftIPadCollectionViewCell>();
   SwitchCardViews views = buildSwitchCard(*cell->contentView(), {44, 20, 15, 15});
   cell->bgImageView = views.background;
@@ -25,7 +25,7 @@ std::vector<std::shared_ptr<ui::View>> loadLayout(ui::ViewController*) {
 
 std::shared_ptr<ui::Nib> BVSwiftIPadCollectionViewCell::nib() {
   static std::once_flag once;
-  std::call_once(once, [] { ui::Nib::registerLayout(kIPadSwitchCellLayoutName, loadLayout); });
+  std::call_once(once, [] { ui::Nib::registerLayout(kIPadSwitchCellLayoutName, loadIPadCellLayout); });
   return ui::Nib::named(kIPadSwitchCellLayoutName);
 }
 

@@ -10,7 +10,7 @@
 namespace brenvik {
 namespace {
 
-std::vector<std::shared_ptr<ui::View>> loadLayout(ui::ViewController*) {
+std::vector<std::shared_ptr<ui::View>> loadSwitchCellLayout(ui::ViewController*) {
   auto cell = std::make_shared<BVSwitchCollectionViewCell>();
   SwitchCardViews views = buildSwitchCard(*cell->contentView(), {36, 15, 11, 12});
   cell->bgImageView = views.background;
@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<ui::View>> loadLayout(ui::ViewController*) {
 
 std::shared_ptr<ui::Nib> BVSwitchCollectionViewCell::nib() {
   static std::once_flag once;
-  std::call_once(once, [] { ui::Nib::registerLayout(kSwitchCellLayoutName, loadLayout); });
+  std::call_once(once, [] { ui::Nib::registerLayout(kSwitchCellLayoutName, loadSwitchCellLayout); });
   return ui::Nib::named(kSwitchCellLayoutName);
 }
 
