@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace corvilo::internal {
 
@@ -16,9 +15,5 @@ inline constexpr const char* kStorePageURL = "https://apps.apple.com";
 // The configured lookup service; absent when none is configured or the value is not such an
 // address (with a log line).
 std::optional<std::string> storeLookupURL();
-
-// Whether `text` is "http://" or "https://" followed by a host name or IPv4 address and an
-// optional port, and nothing else.
-bool isServiceAddress(std::string_view text);
 
 }  // namespace corvilo::internal
