@@ -1,5 +1,6 @@
 #include "Brenvik/AppDelegate.h"
 
+#include "Brenvik/LaunchRepair.h"
 #include "Brenvik/Main/Home/VC/BVListDataManager.h"
 #include "Brenvik/Main/Stat/Track/BvMarket.h"
 #include "Brenvik/RemoteNotificationAlert.h"
@@ -12,7 +13,9 @@
 namespace brenvik {
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) {
+  removeInterruptedWrites();
   initRulesData();
+  repairStaleRuleOutputs();
   BvMarket::shared().setupServices();
   BVListDataManager::shared().buildSwitchModels();
   window_ = std::make_shared<ui::Window>();

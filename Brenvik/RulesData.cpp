@@ -60,6 +60,14 @@ bool seedWebExtensionRules() {
   return true;
 }
 
+std::optional<fs::path> shippedArchive() { return foundation::Bundle::main().pathForResource("BlockRules", "zip"); }
+
+// An install of this version that did not complete: cut short, or its lists since gone.
+bool installUnfinished(const std::optional<fs::path>& container) {
+  std::optional<fs::path> archive = shippedArchive();
+  return archive && container && ruleInstallUnfinished(*archive, *container);
+}
+
 void storeRuleCounts(const fs::path& rules) {
   std::optional<std::vector<std::string>> subpaths = foundation::subpathsOfDirectory(rules);
   if (!subpaths) return;
@@ -84,19 +92,21 @@ void initRulesData() {
       store ? store->getStringForKey(kPreviousVersionKey).value_or("0.0") : "0.0";
   const bool isNewer = hollin::Util::compareVersions(appVersion, previousVersion);
   std::optional<fs::path> container = device::Device::current().appGroupContainerPath(kAppGroupIdentifier);
-  if (!isNewer) return;
+  if (!isNewer && !installUnfinished(container)) return;
 
-  // Recorded before the install runs: a failed install is not retried at the next launch.
-  if (store) store->setString(appVersion, kPreviousVersionKey);
-  dispatch::Queue::global()->async([container, install = beginRuleInstall()]() mutable {
-    unpackRuleArchive(container);
+  // Recorded only once the lists are in place: an install that failed or was cut short runs again
+  // at the next launch.
+  dispatch::Queue::global()->async([container, appVersion, install = beginRuleInstall()]() mutable {
+    if (unpackRuleArchive(container)) {
+      if (std::shared_ptr<mmkv::MMKV> store = UD::store()) store->setString(appVersion, kPreviousVersionKey);
+    }
     install.reset();
   });
 }
 
-void unpackRuleArchive(const std::optional<fs::path>& container) {
-  std::optional<fs::path> archive = foundation::Bundle::main().pathForResource("BlockRules", "zip");
-  if (!archive || !container) return;
+bool unpackRuleArchive(const std::optional<fs::path>& container) {
+  std::optional<fs::path> archive = shippedArchive();
+  if (!archive || !container) return false;
   std::optional<std::string> error = unzipRuleArchive(
       *archive, *container, ruleArchivePassword(), [loggedPercent = -1](double fraction) mutable {
         const int percent = static_cast<int>(fraction * 100);
@@ -109,6 +119,7 @@ void unpackRuleArchive(const std::optional<fs::path>& container) {
     hollin::LLog(*error);
   }
   storeRuleCounts(*container / kRulesDirectoryName);
+  return !error;
 }
 
 }  // namespace brenvik

@@ -88,16 +88,28 @@ TEST_F(RulesDataTest, FirstLaunchInstallsTheArchiveAndStoresCounts) {
 
 TEST_F(RulesDataTest, InstallRunsOncePerVersion) {
   launch();
-  foundation::removeItem(*rulesDirectoryURL() / "block_ads.json");
+  ASSERT_TRUE(foundation::writeFileAtomically(*rulesDirectoryURL() / "block_ads.json", "[]"));
   device_.relaunch();
   launch();
-  EXPECT_EQ(rulesFile("block_ads.json"), std::nullopt) << "same version: no install";
+  EXPECT_EQ(rulesFile("block_ads.json"), "[]") << "same version: no install";
 
   writeBundle("3.10.0", R"({})");
   device_.relaunch();
   launch();
   EXPECT_EQ(rulesFile("block_ads.json"), kAdsRules);
   EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.10.0");
+}
+
+// A version is recorded only with its lists in place; lists gone since are installed again.
+TEST_F(RulesDataTest, MissingListsOfTheInstalledVersionAreInstalledAgain) {
+  launch();
+  foundation::removeItem(*rulesDirectoryURL() / "block_trackers.json");
+  ASSERT_TRUE(foundation::writeFileAtomically(*rulesDirectoryURL() / "block_whiteList.json", "[\"mine\"]"));
+  device_.relaunch();
+  launch();
+  EXPECT_EQ(rulesFile("block_trackers.json"), "[]");
+  EXPECT_EQ(rulesFile("block_whiteList.json"), "[\"mine\"]");
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.0");
 }
 
 // An update installs new lists but never the user's own, which hold rules only the user can make.
@@ -134,7 +146,7 @@ TEST_F(RulesDataTest, BrokenArchiveIsLoggedAndTheOldListsAreCountedAgain) {
   launch();
   EXPECT_EQ(rulesFile("block_ads.json"), kAdsRules);
   EXPECT_EQ(count("block_ads.json"), 2);
-  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "4.0");
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.0") << "4.0 is not installed";
 }
 
 TEST_F(RulesDataTest, WrongPasswordInstallsNothing) {
@@ -142,22 +154,28 @@ TEST_F(RulesDataTest, WrongPasswordInstallsNothing) {
                            "not-the-password");
   launch();
   EXPECT_EQ(rulesFile("block_ads.json"), std::nullopt);
-  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.0");
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), std::nullopt);
 }
 
-TEST_F(RulesDataTest, MissingArchiveOrContainerInstallsNothingButRecordsTheVersion) {
+// Nothing installed, nothing recorded: the next launch tries again.
+TEST_F(RulesDataTest, MissingArchiveOrContainerInstallsNothingAndRecordsNoVersion) {
   foundation::removeItem(bundle_ / "Resources/BlockRules.zip");
   launch();
   EXPECT_EQ(rulesFile("block_ads.json"), std::nullopt);
-  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.0");
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), std::nullopt);
 
   writeArchive({{"BlockRules/block_ads.json", kAdsRules}});
-  writeBundle("3.2.1", R"({})");
   setDescription([](device::Description& d) { d.hasAppGroupContainer = false; });
   device_.relaunch();
   launch();
-  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.1");
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), std::nullopt);
   EXPECT_EQ(count("block_ads.json"), -1);
+
+  setDescription([](device::Description& d) { d.hasAppGroupContainer = true; });
+  device_.relaunch();
+  launch();
+  EXPECT_EQ(rulesFile("block_ads.json"), kAdsRules);
+  EXPECT_EQ(UD::store()->getStringForKey("previousVersion"), "3.2.0");
 }
 
 TEST_F(RulesDataTest, MissingRules100SkipsTheWholeSetUpOnIOS15) {

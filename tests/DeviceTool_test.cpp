@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "platform/device/DeviceLock.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,10 +33,14 @@ class DeviceToolTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(device_); }
 
   // Arguments are fixed strings of the test; single-quoted for the shell.
-  ToolRun tool(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
+  ToolRun tool(const std::string& arguments) { return finish(start(arguments)); }
+
+  // Starts the tool without waiting for it; finish() collects it.
+  FILE* start(const std::string& arguments) {
+    return run(std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments);
+  }
+  static FILE* run(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
+  static ToolRun finish(FILE* pipe) {
     ToolRun run{-1, ""};
     std::array<char, 4096> buffer;
     while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
@@ -85,9 +92,36 @@ TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
   EXPECT_NE(run.output.find("新规则"), std::string::npos) << run.output;
 }
 
+// One process uses a device at a time: the tool and the app wait for it up to the time-out, then
+// end as "device busy"; two runs at once both finish and neither change is lost.
+TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
+  ASSERT_EQ(tool("safari status").status, 0);
+  {
+    auto held = device::DeviceLock::acquire(device_, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held.ok()) << held.error().localizedDescription;
+    for (const char* arguments : {"--lock-timeout 0 safari status", "--lock-timeout 0.05 launch"}) {
+      SCOPED_TRACE(arguments);
+      ToolRun busy = tool(arguments);
+      EXPECT_EQ(busy.status, 2) << busy.output;
+      EXPECT_EQ(busy.output, "brenvik-device: device busy\n");
+    }
+    const fs::path app = device_ / "Applications" / "Brenvik.app" / "Brenvik";
+    ToolRun busy = finish(run("'" + app.string() + "' --device '" + device_.string() + "' --lock-timeout 0 </dev/null"));
+    EXPECT_EQ(busy.status, 2) << busy.output;
+    EXPECT_EQ(busy.output, "Brenvik: device busy\n");
+  }
+  FILE* first = start("safari enable Siftwell");
+  FILE* second = start("safari enable Nettlow");
+  EXPECT_EQ(finish(first).status, 0);
+  EXPECT_EQ(finish(second).status, 0);
+  ToolRun status = tool("safari status");
+  EXPECT_NE(status.output.find("Siftwell  enabled"), std::string::npos) << status.output;
+  EXPECT_NE(status.output.find("Nettlow  enabled"), std::string::npos) << status.output;
+}
+
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   for (const char* arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
-                                       "script /nonexistent/script"}) {
+                                "script /nonexistent/script", "script /"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;

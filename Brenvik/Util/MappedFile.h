@@ -12,7 +12,8 @@ namespace brenvik {
 // mapping keeps the contents it was opened with.
 class MappedFile {
  public:
-  // Nothing when the file is missing, not a regular file or unreadable.
+  // Nothing when the file is missing, not a regular file (a symbolic link included: it is never
+  // followed) or unreadable.
   static std::optional<MappedFile> open(const std::filesystem::path& path);
 
   MappedFile(MappedFile&& other) noexcept;

@@ -1,15 +1,18 @@
 #include "Brenvik/Util/RuleArchive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <array>
-#include <cerrno>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "platform/Hollin/Log.h"
+#include "platform/foundation/AtomicDirectoryWriter.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
 
 namespace brenvik {
@@ -44,21 +47,8 @@ std::string entryError(zip_file_t* entry, std::string_view name) {
   return "entry " + std::string(name) + ": " + zip_file_strerror(entry);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Streams one entry to `destination`; the error text on failure. A wrong password, a corrupt
-// stream or a failed integrity check all fail here.
+// Streams one entry to `destination`, a new file; the error text on failure. A wrong password, a
+// corrupt stream or a failed integrity check all fail here.
 std::optional<std::string> extractEntry(zip_t* archive, zip_uint64_t index, std::string_view name,
                                         const fs::path& destination) {
   Entry entry(zip_fopen_index(archive, index, 0));
@@ -66,8 +56,9 @@ std::optional<std::string> extractEntry(zip_t* archive, zip_uint64_t index, std:
   if (!foundation::createDirectory(destination.parent_path())) {
     return "cannot create " + destination.parent_path().string();
   }
-  int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return "cannot create " + destination.string();
+  foundation::FileSystem& files = foundation::FileSystem::current();
+  foundation::Result<int> fd = files.openForWriting(destination, O_CREAT | O_EXCL, 0644);
+  if (!fd) return fd.error().localizedDescription;
   std::vector<char> buffer(256 * 1024);
   std::optional<std::string> error;
   for (;;) {
@@ -77,14 +68,60 @@ std::optional<std::string> extractEntry(zip_t* archive, zip_uint64_t index, std:
       break;
     }
     if (read == 0) break;
-    if (!writeAll(fd, buffer.data(), static_cast<size_t>(read))) {
-      error = "cannot write " + destination.string();
+    if (auto written = files.write(fd.value(), std::string_view(buffer.data(), static_cast<size_t>(read))); !written) {
+      error = written.error().localizedDescription;
       break;
     }
   }
-  if (::close(fd) != 0 && !error) error = "cannot write " + destination.string();
+  if (::close(fd.value()) != 0 && !error) error = "cannot write " + destination.string();
   if (!error && zip_fclose(entry.release()) != 0) error = "entry " + std::string(name) + " is corrupt";
   return error;
+}
+
+struct Accepted {
+  std::string relative;
+  zip_uint64_t index;
+  zip_uint64_t size;
+};
+
+// The archive's entries that belong in the rules directory, or the reason to refuse the archive:
+// an entry that is not encrypted could have been put there by anyone.
+std::variant<std::vector<Accepted>, std::string> acceptedEntries(zip_t* archive) {
+  std::vector<Accepted> accepted;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (zip_stat_index(archive, i, 0, &stat) != 0) return archiveError(archive, "index");
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || stat.encryption_method == ZIP_EM_NONE) {
+      return "entry " + std::string(stat.name) + " is not encrypted";
+    }
+    std::optional<std::string> relative = pathInRulesDirectory(stat.name);
+    if (!relative) {
+      // Directory entries create nothing; files outside the rules directory are refused.
+      if (!std::string_view(stat.name).ends_with('/')) {
+        hollin::LLog("Refused rule archive entry outside BlockRules: " + std::string(stat.name));
+      }
+      continue;
+    }
+    accepted.push_back({std::move(*relative), static_cast<zip_uint64_t>(i), stat.size});
+  }
+  return accepted;
+}
+
+std::variant<Archive, std::string> openArchive(const fs::path& path) {
+  int openError = 0;
+  Archive archive(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+  if (archive) return archive;
+  zip_error_t error;
+  zip_error_init_with_code(&error, openError);
+  std::string text = "cannot open " + path.string() + ": " + zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+bool isRegularFile(const fs::path& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -111,70 +148,49 @@ std::optional<std::string> pathInRulesDirectory(std::string_view entryName) {
 std::optional<std::string> unzipRuleArchive(const fs::path& archivePath, const fs::path& container,
                                             const std::string& password,
                                             const std::function<void(double)>& progress) {
-  int openError = 0;
-  Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, openError);
-    std::string text = "cannot open " + archivePath.string() + ": " + zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-  }
-  if (zip_set_default_password(archive.get(), password.c_str()) != 0) {
-    return archiveError(archive.get(), "password");
-  }
+  auto opened = openArchive(archivePath);
+  if (auto* error = std::get_if<std::string>(&opened)) return *error;
+  zip_t* archive = std::get<Archive>(opened).get();
+  if (zip_set_default_password(archive, password.c_str()) != 0) return archiveError(archive, "password");
+  // The archive has no two entries of one name: it would not have opened.
+  auto entries = acceptedEntries(archive);
+  if (auto* error = std::get_if<std::string>(&entries)) return *error;
+  std::vector<Accepted>& accepted = std::get<std::vector<Accepted>>(entries);
 
   const fs::path rules = container / kRulesDirectoryName;
-  const fs::path staging = container / (std::string(kRulesDirectoryName) + ".unpacking");
-  foundation::removeItem(staging);
-  struct StagingRemover {
-    const fs::path& path;
-    ~StagingRemover() { foundation::removeItem(path); }
-  } stagingRemover{staging};
-
-  // The archive has no two entries of one name: the archive would not have opened.
-  struct Accepted {
-    std::string relative;
-    zip_uint64_t index;
-    zip_uint64_t size;
-  };
-  std::vector<Accepted> accepted;
+  std::erase_if(accepted, [&](const Accepted& entry) {
+    return isUserList(entry.relative) && isRegularFile(rules / entry.relative);
+  });
   zip_uint64_t totalBytes = 0;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive.get(), i, 0, &stat) != 0) return archiveError(archive.get(), "index");
-    std::optional<std::string> relative = pathInRulesDirectory(stat.name);
-    if (!relative) {
-      // Directory entries create nothing; files outside the rules directory are refused.
-      if (!std::string_view(stat.name).ends_with('/')) {
-        hollin::LLog("Refused rule archive entry outside BlockRules: " + std::string(stat.name));
-      }
-      continue;
-    }
-    if (isUserList(*relative) && foundation::fileExists(rules / *relative)) continue;
-    accepted.push_back({std::move(*relative), static_cast<zip_uint64_t>(i), stat.size});
-    totalBytes += stat.size;
-  }
+  for (const Accepted& entry : accepted) totalBytes += entry.size;
 
+  auto writer = foundation::AtomicDirectoryWriter::create(rules);
+  if (!writer) return writer.error().localizedDescription;
+  const fs::path& staging = writer.value()->staging();
   zip_uint64_t unpackedBytes = 0;
   for (const Accepted& entry : accepted) {
-    if (auto error = extractEntry(archive.get(), entry.index, entry.relative, staging / entry.relative)) {
-      return error;
-    }
+    if (auto error = extractEntry(archive, entry.index, entry.relative, staging / entry.relative)) return error;
     unpackedBytes += entry.size;
     if (progress) progress(totalBytes == 0 ? 1.0 : static_cast<double>(unpackedBytes) / totalBytes);
   }
-
-  for (const Accepted& entry : accepted) {
-    const std::string& relative = entry.relative;
-    const fs::path target = rules / relative;
-    if (!foundation::createDirectory(target.parent_path())) return "cannot create " + target.parent_path().string();
-    std::error_code error;
-    fs::rename(staging / relative, target, error);
-    if (error) return "cannot move " + relative + " into place: " + error.message();
+  // Lists the new archive lacks, the outputs and the user's own lists move over with the old files.
+  if (foundation::Result<void> committed = writer.value()->commit(); !committed) {
+    return committed.error().localizedDescription;
   }
   return std::nullopt;
+}
+
+bool ruleInstallUnfinished(const fs::path& archivePath, const fs::path& container) {
+  const fs::path rules = container / kRulesDirectoryName;
+  if (foundation::AtomicDirectoryWriter::wasInterrupted(rules)) return true;
+  auto opened = openArchive(archivePath);
+  if (!std::holds_alternative<Archive>(opened)) return false;
+  auto entries = acceptedEntries(std::get<Archive>(opened).get());
+  if (!std::holds_alternative<std::vector<Accepted>>(entries)) return false;
+  for (const Accepted& entry : std::get<std::vector<Accepted>>(entries)) {
+    if (!isRegularFile(rules / entry.relative)) return true;
+  }
+  return false;
 }
 
 }  // namespace brenvik

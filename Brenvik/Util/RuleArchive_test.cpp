@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include "Brenvik/testing/RuleArchiveMaker.h"
 #include "platform/device/testing/TemporaryDevice.h"
@@ -117,6 +118,31 @@ TEST_F(RuleArchiveTest, RefusesEntriesThatLeaveTheRulesDirectory) {
   EXPECT_EQ(containerContents(), (std::vector<std::string>{"BlockRules", "BlockRules/block_ads.json"}));
   EXPECT_FALSE(fs::exists(directory_ / "escape.json"));
   EXPECT_FALSE(fs::exists("/tmp/escape.json"));
+}
+
+// Without encryption anyone could have made the entry: the archive is refused as a whole, as if the
+// password were wrong.
+TEST_F(RuleArchiveTest, RefusesAnArchiveWithAnyEntryThatIsNotEncrypted) {
+  ASSERT_TRUE(foundation::createDirectory(container_ / "BlockRules"));
+  ASSERT_TRUE(foundation::writeFile(container_ / "BlockRules/block_ads.json", "[\"previous\"]"));
+  const Entries lists = {{"BlockRules/block_ads.json", "[\"swapped\"]"}, {"BlockRules/block_trackers.json", "[]"}};
+
+  testing::makeRuleArchive(archive_, lists, "");
+  EXPECT_NE(unzipRuleArchive(archive_, container_, kPassword, nullptr), std::nullopt) << "none encrypted";
+
+  testing::makeRuleArchive(archive_, lists, kPassword);
+  int error = 0;
+  zip_t* archive = zip_open(archive_.c_str(), 0, &error);
+  ASSERT_NE(archive, nullptr);
+  const std::string plain = "[\"swapped\"]";
+  zip_source_t* source = zip_source_buffer(archive, plain.data(), plain.size(), 0);
+  ASSERT_GE(zip_file_add(archive, "BlockRules/block_annoyances.json", source, 0), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+  EXPECT_EQ(unzipRuleArchive(archive_, container_, kPassword, nullptr),
+            "entry BlockRules/block_annoyances.json is not encrypted");
+
+  EXPECT_EQ(containerContents(), (std::vector<std::string>{"BlockRules", "BlockRules/block_ads.json"}));
+  EXPECT_EQ(rulesFile("block_ads.json"), "[\"previous\"]");
 }
 
 // A damaged archive or a wrong password changes nothing: the previous lists stay, byte for byte.

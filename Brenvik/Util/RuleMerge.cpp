@@ -4,18 +4,21 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <vector>
+#include <vector>
 
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/MappedFile.h"
+#include "Brenvik/Util/OutputStamp.h"
+#include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
-#include "Brenvik/Util/UD.h"
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/AtomicFileWriter.h"
-#include "platform/mmkv/MMKV.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -64,10 +67,8 @@ class MergedArray {
   size_t count_ = 0;
 };
 
-// Appends the rules of the list `key` when it is switched on.
-std::optional<RebuildError> appendList(MergedArray& merged, const mmkv::MMKV* store, const fs::path& directory,
-                                       std::string_view key) {
-  if (!store || !store->getBoolForKey(std::string(key), false)) return std::nullopt;
+// Appends the rules of the list `key`.
+std::optional<RebuildError> appendList(MergedArray& merged, const fs::path& directory, std::string_view key) {
   std::optional<MappedFile> list = MappedFile::open(directory / listFileName(key));
   if (!list) return RebuildError::listUnreadable;
   // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
@@ -85,18 +86,20 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
   if (!output) return RebuildError::writeFailed;
   MergedArray merged(*output);
 
-  std::shared_ptr<mmkv::MMKV> store = UD::store();
-  for (std::string_view key : listKeys(kind)) {
-    if (key == kAllowListKey) continue;
-    if (std::optional<RebuildError> error = appendList(merged, store.get(), *directory, key)) return error;
+  const std::vector<std::string_view> keys = enabledListKeys(kind);
+  const bool allowListOn = !keys.empty() && keys.back() == kAllowListKey;
+  for (std::string_view key : std::span(keys).first(keys.size() - (allowListOn ? 1 : 0))) {
+    if (std::optional<RebuildError> error = appendList(merged, *directory, key)) return error;
   }
   if (merged.count() == 0) {
     std::optional<MappedFile> ignore = MappedFile::open(*directory / kIgnoreListFileName);
     if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
   }
-  // Safari lets an "ignore-previous-rules" rule undo only the earlier rules of its own blocker.
-  if (std::optional<RebuildError> error = appendList(merged, store.get(), *directory, kAllowListKey)) return error;
+  if (allowListOn) {
+    if (std::optional<RebuildError> error = appendList(merged, *directory, kAllowListKey)) return error;
+  }
   if (!merged.finish()) return RebuildError::writeFailed;
+  if (!writeOutputStamp(*directory, kind, keys)) hollin::LLog("cannot stamp " + std::string(outputFileName(kind)));
   return std::nullopt;
 }
 

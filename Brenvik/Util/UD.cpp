@@ -37,6 +37,7 @@ std::shared_ptr<mmkv::MMKV> UD::store() {
   std::shared_ptr<device::Device> current = device::Device::currentShared();
   std::lock_guard lock(mutex);
   if (storeDevice.lock() != current) {
+    cached.reset();  // let go first, so that a relaunch reads the store's file again
     cached = mmkv::MMKV::mmkvWithID(kStoreIdentifier, hollin::Util::libraryPath());
     storeDevice = current;
   }

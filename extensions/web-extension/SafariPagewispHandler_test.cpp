@@ -116,6 +116,21 @@ TEST_F(WebExtensionInputTest, LeavesRequestsWithoutAMessageUnanswered) {
             RequestResult::Status::notCompleted);
 }
 
+// Deeper than the platform's JSON limit a message is malformed: no reply, and no crash however
+// deep it goes.
+TEST_F(WebExtensionInputTest, LeavesMessagesNestedBeyondTheJSONLimitUnanswered) {
+  auto pingNested = [](size_t depth) {  // the message itself is the first level
+    return json::parse(R"({"cmd":"ping","x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}");
+  };
+  EXPECT_EQ(extension::sendNativeMessage(kPagewisp, pingNested(512)).status, RequestResult::Status::completed);
+  for (size_t depth : {513, 100000}) {
+    SCOPED_TRACE(depth);
+    extension::NativeMessageReply reply = extension::sendNativeMessage(kPagewisp, pingNested(depth));
+    EXPECT_EQ(reply.status, RequestResult::Status::notCompleted);
+    EXPECT_EQ(reply.message, std::nullopt);
+  }
+}
+
 TEST_F(WebExtensionInputTest, PagewispIsNotAContentBlocker) {
   EXPECT_EQ(extension::performRequest(kPagewisp, extension::ExtensionPoint::contentBlocker, {}).status,
             RequestResult::Status::notFound);

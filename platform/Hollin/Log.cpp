@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +13,8 @@
 #include <string>
 
 #include "platform/device/Device.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Files.h"
 
 namespace hollin {
 namespace fs = std::filesystem;
@@ -74,17 +75,12 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 // One write of the whole line to a file opened for appending, so lines never interleave.
 void appendToFile(const fs::path& path, std::string_view line) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  while (!line.empty()) {
-    ssize_t written = ::write(fd, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    line.remove_prefix(static_cast<size_t>(written));
-  }
-  ::close(fd);
+  foundation::FileSystem& files = foundation::FileSystem::current();
+  if (!foundation::createDirectory(path.parent_path())) return;
+  foundation::Result<int> fd = files.openForWriting(path, O_APPEND | O_CREAT, 0644);
+  if (!fd) return;
+  (void)files.write(fd.value(), line);
+  ::close(fd.value());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/Hollin/Preset.h"
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,9 +21,10 @@ namespace {
 fs::path storePath(const device::Device& device) { return device.libraryPath() / "Hollin" / "presets.json"; }
 
 nlohmann::json readStore(const fs::path& path) {
-  std::optional<std::string> bytes = foundation::readFile(path);
-  if (!bytes) return nlohmann::json::object();
-  foundation::Result<nlohmann::json> parsed = foundation::JSONSerialization::JSONObjectWithData(*bytes);
+  foundation::Result<std::string> bytes = foundation::readStoredFile(path);
+  if (!bytes && bytes.error().code == ENOENT) return nlohmann::json::object();
+  foundation::Result<nlohmann::json> parsed =
+      bytes ? foundation::JSONSerialization::JSONObjectWithData(bytes.value()) : bytes.error();
   if (!parsed.ok() || !parsed.value().is_object()) {
     LLog("corrupt preset store " + path.string() + ", starting empty");
     return nlohmann::json::object();

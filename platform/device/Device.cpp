@@ -1,12 +1,12 @@
 #include "platform/device/Device.h"
 
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/device/VirtualClock.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace device {
@@ -59,13 +59,7 @@ Description fromJson(const nlohmann::json& j) {
 }
 
 void writeDescription(const fs::path& root, const Description& d) {
-  fs::path target = root / "device.json";
-  fs::path temp = root / "device.json.tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << toJson(d).dump(2) << '\n';
-  }
-  fs::rename(temp, target);
+  foundation::writeFileAtomically(root / "device.json", toJson(d).dump(2) + '\n');
 }
 
 }  // namespace
@@ -73,9 +67,9 @@ void writeDescription(const fs::path& root, const Description& d) {
 std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, const Description& fresh) {
   fs::create_directories(root);
   Description description = fresh;
-  std::ifstream in(root / "device.json");
-  if (in) {
-    auto parsed = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  foundation::Result<std::string> stored = foundation::readStoredFile(root / "device.json");
+  if (stored) {
+    auto parsed = nlohmann::json::parse(stored.value(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) description = fromJson(parsed);
   } else {
     writeDescription(root, description);

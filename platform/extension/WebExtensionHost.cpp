@@ -1,10 +1,15 @@
 #include "platform/extension/WebExtensionHost.h"
 
 #include "platform/extension/SFExtensionMessageKey.h"
+#include "platform/foundation/JSONSerialization.h"
 
 namespace extension {
 
 NativeMessageReply sendNativeMessage(const std::string& bundleIdentifier, const nlohmann::json& message) {
+  // Deeper messages are malformed: left unanswered before anything copies them.
+  if (!foundation::JSONSerialization::isWithinMaxDepth(message)) {
+    return {RequestResult::Status::notCompleted, std::nullopt, "message nested too deeply"};
+  }
   NSExtensionItem request;
   request.setUserInfo(nlohmann::json{{SFExtensionMessageKey, message}});
   RequestResult result = performRequest(bundleIdentifier, ExtensionPoint::webExtension, {std::move(request)});

@@ -18,7 +18,8 @@ struct NativeMessageReply {
 };
 
 // Sends a native message to the web extension `bundleIdentifier` of the main bundle, as Safari
-// does for the extension's script, and returns its reply.
+// does for the extension's script, and returns its reply. A message nested deeper than the
+// platform's JSON limit never reaches the extension and is not answered.
 NativeMessageReply sendNativeMessage(const std::string& bundleIdentifier, const nlohmann::json& message);
 
 }  // namespace extension

@@ -1,32 +1,43 @@
 #include "platform/foundation/AtomicFileWriter.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
-#include "platform/foundation/internal/WriteAll.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/internal/TemporaryName.h"
 
 namespace foundation {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+constexpr int kNameAttempts = 100;
 
+// The mode the new file takes: that of the file it replaces, or readable by everyone (the
+// extensions read what the app writes).
+mode_t modeFor(const std::filesystem::path& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
+  return 0644;
+}
 
 }  // namespace
 
 std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path) {
-  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  // mkostemp makes the file private to its owner; readers such as the extensions need to open it.
-  ::fchmod(fd, 0644);
-  return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, name.data(), fd));
+  FileSystem& files = FileSystem::current();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::filesystem::path temporary = internal::temporarySibling(path);
+    Result<int> fd = files.openForWriting(temporary, O_CREAT | O_EXCL, 0600);
+    if (!fd) {
+      if (fd.error().code == EEXIST) continue;
+      return nullptr;
+    }
+    ::fchmod(fd.value(), modeFor(path));
+    return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, std::move(temporary), fd.value()));
+  }
+  return nullptr;
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary,
@@ -38,7 +49,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(temporary_.c_str());
+    (void)FileSystem::current().remove(temporary_);
   }
 }
 
@@ -47,7 +58,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     flush();
     if (bytes.size() >= kBufferSize) {
-      failed_ = failed_ || !internal::writeAll(fd_, bytes);
+      failed_ = failed_ || !FileSystem::current().write(fd_, bytes).ok();
       return;
     }
   }
@@ -55,7 +66,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
 }
 
 void AtomicFileWriter::flush() {
-  failed_ = failed_ || !internal::writeAll(fd_, buffer_);
+  if (!buffer_.empty()) failed_ = failed_ || !FileSystem::current().write(fd_, buffer_).ok();
   buffer_.clear();
 }
 
@@ -64,8 +75,9 @@ bool AtomicFileWriter::commit() {
   flush();
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (!failed_ && closed && ::rename(temporary_.c_str(), path_.c_str()) == 0) return true;
-  ::unlink(temporary_.c_str());
+  FileSystem& files = FileSystem::current();
+  if (!failed_ && closed && files.rename(temporary_, path_).ok()) return true;
+  (void)files.remove(temporary_);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/DictionaryFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,13 +92,13 @@ std::optional<size_t> cborNestingDepth(std::string_view bytes) {
 }  // namespace
 
 nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what) {
-  if (!fileExists(path)) return nlohmann::json::object();
-  std::optional<std::string> bytes = readFile(path);
+  Result<std::string> bytes = readStoredFile(path);
+  if (!bytes && bytes.error().code == ENOENT) return nlohmann::json::object();
   nlohmann::json dictionary;
   if (bytes) {
-    std::optional<size_t> depth = cborNestingDepth(*bytes);
+    std::optional<size_t> depth = cborNestingDepth(bytes.value());
     if (depth && *depth <= kMaxDepth) {
-      dictionary = nlohmann::json::from_cbor(*bytes, /*strict=*/true, /*allow_exceptions=*/false);
+      dictionary = nlohmann::json::from_cbor(bytes.value(), /*strict=*/true, /*allow_exceptions=*/false);
     }
   }
   if (!dictionary.is_object()) {

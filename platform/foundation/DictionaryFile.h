@@ -11,8 +11,9 @@ namespace foundation {
 // store) hold it. The file is CBOR: unlike JSON text it keeps byte strings and the kinds of
 // numbers (integer, floating point, Boolean) exactly.
 
-// The stored dictionary. A missing file gives an empty one; so does a corrupt file, after one line
-// on standard error: "corrupt <what> file <path>, starting empty".
+// The stored dictionary. A missing file gives an empty one; so does a corrupt file or a link, pipe
+// or device in its place, after one line on standard error:
+// "corrupt <what> file <path>, starting empty". The link's target is never read.
 nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what);
 
 // Replaces the file atomically. False when it could not be written; the old file then stays.

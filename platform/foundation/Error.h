@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -36,5 +39,30 @@ class Result {
  private:
   std::variant<T, Error> state_;
 };
+
+// Success, or the error that prevented it.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool ok() const { return !error_; }
+  explicit operator bool() const { return ok(); }
+
+  // Only when !ok().
+  const Error& error() const { return *error_; }
+
+ private:
+  std::optional<Error> error_;
+};
+
+inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+
+// A failed system call: the errno value as the code, with what was being done ("rename a to b")
+// and the system's text for the cause.
+inline Error posixError(std::string_view context, int code) {
+  return Error{kPOSIXErrorDomain, code, std::string(context) + ": " + std::strerror(code)};
+}
 
 }  // namespace foundation

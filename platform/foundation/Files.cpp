@@ -6,24 +6,38 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "platform/foundation/AtomicFileWriter.h"
-#include "platform/foundation/internal/WriteAll.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/internal/TemporaryName.h"
 
 namespace foundation {
 namespace fs = std::filesystem;
 namespace {
 
-// A name beside `path` that no other writer in this or another process picks at the same time.
-fs::path temporarySibling(const fs::path& path) {
-  static std::atomic<unsigned long> counter{0};
-  std::string name = "." + path.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter.fetch_add(1));
-  return path.parent_path() / name;
+// Reads an open descriptor to its end; false on a read error.
+bool readAll(int fd, std::string& contents) {
+  if (struct stat status; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    contents.reserve(static_cast<size_t>(status.st_size));
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool isDirectoryNotLink(const fs::path& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -36,10 +50,11 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
 }
 
 bool writeFile(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_TRUNC, 0666);
-  if (fd < 0) return false;
-  bool written = internal::writeAll(fd, bytes);
-  bool closed = ::close(fd) == 0;
+  FileSystem& files = FileSystem::current();
+  Result<int> fd = files.openForWriting(path, O_CREAT | O_TRUNC, 0666);
+  if (!fd) return false;
+  bool written = files.write(fd.value(), bytes).ok();
+  bool closed = ::close(fd.value()) == 0;
   return written && closed;
 }
 
@@ -47,21 +62,27 @@ std::optional<std::string> readFile(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string contents;
-  if (struct stat status; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    contents.reserve(static_cast<size_t>(status.st_size));
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    contents.append(buffer, static_cast<size_t>(n));
-  }
+  const bool read = readAll(fd, contents);
   ::close(fd);
+  if (!read) return std::nullopt;
+  return contents;
+}
+
+Result<std::string> readStoredFile(const fs::path& path) {
+  const std::string context = "read '" + path.string() + "'";
+  // Non-blocking, so that a pipe put in the file's place cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return posixError(context, errno);
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return posixError(context + " (not a regular file)", EINVAL);
+  }
+  std::string contents;
+  const bool read = readAll(fd, contents);
+  const int readError = errno;
+  ::close(fd);
+  if (!read) return posixError(context, readError);
   return contents;
 }
 
@@ -72,14 +93,36 @@ bool fileExists(const fs::path& path) {
 
 bool createDirectory(const fs::path& path) {
   std::error_code error;
-  fs::create_directories(path, error);
-  return fs::is_directory(path, error);
+  if (fs::is_directory(path, error)) return true;
+  if (path.has_parent_path() && !createDirectory(path.parent_path())) return false;
+  Result<void> made = FileSystem::current().makeDirectory(path);
+  return made.ok() || fs::is_directory(path, error);
 }
 
 bool removeItem(const fs::path& path) {
+  FileSystem& files = FileSystem::current();
+  bool removedAll = true;
+  if (isDirectoryNotLink(path)) {
+    std::error_code error;
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+      children.push_back(it->path());
+    }
+    if (error) return false;
+    for (const fs::path& child : children) removedAll = removeItem(child) && removedAll;
+  }
+  return files.remove(path).ok() && removedAll;
+}
+
+bool isTemporaryFileName(std::string_view name) { return internal::isTemporaryName(name); }
+
+void removeTemporaryFiles(const fs::path& directory) {
   std::error_code error;
-  auto removed = fs::remove_all(path, error);
-  return !error && removed > 0;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    if (isTemporaryFileName(it->path().filename().string()) && !it->is_directory(error)) {
+      (void)FileSystem::current().remove(it->path());
+    }
+  }
 }
 
 std::optional<std::vector<std::string>> subpathsOfDirectory(const fs::path& directory) {
@@ -100,7 +143,7 @@ std::optional<std::vector<std::string>> subpathsOfDirectory(const fs::path& dire
 bool copyItem(const fs::path& from, const fs::path& to) {
   std::error_code error;
   if (!fs::exists(from, error)) return false;
-  fs::path temp = temporarySibling(to);
+  fs::path temp = internal::temporarySibling(to);
   fs::copy(from, temp, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (!error && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   fs::remove_all(temp, error);

@@ -159,6 +159,22 @@ int nestingDepth(std::string_view text) {
 
 }  // namespace
 
+bool JSONSerialization::isWithinMaxDepth(const json& value) {
+  std::vector<const json*> level;
+  if (value.is_structured()) level.push_back(&value);
+  for (int depth = 1; !level.empty(); ++depth) {
+    if (depth > kMaxJSONDepth) return false;
+    std::vector<const json*> next;
+    for (const json* container : level) {
+      for (const json& child : *container) {
+        if (child.is_structured()) next.push_back(&child);
+      }
+    }
+    level = std::move(next);
+  }
+  return true;
+}
+
 Result<std::string> JSONSerialization::dataWithJSONObject(const json& object, JSONWritingOptions options) {
   if (!has(options, JSONWritingOptions::fragmentsAllowed) && !object.is_array() && !object.is_object()) {
     return writeError("invalid top-level type in JSON write");

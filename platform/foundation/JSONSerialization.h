@@ -52,6 +52,11 @@ class JSONSerialization {
                                                 JSONWritingOptions options = JSONWritingOptions::none);
   static Result<nlohmann::json> JSONObjectWithData(std::string_view data,
                                                    JSONReadingOptions options = JSONReadingOptions::none);
+
+  // Whether arrays and objects nest at most kMaxJSONDepth deep in `value`, which is looked at
+  // without recursion and without copying: the check to make before handing on a value from
+  // outside that did not come through the reader.
+  static bool isWithinMaxDepth(const nlohmann::json& value);
 };
 
 }  // namespace foundation

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
 #include "platform/foundation/AtomicFileWriter.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/internal/WriteAll.h"
 
 namespace mmkv {
 namespace fs = std::filesystem;
@@ -42,15 +43,19 @@ float floatFromBytes(std::string_view bytes) {
   return std::bit_cast<float>(bits);
 }
 
-int openForAppending(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); }
+int openForAppending(const fs::path& file) {
+  foundation::Result<int> fd = foundation::FileSystem::current().openForWriting(file, O_APPEND, 0);
+  return fd ? fd.value() : -1;
+}
 
 }  // namespace
 
 std::shared_ptr<MMKV> MMKV::mmkvWithID(const std::string& mmapID, const fs::path& rootDir) {
   if (!isPlainFileName(mmapID)) return nullptr;
   if (!foundation::createDirectory(rootDir) || ::access(rootDir.c_str(), W_OK | X_OK) != 0) return nullptr;
+  // The directory is resolved so that one store has one key; the file itself never is.
   std::error_code error;
-  fs::path file = fs::weakly_canonical(fs::absolute(rootDir, error) / mmapID, error);
+  fs::path file = fs::weakly_canonical(fs::absolute(rootDir, error), error) / mmapID;
   if (error) return nullptr;
   std::lock_guard lock(storesMutex);
   std::shared_ptr<MMKV> store = stores[file].lock();
@@ -67,20 +72,22 @@ MMKV::MMKV(fs::path file) : file_(std::move(file)) { load(); }
 MMKV::~MMKV() { closeLog(); }
 
 void MMKV::load() {
-  if (!foundation::fileExists(file_)) return;
-  std::optional<std::string> bytes = foundation::readFile(file_);
-  std::optional<internal::ParsedLog> log = bytes ? internal::parseLog(*bytes) : std::nullopt;
+  foundation::Result<std::string> bytes = foundation::readStoredFile(file_);
+  if (!bytes && bytes.error().code == ENOENT) return;
+  // A link, a pipe or unreadable bytes in the store's place count as a corrupt file; the first
+  // change replaces it.
+  std::optional<internal::ParsedLog> log = bytes ? internal::parseLog(bytes.value()) : std::nullopt;
   if (!log) {
     foundation::logLine("corrupt MMKV file " + file_.string() + ", starting empty");
     return;
   }
   for (const internal::Record& record : log->records) apply(record.key, Value{record.kind, std::string(record.value)});
-  if (log->intactBytes < bytes->size()) {
+  if (log->intactBytes < bytes.value().size()) {
     foundation::logLine("damaged end of MMKV file " + file_.string() + " ignored from byte " +
                         std::to_string(log->intactBytes));
     return;
   }
-  fileBytes_ = bytes->size();
+  fileBytes_ = bytes.value().size();
   log_ = openForAppending(file_);
 }
 
@@ -161,7 +168,7 @@ bool MMKV::persist(std::string_view record) {
 }
 
 bool MMKV::append(std::string_view record) {
-  if (foundation::internal::writeAll(log_, record)) {
+  if (foundation::FileSystem::current().write(log_, record)) {
     fileBytes_ += record.size();
     return true;
   }

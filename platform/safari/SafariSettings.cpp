@@ -1,6 +1,8 @@
 #include "platform/safari/SafariSettings.h"
 
 #include <mutex>
+#include <optional>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -33,19 +35,36 @@ std::optional<extension::PlugIn> installedContentBlocker(const std::string& bund
   return std::nullopt;
 }
 
+// The stored field of that type; a field of another type counts as absent, as in a corrupt state.
+template <typename T>
+std::optional<T> field(const nlohmann::json& object, const char* key) {
+  auto found = object.find(key);
+  if (found == object.end()) return std::nullopt;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!found->is_boolean()) return std::nullopt;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!found->is_string()) return std::nullopt;
+  } else if constexpr (std::is_same_v<T, size_t>) {
+    if (!found->is_number_unsigned()) return std::nullopt;
+  } else {
+    static_assert(std::is_same_v<T, long>);
+    if (!found->is_number_integer()) return std::nullopt;
+  }
+  return found->get<T>();
+}
+
 ContentBlockerStatus statusOf(const extension::PlugIn& plugIn, const nlohmann::json& state) {
   ContentBlockerStatus status;
   status.bundleIdentifier = plugIn.bundleIdentifier;
   status.name = plugIn.name;
   auto entry = state.find(plugIn.bundleIdentifier);
   if (entry == state.end() || !entry->is_object()) return status;
-  status.enabled = entry->value("enabled", false);
-  if (auto count = entry->find("ruleCount"); count != entry->end() && count->is_number_unsigned()) {
-    status.ruleCount = count->get<size_t>();
-  }
+  status.enabled = field<bool>(*entry, "enabled").value_or(false);
+  status.ruleCount = field<size_t>(*entry, "ruleCount");
   if (auto error = entry->find("lastError"); error != entry->end() && error->is_object()) {
-    status.lastError = foundation::Error{error->value("domain", ""), error->value("code", 0L),
-                                         error->value("message", "")};
+    status.lastError = foundation::Error{field<std::string>(*error, "domain").value_or(""),
+                                         field<long>(*error, "code").value_or(0),
+                                         field<std::string>(*error, "message").value_or("")};
   }
   return status;
 }
@@ -119,7 +138,9 @@ std::optional<std::string> SafariSettings::loadedRules(const std::string& bundle
   std::optional<extension::PlugIn> blocker = installedContentBlocker(bundleIdentifier);
   if (!blocker) return std::nullopt;
   std::lock_guard lock(stateMutex);
-  return foundation::readFile(rulesFile(*blocker));
+  foundation::Result<std::string> rules = foundation::readStoredFile(rulesFile(*blocker));
+  if (!rules) return std::nullopt;
+  return std::move(rules).value();
 }
 
 void SafariSettings::update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change) {

@@ -7,6 +7,7 @@
 
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
 
@@ -116,6 +117,45 @@ TEST_F(SafariSettingsTest, CorruptStateStartsWithEverythingOff) {
   EXPECT_EQ(enabledFlags(), (std::vector<bool>{false, false}));
   EXPECT_TRUE(settings().setEnabled(kFirst, true));
   EXPECT_EQ(enabledFlags(), (std::vector<bool>{true, false}));
+}
+
+// A field of the wrong type counts as absent: the state is read, never an abort.
+TEST_F(SafariSettingsTest, FieldsOfTheWrongTypeCountAsAbsent) {
+  using nlohmann::json;
+  const foundation::Error noError{"", 0, ""};
+  struct Case {
+    json entry;
+    bool enabled;
+    std::optional<size_t> ruleCount;
+    std::optional<foundation::Error> lastError;
+  };
+  const std::vector<Case> cases = {
+      {{{"enabled", 1}}, false, std::nullopt, std::nullopt},
+      {{{"enabled", "true"}}, false, std::nullopt, std::nullopt},
+      {{{"enabled", true}, {"ruleCount", -3}}, true, std::nullopt, std::nullopt},
+      {{{"ruleCount", "12"}}, false, std::nullopt, std::nullopt},
+      {{{"ruleCount", 1.5}}, false, std::nullopt, std::nullopt},
+      {{{"lastError", "broken"}}, false, std::nullopt, std::nullopt},
+      {{{"lastError", {{"domain", 7}, {"code", "six"}, {"message", nullptr}}}}, false, std::nullopt, noError},
+      {{{"lastError", {{"domain", "WKErrorDomain"}, {"code", 6.5}, {"message", {1}}}}},
+       false,
+       std::nullopt,
+       foundation::Error{"WKErrorDomain", 0, ""}},
+      {{{"enabled", true}, {"ruleCount", 4}, {"lastError", {{"domain", "D"}, {"code", 6}, {"message", "M"}}}},
+       true,
+       4u,
+       foundation::Error{"D", 6, "M"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.dump());
+    ASSERT_TRUE(foundation::writeDictionaryFile(device_->safariPath() / "ContentBlockers.state",
+                                                json{{kFirst, c.entry}}));
+    std::optional<ContentBlockerStatus> status = settings().contentBlocker(kFirst);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->enabled, c.enabled);
+    EXPECT_EQ(status->ruleCount, c.ruleCount);
+    EXPECT_EQ(status->lastError, c.lastError);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "platform/simulator/AppMain.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "platform/device/Device.h"
+#include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/simulator/Commands.h"
@@ -31,16 +33,22 @@ std::filesystem::path executableDirectory() {
 
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   std::string deviceDirectory;
+  std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--device" && i + 1 < argc) {
       deviceDirectory = argv[++i];
+    } else if (argument == "--lock-timeout" && i + 1 < argc && device::parseLockTimeout(argv[i + 1])) {
+      lockTimeout = *device::parseLockTimeout(argv[++i]);
     } else {
-      return fail("unknown argument '" + argument + "'\nusage: " + argv[0] + " [--device DIR]");
+      return fail("unknown argument '" + argument + "'\nusage: " + argv[0] +
+                  " [--device DIR] [--lock-timeout SECONDS]");
     }
   }
   if (deviceDirectory.empty()) return fail("no device: give --device DIR or set BRENVIK_DEVICE");
+  auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout);
+  if (!lock) return fail(lock.error().localizedDescription);
 
   auto device = device::Device::open(deviceDirectory, device::Device::ClockKind::real);
   device::Device::setCurrent(device);

@@ -13,10 +13,12 @@ using DelegateFactory = std::function<std::shared_ptr<ui::ApplicationDelegate>()
 
 // The process of an app on a simulated device:
 //
-//   APP [--device DIR]
+//   APP [--device DIR] [--lock-timeout SECONDS]
 //
-// Opens the device stored in DIR (or in $BRENVIK_DEVICE) on the real clock, takes the folder the
-// executable sits in as the main bundle, launches the app with the delegate and lets it settle.
+// Takes the device's lock (waiting up to SECONDS, default 30, for another process; then status 2
+// and "device busy"), opens the device stored in DIR (or in $BRENVIK_DEVICE) on the real clock,
+// takes the folder the executable sits in as the main bundle, launches the app with the delegate
+// and lets it settle.
 // It then runs the commands of Commands.h read from standard input, one per line, letting the
 // device settle after each and printing their output. A bad argument or command ends the process
 // with status 2 and a message on standard error.

@@ -10,15 +10,17 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/internal/DriverState.h"
+#include "platform/ui/internal/Quote.h"
 
 namespace ui {
 namespace {
 
 bool isShown(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
 
+// Unquoted parts, such as image names and identifiers, may come from outside too.
 void writeLine(int depth, const std::string& line, std::string& out) {
   out.append(2 * depth, ' ');
-  out += line;
+  out += internal::escapeControls(line);
   out += '\n';
 }
 

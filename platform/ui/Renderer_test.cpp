@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
@@ -73,6 +74,22 @@ TEST_F(RendererTest, SmallScreenRendersTapsAndRendersTheChange) {
             "  button \"添加\"\n"
             "  field \"a.cn\" editing\n"
             "keyboard\n");
+}
+
+// Texts from outside (payloads, web messages, presets) never reach the terminal as escape codes.
+TEST_F(RendererTest, EveryControlCharacterShowsEscaped) {
+  auto root = std::make_shared<ViewController>();
+  show(root);
+  auto label = std::make_shared<Label>();
+  label->setText("a\x1b[2Jb\x07\x7f\xc2\x9b" "1m\n\"\\");
+  auto image = std::make_shared<ImageView>(Image::named("icon\x1b]0;title\x07"));
+  image->setAccessibilityIdentifier("id\x08");
+  root->view()->addSubview(label);
+  root->view()->addSubview(image);
+  EXPECT_EQ(renderScreen(),
+            "screen ViewController\n"
+            "  label \"a\\u001b[2Jb\\u0007\\u007f\\u009b1m\\n\\\"\\\\\"\n"
+            "  image icon\\u001b]0;title\\u0007 #id\\u0008\n");
 }
 
 TEST_F(RendererTest, FullScreenPresentationHidesWhatItCovers) {

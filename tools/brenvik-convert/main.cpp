@@ -1,4 +1,6 @@
 // brenvik-convert: converts a filter list to Safari content-blocker JSON.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +15,10 @@
 
 #include "Brenvik/FilterListConverter/ELListParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Utf8.h"
+#include "platform/safari/ContentRuleCompiler.h"
 
 namespace {
 
@@ -24,7 +28,9 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: brenvik-convert [-o OUTPUT] [--limit N] [--except DOMAIN]... [--pretty] [INPUT | -]\n"
     "Converts a filter list (standard input when INPUT is absent or \"-\") to content-blocker JSON,\n"
-    "written to OUTPUT (standard output when absent). Refused lines are listed on standard output.\n";
+    "written to OUTPUT (standard output when absent). Refused lines are listed on standard output,\n"
+    "or on standard error when the rules go to standard output. More rules than Safari takes\n"
+    "(150000) are written but end with status 1.\n";
 
 struct Options {
   std::optional<std::string> input;  // standard input when absent
@@ -85,6 +91,18 @@ std::optional<std::string> readStandardInput() {
   }
 }
 
+// A regular file, or none yet, is replaced atomically and keeps its mode. Anything else (a link
+// to a terminal, a pipe, a device) is opened and written, as other tools do.
+bool writeOutput(const std::string& path, std::string_view bytes) {
+  struct stat status;
+  const bool replaceable = ::lstat(path.c_str(), &status) == 0 ? S_ISREG(status.st_mode) : errno == ENOENT;
+  if (replaceable) return foundation::writeFileAtomically(path, bytes);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = foundation::FileSystem::current().write(fd, bytes).ok();
+  return ::close(fd) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,8 +120,10 @@ int main(int argc, char** argv) {
   }
 
   brenvik::ELListStatistics statistics;
+  // Standard output holds nothing but the rules when they go there.
+  std::ostream& refusals = options.output ? std::cout : std::cerr;
   const std::vector<brenvik::ELBlockerEntry> entries = brenvik::ELListParser::parseList(
-      *text, options.limit, options.exceptionDomains, std::cout, &statistics);
+      *text, options.limit, options.exceptionDomains, refusals, &statistics);
   auto json = brenvik::toJSONString(entries, options.pretty);
   if (!json) {
     std::cerr << "brenvik-convert: cannot write the rules as JSON: " << json.error().localizedDescription << "\n";
@@ -111,7 +131,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.output) {
-    if (!foundation::writeFileAtomically(*options.output, json.value())) {
+    if (!writeOutput(*options.output, json.value())) {
       std::cerr << "brenvik-convert: cannot write " << *options.output << "\n";
       return kExitFailure;
     }
@@ -124,5 +144,10 @@ int main(int argc, char** argv) {
   }
   std::cerr << "lines read: " << statistics.linesRead << ", rules written: " << entries.size()
             << ", lines refused: " << statistics.linesRefused << "\n";
+  if (entries.size() > safari::kMaxContentRules) {
+    std::cerr << "brenvik-convert: " << entries.size() << " rules are more than Safari takes ("
+              << safari::kMaxContentRules << "); keep to them with --limit " << safari::kMaxContentRules << "\n";
+    return kExitFailure;
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,16 +97,64 @@ TEST_F(BrenvikConvert, WritesRulesToTheOutputAndRefusalsToStandardOutput) {
   EXPECT_EQ(json::parse(rules)[1]["action"]["selector"], ".banner");
 }
 
-TEST_F(BrenvikConvert, ReadsStandardInputAndWritesStandardOutput) {
+// With the rules on standard output, standard output holds nothing else: `> rules.json` works.
+TEST_F(BrenvikConvert, ReadsStandardInputAndWritesOnlyTheRulesToStandardOutput) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
     Outcome run = convert(arguments, "ads$popup\nads\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
+    EXPECT_EQ(run.out, R"([{"action":{"type":"block"},"trigger":{"url-filter":".*ads.*"}}])"
+                       "\n");
+    EXPECT_EQ(run.err,
               "[Unsupported option(s)] [\"popup\"]\n"
-              R"([{"action":{"type":"block"},"trigger":{"url-filter":".*ads.*"}}])"
-              "\n");
-    EXPECT_EQ(run.err, "lines read: 2, rules written: 1, lines refused: 1\n");
+              "lines read: 2, rules written: 1, lines refused: 1\n");
   }
+}
+
+// A regular file is replaced atomically with its mode kept; a link, a pipe or a device is written
+// through, as other tools do, and stays what it was.
+TEST_F(BrenvikConvert, WritesThroughOutputsThatAreNotRegularFiles) {
+  const std::string rules = R"([{"action":{"type":"block"},"trigger":{"url-filter":".*ads.*"}}])";
+
+  const fs::path privateFile = write("private.json", "old");
+  ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+  ASSERT_EQ(convert({"-o", privateFile.string()}, "ads\n").status, 0);
+  EXPECT_EQ(foundation::readFile(privateFile), rules);
+  EXPECT_EQ(fs::status(privateFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path toStdout = file("to-stdout");
+  fs::create_symlink("/dev/stdout", toStdout);
+  Outcome run = convert({"-o", toStdout.string()}, "ads\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, rules);
+  EXPECT_TRUE(fs::is_symlink(toStdout));
+
+  const fs::path pipe = file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);  // keeps the pipe open for the writer
+  ASSERT_GE(reader, 0);
+  run = convert({"-o", pipe.string()}, "ads\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  char buffer[4096];
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), rules);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// Safari takes at most 150,000 rules: more are written, but the run fails and names the way out.
+TEST_F(BrenvikConvert, MoreRulesThanSafariTakesFailAndNameTheLimit) {
+  std::string list;
+  for (int i = 0; i <= 150000; ++i) list += "a" + std::to_string(i) + "\n";
+  const fs::path output = file("rules.json");
+  Outcome run = convert({"-o", output.string()}, list);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("150001 rules are more than Safari takes (150000); keep to them with --limit 150000"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(json::parse(foundation::readFile(output).value_or("[]")).size(), 150001u);
+
+  run = convert({"-o", output.string(), "--limit", "150000"}, list);
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(BrenvikConvert, AppliesLimitExceptionDomainsAndPrettyPrinting) {

@@ -18,7 +18,9 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 void copyFile(const fs::path& from, const fs::path& to) {
   fs::path temporary = to;
   temporary += ".installing";
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
+  // A leftover, or a link put there, goes first: the copy never writes through a link.
+  fs::remove(temporary);
+  fs::copy_file(from, temporary);
   fs::last_write_time(temporary, fs::last_write_time(from));
   fs::rename(temporary, to);
 }

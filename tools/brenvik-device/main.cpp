@@ -1,6 +1,6 @@
 // brenvik-device: installs the built Brenvik on a simulated device and runs it.
 //
-//   brenvik-device [--device DIR] COMMAND [ARGS]
+//   brenvik-device [--device DIR] [--lock-timeout SECONDS] COMMAND [ARGS]
 //
 //   launch                   launches the app, lets it settle and prints the screen
 //   screen                   the same: what the device shows now
@@ -13,25 +13,30 @@
 //   web-message JSON         sends Pagewisp a native message and prints the reply
 //
 // The device lives in DIR (default $BRENVIK_DEVICE, else ~/.local/share/brenvik/device) and keeps
-// its state from one run to the next. Status 2 on a bad command or argument.
+// its state from one run to the next. One process uses a device at a time: another waits up to
+// SECONDS (default 30) for it. Status 2 on a bad command or argument, or "device busy".
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/device/Device.h"
+#include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/simulator/Commands.h"
 #include "tools/brenvik-device/BundleInstall.h"
 
@@ -40,7 +45,7 @@ namespace fs = std::filesystem;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: brenvik-device [--device DIR] COMMAND [ARGS]\n"
+    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] COMMAND [ARGS]\n"
     "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
     "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON";
 
@@ -55,10 +60,12 @@ fs::path defaultDeviceDirectory() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "brenvik" / "device";
 }
 
+// A directory, or a file that cannot be read to its end, is no script.
 std::vector<std::string> readScript(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw UsageError("cannot read script '" + file.string() + "'");
+  std::optional<std::string> text = foundation::readFile(file);
+  if (!text) throw UsageError("cannot read script '" + file.string() + "'");
   std::vector<std::string> lines;
+  std::istringstream in(*text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -157,14 +164,28 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {
-    if (args.size() >= 2 && args[0] == "--device") {
-      deviceDirectory = args[1];
+    std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
+    while (args.size() >= 2 && (args[0] == "--device" || args[0] == "--lock-timeout")) {
+      if (args[0] == "--device") {
+        deviceDirectory = args[1];
+      } else if (auto timeout = device::parseLockTimeout(args[1])) {
+        lockTimeout = *timeout;
+      } else {
+        throw UsageError("--lock-timeout takes seconds from 0 to 3600");
+      }
       args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) throw UsageError("no command");
     std::vector<std::string> lines = commandLines(args);
     checkLines(lines);
 
+    // Held for the whole run, the app's included: two processes on one device lose changes.
+    auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout);
+    if (!lock) {
+      std::cerr << "brenvik-device: " << lock.error().localizedDescription << "\n";
+      return kUsageError;
+    }
+    lock.value()->shareWithChildren();
     fs::create_directories(deviceDirectory / "Applications");
     const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
     brenvik_device::installBundle(BRENVIK_APP_DIR, app);

@@ -24,6 +24,8 @@ class LookupServer {
     server_.Post("/cn/lookup", lookup);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be lost, and the join below would wait for ever.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~LookupServer() {
     server_.stop();
