@@ -49,6 +49,15 @@ class DeviceToolTest : public ::testing::Test {
     return run;
   }
 
+  // The lines run in one launch.
+  ToolRun runScript(const std::string& lines) {
+    const fs::path script = device_.string() + ".script";
+    std::ofstream(script) << lines;
+    ToolRun run = tool("script '" + script.string() + "'");
+    fs::remove(script);
+    return run;
+  }
+
   fs::path device_;
 };
 
@@ -135,13 +144,6 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
 // tool lets the device settle after each action, so every reload has ended before the next tap.
 class FilterTabToolTest : public DeviceToolTest {
  protected:
-  ToolRun runScript(const std::string& lines) {
-    const fs::path script = device_.string() + ".script";
-    std::ofstream(script) << lines;
-    ToolRun run = tool("script '" + script.string() + "'");
-    fs::remove(script);
-    return run;
-  }
   std::string ruleFile(const std::string& name) const {
     std::ifstream in(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / name);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -196,6 +198,49 @@ TEST_F(FilterTabToolTest, CardsListsAndATypedLinkAddedAndDeleted) {
   EXPECT_NE(deleted.output.find("label \"0 条规则\""), std::string::npos) << deleted.output;
   EXPECT_EQ(ruleFile("block_blackList.json"), "[]");
   EXPECT_EQ(rules("tailorinExt.json"), rules("block_ignore.json"));
+}
+
+// The guide from the Filter tab's tag-blocking card, page by page, until it closes.
+TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun run = runScript(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 现在启用\n"
+      "screen\n"
+      "tap 下一步\n"
+      "screen\n"
+      "tap 下一步\n"
+      "screen\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const size_t first = run.output.find("screen BVTagGuideViewController");
+  const size_t second = run.output.find("screen BVTagGuideViewController", first + 1);
+  ASSERT_NE(second, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("FirstStep_CN.mov\" [playing]", first), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("SecondStep_CN.mov\" [playing]", second), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("screen BVTagGuideViewController", second + 1), std::string::npos)
+      << "closed by the last page: " << run.output;
+}
+
+// The Settings tab's rows, each tapped in one launch.
+TEST_F(DeviceToolTest, TheSettingsTabAndItsRows) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun run = runScript(
+      "tap 退下\n"
+      "tap Setting_TabBar\n"
+      "screen\n"
+      "tap 意见反馈\n"
+      "tap 分享给朋友们\n"
+      "tap 给我们好评\n"
+      "tap 隐私政策\n"
+      "tap 用户协议\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("screen BVSettingViewController\n"
+                            "  table\n"
+                            "    image Logo\n"
+                            "    label \"Version "),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace
