@@ -152,6 +152,19 @@ TEST_F(FeaturedAppsTest, TheLookupAsksForTheDigitIdentifiersInTheStoreRegion) {
   }
 }
 
+TEST_F(FeaturedAppsTest, EachLaunchStartsEmptyAndLooksUpTheStoredPresetsOnce) {
+  service_.answer(200, results({{{"trackId", 1}}}));
+  deliverPreset({{"apps", {"1"}}});
+  ASSERT_EQ(apps().size(), 1u);
+
+  device_.relaunch();
+  EXPECT_TRUE(apps().empty());
+  BvMarket::shared().setupServices();
+  runUntilIdle();
+  EXPECT_EQ(service_.lookups().size(), 2u);
+  EXPECT_EQ(apps().size(), 1u);
+}
+
 TEST_F(FeaturedAppsTest, NoLookupWithoutIdentifiersOrAServiceAddress) {
   for (const json& document : {json::object(), json{{"apps", json::array()}}, json{{"apps", {"1&2", "x"}}},
                                json{{"apps", "123"}}, json("not an object")}) {
