@@ -1,6 +1,6 @@
 #include "Corvilo/Classes/internal/StoreAddress.h"
 
-#include <stdexcept>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -11,18 +11,15 @@
 namespace corvilo::internal {
 namespace {
 
-nlohmann::json configuredValue() {
-  try {
-    return foundation::Bundle::main().objectForInfoDictionaryKey(kStoreLookupURLKey);
-  } catch (const std::logic_error&) {
-    return nullptr;  // no main bundle
-  }
+nlohmann::json configuredValue(const std::filesystem::path& frameworkBundle) {
+  std::shared_ptr<foundation::Bundle> bundle = foundation::Bundle::bundleWithPath(frameworkBundle);
+  return bundle ? bundle->objectForInfoDictionaryKey(kStoreLookupURLKey) : nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> storeLookupURL() {
-  nlohmann::json value = configuredValue();
+std::optional<std::string> storeLookupURL(const std::filesystem::path& frameworkBundle) {
+  nlohmann::json value = configuredValue(frameworkBundle);
   if (value.is_string() && foundation::isServiceAddress(value.get_ref<const std::string&>())) return value.get<std::string>();
   if (value.is_null()) {
     hollin::LLog(std::string("No ") + kStoreLookupURLKey + " configured; the store version check is off");

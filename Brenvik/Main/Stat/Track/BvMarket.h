@@ -22,6 +22,11 @@ class BvMarket {
   // application version. Called once by the launch.
   void setupServices();
 
+  // The launch registers these for the application's finished-launching and will-enter-foreground
+  // notifications; neither does anything.
+  void appDidFinishLaunching() {}
+  void appWillEnterForeground() {}
+
   // The featured apps of the last lookup (SettingsFeaturedApps).
   std::vector<nlohmann::json> featuredApps() const;
   // A featured-apps list with the preset's style, `width` wide and tall enough for every app.
