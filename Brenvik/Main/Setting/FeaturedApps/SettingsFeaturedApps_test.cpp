@@ -77,7 +77,7 @@ class FeaturedAppsTest : public ui::testing::ScreenTest {
     return lines;
   }
 
-  testing::LookupService service_;
+  testing::LookupService service_{*device_};
   foundation::testing::TemporaryDirectory bundle_;
 };
 
@@ -88,10 +88,10 @@ TEST_F(FeaturedAppsTest, TheLookupAsksForTheDigitIdentifiersInTheStoreRegion) {
     const char* target;
   };
   const Case cases[] = {
-      {"CN", {"1623049871", 989, "007"}, "/lookup?country=CN&id=1623049871,989,007"},
-      {"ch", {"1"}, "/lookup?country=us&id=1"},
-      {"US", {"1"}, "/lookup?country=US&id=1"},
-      {"jp", {"3", "12&country=ru", "4#x", "5 6", 7.5, "8"}, "/lookup?country=jp&id=3,8"},
+      {"CN", {"1623049871", 989, "007"}, "GET /lookup?country=CN&id=1623049871,989,007"},
+      {"ch", {"1"}, "GET /lookup?country=us&id=1"},
+      {"US", {"1"}, "GET /lookup?country=US&id=1"},
+      {"jp", {"3", "12&country=ru", "4#x", "5 6", 7.5, "8"}, "GET /lookup?country=jp&id=3,8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -115,6 +115,12 @@ TEST_F(FeaturedAppsTest, EachLaunchStartsEmptyAndLooksUpTheStoredPresetsOnce) {
   runUntilIdle();
   EXPECT_EQ(service_.lookups().size(), 2u);
   EXPECT_EQ(apps().size(), 1u);
+}
+
+TEST_F(FeaturedAppsTest, TheAppNamesTheLookupServiceUnderTheReservedTestDomain) {
+  std::shared_ptr<foundation::Bundle> shipped = foundation::Bundle::bundleWithPath(BRENVIK_APP_DIR);
+  ASSERT_NE(shipped, nullptr);
+  EXPECT_EQ(shipped->objectForInfoDictionaryKey(featured_apps::kLookupServiceKey), testing::LookupService::address());
 }
 
 TEST_F(FeaturedAppsTest, NoLookupWithoutIdentifiersOrAServiceAddress) {
