@@ -2,8 +2,8 @@
 
 #include "Brenvik/Main/Filter/VC/BVFilterViewController.h"
 #include "Brenvik/Main/Home/VC/BVHomeViewController.h"
+#include "Brenvik/Main/Setting/VC/BVSettingViewController.h"
 #include "Brenvik/Main/TabBar/BaseNavigationVC.h"
-#include "Brenvik/Main/TabBar/BaseViewController.h"
 #include "platform/Hollin/Localization.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/UtilScreen.h"
@@ -31,11 +31,10 @@ std::shared_ptr<BubbleTabBarController> buildRootTabs() {
   auto tabs = std::make_shared<BubbleTabBarController>();
   // Its view installs the bubble bar, which must be there to receive the tabs.
   tabs->loadViewIfNeeded();
-  // The Settings screen stands as a plain screen for now.
   tabs->setViewControllers({
       makeTab(std::make_shared<BVFilterViewController>(), {"过滤器", "Filter_TabBar", 0}),
       makeTab(std::make_shared<BVHomeViewController>(), {"广告拦截", "AdBlock_TabBar", 2}),
-      makeTab(std::make_shared<BaseViewController>(), {"设置", "Setting_TabBar", 1}),
+      makeTab(std::make_shared<BVSettingViewController>(), {"设置", "Setting_TabBar", 1}),
   });
   tabs->tabBar()->setTintColor(hollin::Util::getColor(hollin::UIColor(0x272E7B, 1.0), hollin::UIColor(0xFFFFFF, 1.0)));
   tabs->setSelectedIndex(kHomeTabIndex);

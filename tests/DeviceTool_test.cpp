@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
+#include "platform/network/testing/LoopbackHTTPSServer.h"
 #include "platform/network/testing/TestAuthority.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Pasteboard.h"
@@ -50,6 +53,15 @@ class DeviceToolTest : public ::testing::Test {
     while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  // The lines run in one launch.
+  ToolRun runScript(const std::string& lines) {
+    const fs::path script = device_.string() + ".script";
+    std::ofstream(script) << lines;
+    ToolRun run = tool("script '" + script.string() + "'");
+    fs::remove(script);
     return run;
   }
 
@@ -292,13 +304,6 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
 // tool lets the device settle after each action, so every reload has ended before the next tap.
 class FilterTabToolTest : public DeviceToolTest {
  protected:
-  ToolRun runScript(const std::string& lines) {
-    const fs::path script = device_.string() + ".script";
-    std::ofstream(script) << lines;
-    ToolRun run = tool("script '" + script.string() + "'");
-    fs::remove(script);
-    return run;
-  }
   std::string ruleFile(const std::string& name) const {
     std::ifstream in(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / name);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -353,6 +358,110 @@ TEST_F(FilterTabToolTest, CardsListsAndATypedLinkAddedAndDeleted) {
   EXPECT_NE(deleted.output.find("label \"0 条规则\""), std::string::npos) << deleted.output;
   EXPECT_EQ(ruleFile("block_blackList.json"), "[]");
   EXPECT_EQ(rules("tailorinExt.json"), rules("block_ignore.json"));
+}
+
+// Where each of `parts` stands in `text`, each after the one before; npos from the first missing.
+std::vector<size_t> placesInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::vector<size_t> places;
+  size_t from = 0;
+  for (const std::string& part : parts) {
+    from = from == std::string::npos ? from : text.find(part, from);
+    places.push_back(from);
+  }
+  return places;
+}
+
+// The guide from the Filter tab's tag-blocking card, page by page, until it closes and the test
+// page opens.
+TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun run = runScript(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 现在启用\n"
+      "screen\n"
+      "tap 下一步\n"
+      "screen\n"
+      "tap 下一步\n"
+      "screen\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<size_t> places =
+      placesInOrder(run.output, {"+0.0s  presented screen BVTagGuideViewController",
+                                 "screen BVTagGuideViewController\n", "FirstStep_CN.mov\" [playing]",
+                                 "screen BVTagGuideViewController\n", "SecondStep_CN.mov\" [playing]",
+                                 "+0.0s  dismissed screen BVTagGuideViewController",
+                                 "openURL {\"opened\":true,\"options\":{},\"url\":\"https://www.baidu.com\"}\n",
+                                 "screen BVFilterViewController\n"});
+  EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
+  EXPECT_EQ(run.output.find("screen BVTagGuideViewController\n", places[5]), std::string::npos) << run.output;
+}
+
+// The Settings tab's rows, each tapped in one launch, and what each asked of the system.
+TEST_F(DeviceToolTest, TheSettingsRowsAskTheSystem) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun run = runScript(
+      "tap 退下\n"
+      "tap Setting_TabBar\n"
+      "tap 意见反馈\n"
+      "tap 分享给朋友们\n"
+      "tap 给我们好评\n"
+      "tap 隐私政策\n"
+      "tap 用户协议\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<size_t> places = placesInOrder(
+      run.output,
+      {R"(feedback-mail {"body":"","presenter":"BVSettingViewController","recipient":"support@mirrowan.com","subject":""})",
+       R"(share {"anchor":"MPSettingViewCell","appID":"1623049871","comment":")",
+       R"(review-request {"appID":"1623049871","trigger":"request"})",
+       R"(openURL {"opened":true,"options":{},"url":"https://www.mirrowan.com/Quellary/PrivacyPolicy.html"})",
+       R"(openURL {"opened":true,"options":{},"url":"https://www.mirrowan.com/Quellary/UserAgreement.html"})"});
+  EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
+}
+
+// A lookup server of our own, reached through a route and a trusted root: the preset's app shows
+// under the Settings header, and tapping it opens its store page.
+TEST_F(DeviceToolTest, APresetAndARoutedLookupServiceShowTheFeaturedApps) {
+  network::testing::LoopbackHTTPSServer https({"featured-lookup.brenvik.test"});
+  https.server().Get("/lookup", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string icon = "https://featured-lookup.brenvik.test/icon.png";
+    response.set_content(nlohmann::json{{"results", {{{"trackId", 1623049871}, {"trackName", "商店名"},
+                                                      {"artworkUrl100", icon}}}},
+                                        {"asked", request.target}}
+                             .dump(),
+                         "application/json");
+  });
+  https.server().Get("/icon.png", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("png", "image/png");
+  });
+  https.start();
+  const fs::path root = device_.string() + "-root.pem";
+  std::ofstream(root) << https.authority().pem();
+  ASSERT_EQ(tool("route featured-lookup.brenvik.test " + https.endpoint()).status, 0);
+  ASSERT_EQ(tool("trust '" + root.string() + "'").status, 0);
+  fs::remove(root);
+  ASSERT_EQ(tool("safari enable all").status, 0);
+
+  ToolRun run = runScript(
+      "preset set S.Ad.settingsFeaturedApps {\"apps\": [\"1623049871\"], \"rowHeight\": 60, "
+      "\"1623049871\": {\"zh-Hans\": \"精选应用\"}}\n"
+      "tap 退下\n"
+      "tap Setting_TabBar\n"
+      "screen\n"
+      "tap 精选应用\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<size_t> places =
+      placesInOrder(run.output, {R"(app-store {"appID":"1623049871","inApp":true})",
+                                 "screen BVSettingViewController\n"
+                                 "  table\n"
+                                 "    image Logo\n"
+                                 "    label \"Version ",
+                                 "\"\n"
+                                 "    table\n"
+                                 "      row 0.0 selected\n"
+                                 "        image https://featured-lookup.brenvik.test/icon.png\n"
+                                 "        label \"精选应用\"\n"
+                                 "    row 0.0\n"});
+  EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
 }
 
 }  // namespace

@@ -1,12 +1,32 @@
 #include "platform/foundation/URLText.h"
 
+#include <cctype>
+
 namespace foundation {
 namespace {
 
 constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 constexpr std::string_view kReserved = ":/?#[]@!$&'()*+,;=";
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
+
+bool isHostAndPort(std::string_view text) {
+  size_t colon = text.find(':');
+  std::string_view host = text.substr(0, colon);
+  if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+  for (char c : host) {
+    if (!isHostCharacter(c)) return false;
+  }
+  if (colon == std::string_view::npos) return true;
+  std::string_view port = text.substr(colon + 1);
+  if (port.empty() || port.size() > 5) return false;
+  for (char c : port) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -22,6 +42,13 @@ bool isURLText(std::string_view text) {
     }
   }
   return true;
+}
+
+bool isServiceAddress(std::string_view text) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (text.substr(0, scheme.size()) == scheme) return isHostAndPort(text.substr(scheme.size()));
+  }
+  return false;
 }
 
 std::string percentEncoded(std::string_view text) {

@@ -9,6 +9,10 @@ namespace foundation {
 // '%' starting an escape.
 bool isURLText(std::string_view text);
 
+// Whether `text` names a service: "http://" or "https://" followed by a host name or IPv4 address
+// and an optional port, and nothing else (no path, user or query).
+bool isServiceAddress(std::string_view text);
+
 // The text with every byte but letters, digits and "-._~" escaped, so that it stays one piece of
 // the URL it is put into.
 std::string percentEncoded(std::string_view text);

@@ -24,6 +24,28 @@ TEST(URLText, AcceptsOnlyWhatAURLMayHold) {
   for (const Case& c : cases) EXPECT_EQ(isURLText(c.text), c.accepted) << c.text;
 }
 
+TEST(URLText, AServiceAddressIsASchemeAHostAndAPortOnly) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", true},
+      {"https://lookup.brenvik.test", true},
+      {"https://lookup.brenvik.test/lookup", false},
+      {"https://lookup.brenvik.test/", false},
+      {"https://%@.cn", false},
+      {"ftp://lookup.brenvik.test", false},
+      {"https://", false},
+      {"https://lookup.brenvik.test:", false},
+      {"https://lookup.brenvik.test:123456", false},
+      {"https://me@lookup.brenvik.test", false},
+      {"https://-lookup.brenvik.test", false},
+      {"https://lookup.brenvik.test?id=1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isServiceAddress(c.text), c.accepted) << c.text;
+}
+
 TEST(URLText, PercentEncodingKeepsTheTextOnePiece) {
   EXPECT_EQ(percentEncoded("1234567890"), "1234567890");
   EXPECT_EQ(percentEncoded("a-b_c.d~"), "a-b_c.d~");

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace corvilo::internal {
 
@@ -18,9 +17,5 @@ inline constexpr const char* kStorePageURL = "https://apps.apple.com";
 // The lookup service named by the framework bundle at `frameworkBundle`; absent when there is no
 // such bundle, it names none or the value is not such an address (with a log line).
 std::optional<std::string> storeLookupURL(const std::filesystem::path& frameworkBundle);
-
-// Whether `text` is "http://" or "https://" followed by a host name or IPv4 address and an
-// optional port, and nothing else.
-bool isServiceAddress(std::string_view text);
 
 }  // namespace corvilo::internal

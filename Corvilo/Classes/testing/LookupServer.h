@@ -1,13 +1,11 @@
 #pragma once
 
-#include <httplib.h>
-
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/network/testing/LoopbackHTTPSServer.h"
+#include "platform/network/testing/ScriptedAnswers.h"
 
 namespace corvilo::testing {
 
@@ -19,33 +17,17 @@ class LookupServer {
   static constexpr const char* kShippedHost = "store-lookup.brenvik.test";
 
   explicit LookupServer(const device::Device& device) {
-    auto lookup = [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request.method + " " + request.target);
-      response.status = status_;
-      response.set_content(body_, "application/json");
-    };
-    https_.server().Post("/lookup", lookup);
-    https_.server().Post("/cn/lookup", lookup);
+    https_.server().Post("/lookup", lookups_.handler());
+    https_.server().Post("/cn/lookup", lookups_.handler());
     https_.start();
     https_.serveOnDevice(device, kShippedHost);
   }
 
-  void answer(int status, std::string body) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
-    body_ = std::move(body);
-  }
-  std::vector<std::string> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
+  void answer(int status, std::string body) { lookups_.answer(status, std::move(body)); }
+  std::vector<std::string> requests() { return lookups_.requests(); }
 
  private:
-  std::mutex mutex_;
-  int status_ = 200;
-  std::string body_ = "{}";
-  std::vector<std::string> requests_;
+  network::testing::ScriptedAnswers lookups_;
   network::testing::LoopbackHTTPSServer https_{{kShippedHost}};  // declared last: stopped first
 };
 

@@ -7,6 +7,7 @@
 #include "Brenvik/Main/Filter/View/BVCardRightImgTableViewCell.h"
 #include "Brenvik/Main/Filter/View/BVCardTableViewCell.h"
 #include "Brenvik/Main/Filter/View/BVCardTopImgTableViewCell.h"
+#include "Brenvik/Main/Guide/BVTagGuideViewController.h"
 #include "Brenvik/Main/Stat/Track/TextWidth.h"
 #include "Brenvik/Util/BlockerReload.h"
 #include "Brenvik/Util/GroupDefaults.h"
@@ -261,8 +262,7 @@ void BVFilterViewController::switchWebExtension(WebExtensionFeature feature, boo
 
 void BVFilterViewController::showTagGuide() {
   if (!device::systemVersionAtLeast("15.0")) return showRequiresIOS15Alert();
-  // The tag-blocking guide is not built yet; it is presented from here once it is.
-  hollin::LLog("The tag-blocking guide is not available");
+  present(std::make_shared<BVTagGuideViewController>(), true);
 }
 
 void BVFilterViewController::setSafetyList(const std::string& key, bool isOn) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,17 +23,6 @@ class LanguageListsTest : public testing::FilterScreenTest {
   }
   std::shared_ptr<BVSpecialLangTableViewCell> row(int index) const {
     return std::dynamic_pointer_cast<BVSpecialLangTableViewCell>(languages_->tableView()->cellForRowAt({0, index}));
-  }
-  // The tracking lines logged so far.
-  std::vector<std::string> tracked() const {
-    std::vector<std::string> lines;
-    std::ifstream in(device_->libraryPath() / "Logs" / "debug.log");
-    for (std::string line; std::getline(in, line);) {
-      for (const char* kind : {"页面统计: ", "事件统计: "}) {
-        if (size_t start = line.find(kind); start != std::string::npos) lines.push_back(line.substr(start));
-      }
-    }
-    return lines;
   }
 
   std::shared_ptr<BVLangBlockViewController> languages_;

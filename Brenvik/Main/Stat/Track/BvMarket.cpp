@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "Brenvik/Main/Setting/FeaturedApps/SettingsFeaturedApps.h"
+#include "Brenvik/Main/Setting/FeaturedApps/SettingsFeaturedAppsView.h"
 #include "Corvilo/Classes/MAlert.h"
 #include "platform/Hollin/Preset.h"
 #include "platform/Hollin/RT.h"
+#include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/Util.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace brenvik {
 namespace {
@@ -25,11 +29,24 @@ BvMarket& BvMarket::shared() {
 }
 
 void BvMarket::setupServices() {
-  // The featured-apps list subscribes to preset updates here, first.
+  std::weak_ptr<SettingsFeaturedApps> featuredApps = SettingsFeaturedApps::shared();
+  foundation::NotificationCenter::defaultCenter().addObserver(hollin::JSONUpdatedNotification,
+                                                              [featuredApps](const foundation::Notification&) {
+                                                                if (auto apps = featuredApps.lock()) apps->jsonUpdated();
+                                                              });
   hollin::RT::shared().setup(kStoreAppID, kRatingGapDaysPresetKey);
   corvilo::MAlert::shared()->setup(kStoreAppID);
   hollin::JSON::setupPMs(kPresetAccessId, kPresetAccessKey, kPresetRegion, presetObjectPath());
   // The analytics client library is configured here, after the preset store.
+}
+
+std::vector<nlohmann::json> BvMarket::featuredApps() const { return SettingsFeaturedApps::shared()->apps(); }
+
+std::shared_ptr<SettingsFeaturedAppsView> BvMarket::makeFeaturedAppsView(double width) const {
+  auto view = std::make_shared<SettingsFeaturedAppsView>();
+  SettingsFeaturedApps::shared()->applyPresetStyle(*view);
+  hollin::setSize(*view, {width, view->fittingHeight()});
+  return view;
 }
 
 }  // namespace brenvik
