@@ -122,6 +122,9 @@ TEST(WireGolden, EveryStructEncodesByteForByte) {
       golden("envelope with codex",
              OLEnvelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", 1),
              kEnvelopeFields + "08 000a 00000001  00"),
+      golden("codex 0 is a set field like any other",
+             OLEnvelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", 0),
+             kEnvelopeFields + "08 000a 00000000  00"),
       golden("id tracking with a first sighting", firstSighting(),
              "0d 0001 0b 0c 00000001  00000004 69646661 "
              "0b 0001 00000001 78  0a 0002 0000000000000005  08 0003 00000001  00 "
