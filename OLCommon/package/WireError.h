@@ -16,7 +16,6 @@ inline constexpr const char* kTExceptionDomain = "TException";
 
 // Codes in kTProtocolExceptionDomain.
 enum class WireProtocolError : long {
-  unknown = 0,
   invalidData = 1,
   negativeSize = 2,
   sizeLimit = 3,

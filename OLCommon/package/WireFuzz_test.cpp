@@ -71,7 +71,9 @@ class Damage {
           bytes.resize(at);
           break;
         case 2:  // insert random bytes
-          for (size_t n = 1 + upTo(8); n > 0; --n) bytes.insert(at, 1, static_cast<char>(upTo(255)));
+          for (size_t n = 1 + upTo(8); n > 0; --n) {
+            bytes.insert(at, 1, static_cast<char>(upTo(255)));
+          }
           break;
         case 3:  // a large or negative size where one may be
           bytes.insert(at, upTo(1) == 0 ? std::string("\x7f\xff\xff\xff", 4) : "\xff\xff\xff\xff");

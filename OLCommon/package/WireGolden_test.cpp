@@ -72,8 +72,12 @@ OLTImprintValue valueWithoutText() {
   return value;
 }
 
+OLEnvelope envelopeWithCodex(std::int32_t codex) {
+  return OLEnvelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", codex);
+}
+
 OLEnvelope envelopeWithoutCodex() {
-  OLEnvelope envelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", 0);
+  OLEnvelope envelope = envelopeWithCodex(0);
   envelope.unsetCodex();
   return envelope;
 }
@@ -119,11 +123,8 @@ TEST(WireGolden, EveryStructEncodesByteForByte) {
              "0a 0002 ffffffffffffffff  0b 0003 00000000  00"),
       golden("envelope without codex has nine fields", envelopeWithoutCodex(),
              kEnvelopeFields + "00"),
-      golden("envelope with codex",
-             OLEnvelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", 1),
-             kEnvelopeFields + "08 000a 00000001  00"),
-      golden("codex 0 is a set field like any other",
-             OLEnvelope("V1.0", "k", "s", 1, 1600000000, 3, std::string("\x00\xff", 2), "g", "c", 0),
+      golden("envelope with codex", envelopeWithCodex(1), kEnvelopeFields + "08 000a 00000001  00"),
+      golden("codex 0 is a set field like any other", envelopeWithCodex(0),
              kEnvelopeFields + "08 000a 00000000  00"),
       golden("id tracking with a first sighting", firstSighting(),
              "0d 0001 0b 0c 00000001  00000004 69646661 "

@@ -81,8 +81,9 @@ TEST(WireStructDescription, ListsEveryFieldInIdOrder) {
       {OLTResponse().description(),
        R"(Response(resp_code:0,msg:"",imprint:Imprint(property:{},version:0,checksum:"")))"},
       {OLTResponse(1, "ok", imprint).description(),
-       R"(Response(resp_code:1,msg:"ok",imprint:Imprint(property:{"a":ImprintValue(value:"1",ts:2,guid:"g"),)"
-       R"("b":ImprintValue(value:"",ts:0,guid:"")},version:3,checksum:"c")))"},
+       R"(Response(resp_code:1,msg:"ok",imprint:Imprint(property:{)"
+       R"("a":ImprintValue(value:"1",ts:2,guid:"g"),"b":ImprintValue(value:"",ts:0,guid:"")},)"
+       R"(version:3,checksum:"c")))"},
       {fullEnvelope().description(),
        R"(OLEnvelope(version:"V1.0",address:"k",signature:"s",serial_num:1,ts_secs:2,length:3,)"
        R"(entity:<00ff>,guid:"g",checksum:"c",codex:0))"},

@@ -150,7 +150,8 @@ generated::IdTracking toThrift(const OLTIdTracking& in) {
         convertValues<std::map<std::string, generated::IdSnapshot>>(in.snapshots(), kToThrift));
   }
   if (in.journalsIsSet()) {
-    out.__set_journals(convertElements<std::vector<generated::IdJournal>>(in.journals(), kToThrift));
+    out.__set_journals(
+        convertElements<std::vector<generated::IdJournal>>(in.journals(), kToThrift));
   }
   if (in.checksumIsSet()) out.__set_checksum(in.checksum());
   return out;
