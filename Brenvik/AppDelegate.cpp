@@ -9,13 +9,27 @@
 #include "Brenvik/Util/ThemeColors.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/device/SystemVersion.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace brenvik {
+namespace {
+
+// The registrations last as long as the device.
+void observeApplicationForMarket() {
+  foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
+  center.addObserver(ui::UIApplicationWillEnterForegroundNotification,
+                     [](const foundation::Notification&) { BvMarket::shared().appWillEnterForeground(); });
+  center.addObserver(ui::UIApplicationDidFinishLaunchingNotification,
+                     [](const foundation::Notification&) { BvMarket::shared().appDidFinishLaunching(); });
+}
+
+}  // namespace
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) {
   removeInterruptedWrites();
   initRulesData();
   repairStaleRuleOutputs();
+  observeApplicationForMarket();
   BvMarket::shared().setupServices();
   BVListDataManager::shared().buildSwitchModels();
   window_ = std::make_shared<ui::Window>();

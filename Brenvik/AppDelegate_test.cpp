@@ -13,12 +13,15 @@
 #include "Brenvik/Util/ThemeColors.h"
 #include "Brenvik/Util/UD.h"
 #include "Brenvik/testing/InstalledAppTest.h"
+#include "platform/Hollin/Preset.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/UtilScreen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mmkv/MMKV.h"
 #include "platform/safari/ContentRuleCompiler.h"
+#include "platform/safari/SafariSettings.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
 
 namespace brenvik {
@@ -101,6 +104,55 @@ TEST_F(AppDelegateTest, RemoteNotificationShowsItsAlert) {
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(hollin::Util::topViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), "你好");
+}
+
+// A first launch in China: the recommended-settings alert comes first and the guide over it. A
+// promotion card or a payload alert that arrives over the guide stays once the blockers are on.
+class FirstLaunchGuideTest : public AppDelegateTest {
+ protected:
+  void turnBlockersOnAndReturn() {
+    safari::SafariSettings(*device_).setAllEnabled(true);
+    ui::Application::shared().enterBackground();
+    ui::Application::shared().enterForeground();
+    runUntilIdle();
+  }
+  static bool guideShown() { return ui::renderScreen().find("BVGuidanceViewController") != std::string::npos; }
+  static bool recommendedSettingsShown() {
+    return ui::renderScreen().find("是否想要启用推荐的拦截设置") != std::string::npos;
+  }
+};
+
+TEST_F(FirstLaunchGuideTest, APromotionCardOverTheGuideStays) {
+  ASSERT_TRUE(hollin::JSON::update({{"S.UpdateAlert.Enabled", true},
+                                    {"S.UpdateAlert.GapLaunch", 2},
+                                    {"S.UpdateAlert.Contents", {{"mainTitle", "限时优惠"}, {"actionTitle", "去看看"}}}}));
+  launch();
+  ASSERT_TRUE(guideShown());
+
+  turnBlockersOnAndReturn();
+  const std::string screen = ui::renderScreen();
+  EXPECT_NE(screen.find("限时优惠"), std::string::npos) << screen;
+  EXPECT_FALSE(guideShown()) << screen;
+
+  ui::driver::tap("Alert_Close");
+  EXPECT_TRUE(recommendedSettingsShown()) << "the alert beneath the guide is still there";
+  ui::driver::tap("退下");
+  EXPECT_FALSE(guideShown());
+  EXPECT_NE(ui::renderScreen().find("screen BVHomeViewController"), std::string::npos);
+}
+
+TEST_F(FirstLaunchGuideTest, APayloadAlertOverTheGuideStays) {
+  launch();
+  ui::Application::shared().deliverRemoteNotification({{"content", "新规则"}, {"ok", "好"}});
+  runFor(1.0);
+  ASSERT_NE(ui::renderScreen().find("新规则"), std::string::npos);
+
+  turnBlockersOnAndReturn();
+  EXPECT_NE(ui::renderScreen().find("新规则"), std::string::npos);
+  EXPECT_FALSE(guideShown());
+  ui::driver::tap("好");
+  EXPECT_TRUE(recommendedSettingsShown());
+  EXPECT_FALSE(guideShown());
 }
 
 class AppDelegateBeforeIOS13Test : public AppDelegateTest {

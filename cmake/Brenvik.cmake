@@ -37,12 +37,15 @@ function(brenvik_test_main)
   target_precompile_headers(brenvik_test_main PRIVATE ${BRENVIK_TEST_PCH})
 endfunction()
 
-# A test executable from the given sources, its tests registered with ctest.
+# A test executable from the given sources, its tests registered with ctest. Its sources are
+# compiled in batches of eight (a unity build), which shares the instantiations of the test
+# framework's and the JSON library's templates: names at file scope of one module's test files must
+# therefore differ (share a helper through a testing/ header rather than copying it).
 function(brenvik_test_executable name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/DeviceLock.h"
+#include "platform/network/testing/TestAuthority.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -92,6 +93,102 @@ TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
   EXPECT_NE(run.output.find("新规则"), std::string::npos) << run.output;
 }
 
+TEST_F(DeviceToolTest, EachActionShowsWhatAppearedWithItsDeviceTime) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  const fs::path script = device_.string() + ".script";
+  std::ofstream(script) << "tap 退下\ntoggle 拦截广告\n";
+  ToolRun toggle = tool("script '" + script.string() + "'");
+  ASSERT_EQ(toggle.status, 0) << toggle.output;
+  EXPECT_NE(toggle.output.find("+0.0s  presented alert \"提示\", label \"是否想要启用推荐的拦截设置\""), std::string::npos)
+      << "the launch's own timeline: " << toggle.output;
+  EXPECT_NE(toggle.output.find("+0.0s  haptic selection\n"
+                               "+0.0s  progress [spinner] \"Safari正在处理规则\"\n"
+                               "+1.0s  progress [success] \"处理完成\"\n"
+                               "+1.0s  haptic notification success\n"
+                               "+2.5s  progress dismissed\n"
+                               "screen BVHomeViewController\n"),
+            std::string::npos)
+      << toggle.output;
+
+  // A list that no longer parses: the rebuild fails and says so.
+  std::ofstream(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / "block_annoyances.json") << "[oops";
+  ToolRun failed = tool("toggle 拦截扰人内容");
+  ASSERT_EQ(failed.status, 0) << failed.output;
+  EXPECT_NE(failed.output.find("+0.0s  progress [spinner] \"Safari正在处理规则\"\n"
+                               "+1.0s  progress [error] \"规则更新失败\"\n"
+                               "+1.0s  haptic notification error\n"
+                               "+2.5s  progress dismissed\n"),
+            std::string::npos)
+      << failed.output;
+  fs::remove(script);
+}
+
+TEST_F(DeviceToolTest, APresetBringsUpTheOfferCardAndItsLinkIsOpened) {
+  const fs::path script = device_.string() + ".script";
+  std::ofstream(script) << "preset set S.UpdateAlert.Enabled true\n"
+                           "preset set S.UpdateAlert.GapLaunch 1\n"
+                           "preset set S.UpdateAlert.Contents {\"mainTitle\": \"限时优惠\", \"actionTitle\": \"去看看\", "
+                           "\"actionLink\": \"https://brenvik.test/offer\"}\n"
+                           "background\n"
+                           "foreground\n"
+                           "tap 去看看\n";
+  ToolRun run = tool("script '" + script.string() + "'");
+  fs::remove(script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("+0.0s  presented screen MCommonAlert, image Alert_Update, label \"限时优惠\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("openURL {\"opened\":true,\"options\":{},\"url\":\"https://brenvik.test/offer\"}\n"),
+            std::string::npos)
+      << run.output;
+
+  ToolRun presets = tool("preset show");
+  EXPECT_NE(presets.output.find("S.UpdateAlert.GapLaunch 1\n"), std::string::npos) << presets.output;
+  ASSERT_EQ(tool("preset unset S.UpdateAlert.Enabled").status, 0);
+  EXPECT_EQ(tool("preset show").output.find("S.UpdateAlert.Enabled"), std::string::npos);
+}
+
+TEST_F(DeviceToolTest, RoutesAndTrustedRootsAreKeptOnTheDevice) {
+  ToolRun launch = tool("launch");
+  EXPECT_NE(launch.output.find("Network: no route to store-lookup.brenvik.test"), std::string::npos)
+      << "the store lookup fails unsent, and says so: " << launch.output;
+
+  const fs::path root = device_.string() + "-root.pem";
+  std::ofstream(root) << network::testing::TestAuthority("Tool Test Root").pem();
+  ASSERT_EQ(tool("route '*' 127.0.0.1:8443").status, 0);
+  ASSERT_EQ(tool("route store-lookup.brenvik.test '[::1]:9443'").status, 0);
+  ASSERT_EQ(tool("trust '" + root.string() + "'").status, 0);
+  fs::remove(root);
+  ToolRun network = tool("network");
+  ASSERT_EQ(network.status, 0) << network.output;
+  EXPECT_NE(network.output.find("route * -> 127.0.0.1:8443\n"
+                                "route store-lookup.brenvik.test -> [::1]:9443\n"
+                                "trusted CN = Tool Test Root  sha256 "),
+            std::string::npos)
+      << network.output;
+
+  ASSERT_EQ(tool("route off store-lookup.brenvik.test").status, 0);
+  EXPECT_EQ(tool("network").output.find("store-lookup"), std::string::npos);
+}
+
+TEST_F(DeviceToolTest, BadNetworkAndPresetInputIsRefusedAndStoresNothing) {
+  const fs::path junk = device_.string() + "-junk.pem";
+  std::ofstream(junk) << "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+  const std::string bad[] = {"route x.test 10.0.0.1:80", "route x.test localhost:80", "route x.test 127.0.0.1",
+                             "route 'a b' 127.0.0.1:80", "route off nothing.test", "route off a b",
+                             "trust '" + junk.string() + "'", "trust /nonexistent/root.pem",
+                             "preset set X '{bad'", "preset set X", "preset unset missing", "preset"};
+  for (const std::string& arguments : bad) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = tool(arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("brenvik-device: "), std::string::npos) << run.output;
+  }
+  fs::remove(junk);
+  EXPECT_EQ(tool("network").output, "route none: no request leaves the device\ntrusted none\nconnection always on\n");
+  EXPECT_EQ(tool("preset show").output, "no presets\n");
+}
+
 // One process uses a device at a time: the tool and the app wait for it up to the time-out, then
 // end as "device busy"; two runs at once both finish and neither change is lost.
 TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
@@ -121,7 +218,7 @@ TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
 
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   for (const char* arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
-                                "script /nonexistent/script", "script /"}) {
+                                "script /nonexistent/script", "script /", "--later launch"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAdsBlocker = "com.Mirrowan.Brenvik.Siftwell";
+constexpr const char* kSiftwell = "com.Mirrowan.Brenvik.Siftwell";
 const std::string kDecoy = R"([{"trigger":{"url-filter":"decoy"},"action":{"type":"block"}}])";
 
 class StoredFileLinksTest : public ::testing::Test {
@@ -85,9 +85,9 @@ TEST_F(StoredFileLinksTest, NoFileIsWrittenOrReadThroughALink) {
        [&] { safari::SafariSettings(*device_).setAllEnabled(true); }},
       {"Safari's loaded rules", [&] { return device_->safariPath() / "ContentRules" / "Siftwell.json"; },
        [&] {
-         safari::SFSiftwellManager::reloadSiftwell(kAdsBlocker, [](auto) {});
+         safari::SFSiftwellManager::reloadSiftwell(kSiftwell, [](auto) {});
          device_->dispatch().runUntilIdle();
-         EXPECT_NE(safari::SafariSettings(*device_).loadedRules(kAdsBlocker), kDecoy);
+         EXPECT_NE(safari::SafariSettings(*device_).loadedRules(kSiftwell), kDecoy);
        }},
       {"rule list", [&] { return rules() / "block_ads.json"; },
        [&] {

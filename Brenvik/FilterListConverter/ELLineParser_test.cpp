@@ -17,7 +17,7 @@ struct LineCase {
 };
 
 void expectParse(const LineCase& c) {
-  const std::string shown = testing::PrintToString(c.line);
+  const std::string shown = ::testing::PrintToString(c.line);
   try {
     ELBlockerEntry entry = ELLineParser::parseLine(c.line);
     ASSERT_EQ(c.message, nullptr) << shown << " was accepted";
@@ -47,6 +47,8 @@ TEST(ELLineParserParseLine, SplitsPatternSelectorAndOptions) {
        R"({"action":{"type":"block"},"trigger":{"url-filter":".*ads.*","url-filter-is-case-sensitive":true,"load-type":["third-party"]}})"},
       {"ads$domain=Example.COM", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ads.*","if-domain":["example.com"]}})"},
       {"(ad)[0-9]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*(ad)[0-9].*"}})"},
+      {"ad]b}x", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad]b}x.*"}})"},
+      {"ad[a[b]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad[a[b].*"}})"},
   };
   for (const LineCase& c : cases) expectParse(c);
 }
@@ -73,7 +75,7 @@ TEST(ELLineParserParseLine, RefusesWithTheseMessages) {
       {"ad(", nullptr, "Filter contains unsupported regular expression syntax"},
       {"ad)", nullptr, "Filter contains unsupported regular expression syntax"},
       {"a[b", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"a]b", nullptr, "Filter contains unsupported regular expression syntax"},
+      {"a[b]c[", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"((a)\1)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/banner\d+/)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/ad\b)", nullptr, "Filter contains unsupported regular expression syntax"},

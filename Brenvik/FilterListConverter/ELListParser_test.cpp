@@ -28,7 +28,7 @@ Parsed parse(std::string_view text, std::int64_t limit = 0, std::vector<std::str
   return parsed;
 }
 
-const std::string kAnchor = R"(^(?:[^:/?#]+:)?(?://(?:[^/?#]*\\.)?)?)";
+const std::string kAnchorInJson = R"(^(?:[^:/?#]+:)?(?://(?:[^/?#]*\\.)?)?)";
 
 TEST(ELListParserParseList, OutcomesOfSingleLines) {
   const struct {
@@ -39,7 +39,7 @@ TEST(ELListParserParseList, OutcomesOfSingleLines) {
       {"! comment", "[Unsupported prefix: !] ! comment\n", "[]"},
       {"\n", "[Unknown error] \n", "[]"},
       {"||example.com^$third-party", "",
-       R"([{"action":{"type":"block"},"trigger":{"load-type":["third-party"],"url-filter":")" + kAnchor +
+       R"([{"action":{"type":"block"},"trigger":{"load-type":["third-party"],"url-filter":")" + kAnchorInJson +
            R"(example\\.com([\\?\\/\\-_:].*)?$"}}])"},
       {"example.com##.banner", "",
        R"([{"action":{"type":"css-display-none","selector":".banner"},"trigger":{"url-filter":".*example\\.com.*"}}])"},

@@ -55,7 +55,7 @@ TEST(ELOptionParserParseOptions, AppliesOptionsOrRefusesThem) {
        R"(["a\"b", "c\\d", "it\'s", "\u{01}\t\u{7F}"])"},
   };
   for (const OptionsCase& c : cases) {
-    const std::string shown = testing::PrintToString(c.options);
+    const std::string shown = ::testing::PrintToString(c.options);
     ELBlockerEntry entry;
     std::optional<ELParserError> error;
     try {

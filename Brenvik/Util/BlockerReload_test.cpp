@@ -18,14 +18,12 @@ namespace brenvik {
 namespace {
 
 const std::string kRule = R"({"trigger":{"url-filter":"ads"},"action":{"type":"block"}})";
-const std::string kIgnoreRules = R"([{"trigger":{"url-filter":"^x:"},"action":{"type":"block"}}])";
-const std::string kBadRule = R"({"trigger":{"url-filter":"ads"},"action":{"type":"explode"}})";
 
 class BlockerReloadTest : public testing::InstalledAppTest {
  protected:
   void SetUp() override {
     showRootScreen();
-    writeRules("block_ignore.json", kIgnoreRules);
+    writeRules("block_ignore.json", testing::kIgnoreRules);
     filterChanges_ = foundation::NotificationCenter::defaultCenter().addObserver(
         kBlockFilterChangedNotification, [this](const foundation::Notification&) { ++filterChangedPosts_; });
   }
@@ -75,7 +73,7 @@ TEST_F(BlockerReloadTest, ShowsProgressReloadsAfterOneSecondAndDismissesAfterOne
 }
 
 TEST_F(BlockerReloadTest, SafariErrorIsShownWithTheErrorIndicator) {
-  switchOn(BlockExtenionType::safety, "[" + kBadRule + "]");
+  switchOn(BlockExtenionType::safety, "[" + testing::kBadRule + "]");
   ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::safety), std::nullopt);
   reloadWithProgress(BlockExtenionType::safety);
   std::shared_ptr<jgprogresshud::ProgressHUD> hud = visibleHUD();
@@ -107,7 +105,7 @@ TEST_F(BlockerReloadTest, OnlyASuccessfulSafetyReloadPostsFilterChanged) {
 // A rebuild that wrote nothing must not end in "处理完成": Safari reloads the previous file, but the
 // display reports the failure.
 TEST_F(BlockerReloadTest, FailedRebuildEndsInAnErrorDisplay) {
-  writeRules("spoorlinExt.json", kIgnoreRules);
+  writeRules("spoorlinExt.json", testing::kIgnoreRules);
   switchOn(BlockExtenionType::trackers, "[" + kRule);  // truncated
   ASSERT_EQ(rebuildBlockerRules(BlockExtenionType::trackers), RebuildError::listInvalid);
   reloadWithProgress(BlockExtenionType::trackers);
@@ -118,7 +116,7 @@ TEST_F(BlockerReloadTest, FailedRebuildEndsInAnErrorDisplay) {
   EXPECT_EQ(hud->indicatorView()->kind(), "error");
   EXPECT_EQ(haptics(), std::vector<std::string>{"notification error"});
   EXPECT_EQ(safari(BlockExtenionType::trackers)->ruleCount, 1u) << "the previous file is loaded again";
-  EXPECT_EQ(readRules("spoorlinExt.json"), kIgnoreRules);
+  EXPECT_EQ(readRules("spoorlinExt.json"), testing::kIgnoreRules);
 
   // The failure belongs to that reload only.
   runFor(1.5);

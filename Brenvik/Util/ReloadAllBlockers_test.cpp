@@ -18,14 +18,12 @@
 namespace brenvik {
 namespace {
 
-const std::string kIgnoreRules = R"([{"trigger":{"url-filter":"^x:"},"action":{"type":"block"}}])";
-const std::string kBadRule = R"({"trigger":{"url-filter":"ads"},"action":{"type":"explode"}})";
 
 class ReloadAllBlockersTest : public testing::InstalledAppTest {
  protected:
   void SetUp() override {
     showRootScreen();
-    writeRules(kIgnoreListFileName, kIgnoreRules);
+    writeRules(kIgnoreListFileName, testing::kIgnoreRules);
     filterChanges_ = foundation::NotificationCenter::defaultCenter().addObserver(
         kBlockFilterChangedNotification, [this](const foundation::Notification&) { ++filterChangedPosts_; });
   }
@@ -46,7 +44,7 @@ class ReloadAllBlockersTest : public testing::InstalledAppTest {
 
 TEST_F(ReloadAllBlockersTest, EveryBlockerReloadsUnderOneDisplay) {
   rebuildAndReloadAllBlockers();
-  for (BlockExtenionType kind : kAllBlockerKinds) EXPECT_EQ(readRules(std::string(outputFileName(kind))), kIgnoreRules);
+  for (BlockExtenionType kind : kAllBlockerKinds) EXPECT_EQ(readRules(std::string(outputFileName(kind))), testing::kIgnoreRules);
   ASSERT_NE(visibleHUD(), nullptr);
   EXPECT_EQ(visibleHUD()->textLabel()->text(), "Safari正在处理规则");
   runFor(0.999);
@@ -64,7 +62,7 @@ TEST_F(ReloadAllBlockersTest, EveryBlockerReloadsUnderOneDisplay) {
 
 // The first failure in kind order is shown, be it a rebuild that wrote nothing or Safari's refusal.
 TEST_F(ReloadAllBlockersTest, TheFirstFailureInKindOrderIsShown) {
-  writeRules("block_trackers.json", "[" + kBadRule + "]");  // Safari refuses it
+  writeRules("block_trackers.json", "[" + testing::kBadRule + "]");  // Safari refuses it
   writeRules("block_malware.json", "{}");                   // the rebuild refuses it
   UD::store()->setBool(true, "block_trackers");
   UD::store()->setBool(true, "block_malware");

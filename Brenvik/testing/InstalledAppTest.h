@@ -19,6 +19,10 @@
 
 namespace brenvik::testing {
 
+// A rule list that matches nothing, as the shipped "block_ignore.json" is, and a rule Safari refuses.
+inline const std::string kIgnoreRules = R"([{"trigger":{"url-filter":"^x:"},"action":{"type":"block"}}])";
+inline const std::string kBadRule = R"({"trigger":{"url-filter":"ads"},"action":{"type":"explode"}})";
+
 // The built application installed on a fresh device with the virtual clock, and a key window
 // whose root screen is a plain controller, so that alerts and progress displays have a place.
 class InstalledAppTest : public ::testing::Test {

@@ -60,7 +60,7 @@ std::shared_ptr<MAlert> MAlert::shared() {
   return instance;
 }
 
-MAlert::MAlert() : MAlert(internal::storeLookupURL()) {}
+MAlert::MAlert() : MAlert(internal::storeLookupURL(MBunblde::frameworkBundlePath())) {}
 
 MAlert::MAlert(const std::optional<std::string>& lookupService)
     : appStoreURL(std::string(internal::kStorePageURL) + "/%@/app/id%@"),

@@ -23,7 +23,7 @@ void MAlert::checkNewVersion() {
   std::string url = foundation::format(format, {foundation::percentEncoded(storeIdentifier())});
   hollin::request(url, hollin::RequestMethod::post, {}, {}, kLookupTimeoutSeconds,
                   [](const std::optional<std::string>& data, bool success, const std::optional<hollin::HTTPResponse>&,
-                     const std::optional<std::string>&) {
+                     const std::optional<foundation::Error>&) {
                     if (!success || !data) return;
                     std::optional<internal::StoreRelease> release = internal::parseLookupAnswer(*data);
                     if (!release) return;

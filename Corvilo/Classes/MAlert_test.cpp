@@ -9,13 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Corvilo/Classes/internal/StoreAddress.h"
 #include "Corvilo/Classes/testing/CorviloTest.h"
 #include "Corvilo/Classes/testing/LookupServer.h"
 #include "platform/Hollin/Counter.h"
 #include "platform/Hollin/Preset.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/network/NetworkSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 
@@ -42,12 +42,9 @@ class LaunchingApp : public ui::ApplicationDelegate {
   std::function<void()> finish_;
 };
 
-// An app of version 2.0.0 whose store lookups go to a loopback server.
+// An app of version 2.0.0 whose store lookups reach a loopback server.
 class MAlertTest : public testing::CorviloTest {
  protected:
-  MAlertTest() {
-    setMainBundle({{"CFBundleShortVersionString", "2.0.0"}, {internal::kStoreLookupURLKey, server_.address()}});
-  }
 
   // Launches as the app does (the prompt framework set up in the launch method, before the
   // finished-launching notification) and waits for the store lookup.
@@ -77,7 +74,7 @@ class MAlertTest : public testing::CorviloTest {
             card->knowDetailButton()->currentTitle()};
   }
 
-  testing::LookupServer server_;
+  testing::LookupServer server_{*device_};
 };
 
 TEST_F(MAlertTest, LookupAnswersStoreOnlyWhatTheyHold) {
@@ -151,8 +148,8 @@ TEST_F(MAlertTest, OnlyTheSimplifiedChineseLanguageAsksTheChinaStorefront) {
   }
 }
 
-TEST_F(MAlertTest, NoLookupServiceConfiguredMeansNoLookup) {
-  setMainBundle({{"CFBundleShortVersionString", "2.0.0"}});
+TEST_F(MAlertTest, WithoutARouteTheLookupFailsUnsent) {
+  ASSERT_TRUE(network::NetworkSettings(*device_).removeRoute(testing::LookupServer::kShippedHost));
   launch();
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_FALSE(defaults()->stringForKey("NewVersion.1"));

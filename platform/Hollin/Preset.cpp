@@ -67,15 +67,25 @@ class PresetStore {
   nlohmann::json value(const std::string& name) {
     std::shared_ptr<device::Device> device = device::Device::currentShared();
     std::lock_guard lock(mutex_);
-    if (device_.lock() != device) load(device);
+    loadIfAnotherDevice(device);
     auto found = presets_.find(name);
     return found == presets_.end() ? nlohmann::json() : *found;
+  }
+
+  nlohmann::json all() {
+    std::shared_ptr<device::Device> device = device::Device::currentShared();
+    std::lock_guard lock(mutex_);
+    loadIfAnotherDevice(device);
+    return presets_;
   }
 
  private:
   void load(const std::shared_ptr<device::Device>& device) {
     device_ = device;
     presets_ = readStore(storePath(*device));
+  }
+  void loadIfAnotherDevice(const std::shared_ptr<device::Device>& device) {
+    if (device_.lock() != device) load(device);
   }
 
   std::mutex mutex_;
@@ -119,6 +129,8 @@ bool JSON::update(const nlohmann::json& presets) {
   postUpdated();
   return true;
 }
+
+nlohmann::json JSON::stored() { return PresetStore::shared().all(); }
 
 nlohmann::json Preset::named(const std::string& name, bool localized) {
   nlohmann::json value = PresetStore::shared().value(name);

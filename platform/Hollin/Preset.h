@@ -23,6 +23,9 @@ class JSON {
   // JSONUpdatedNotification is posted on the calling thread. Returns false, changing nothing,
   // when `presets` is not an object or cannot be stored.
   static bool update(const nlohmann::json& presets);
+
+  // Every stored preset, as one object.
+  static nlohmann::json stored();
 };
 
 class Preset {

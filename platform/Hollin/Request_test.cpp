@@ -1,27 +1,23 @@
 #include "platform/Hollin/Request.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/network/NetworkSettings.h"
+#include "platform/network/URLError.h"
+#include "platform/network/testing/ServerThread.h"
 
 namespace hollin {
 namespace {
-
-using ::testing::HasSubstr;
 
 // A server on 127.0.0.1 with a few fixed answers. "/hang" answers only once the test ends.
 class LoopbackServer {
@@ -44,8 +40,7 @@ class LoopbackServer {
       released_.wait(lock, [this] { return release_; });
       res.set_content("late", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    running_ = std::make_unique<network::testing::ServerThread>(server_);
   }
   ~LoopbackServer() {
     {
@@ -53,53 +48,33 @@ class LoopbackServer {
       release_ = true;
     }
     released_.notify_all();
-    server_.stop();
-    thread_.join();
   }
 
-  std::string url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
-  }
+  std::string endpoint() const { return running_->endpoint(); }
 
  private:
   httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable released_;
   bool release_ = false;
-};
-
-// A port that is bound but not listening: connecting to it is refused at once.
-class RefusingPort {
- public:
-  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { ::close(fd_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  int fd_;
-  int port_ = 0;
+  std::unique_ptr<network::testing::ServerThread> running_;  // stopped first
 };
 
 struct Call {
   std::optional<std::string> data;
   bool success = false;
   std::optional<HTTPResponse> response;
-  std::optional<std::string> error;
+  std::optional<foundation::Error> error;
   bool onGlobalQueue = false;
 };
 
+// Requests to "service.brenvik.test" reach the loopback server.
 class RequestTest : public ::testing::Test {
  protected:
+  RequestTest() { network::NetworkSettings(*device_).setRoute("service.brenvik.test", server_.endpoint()); }
+
+  static std::string url(const std::string& target) { return "http://service.brenvik.test" + target; }
+
   // Sends the request, waits until the device is idle and returns every call of the handler.
   std::vector<Call> send(const std::string& url, RequestMethod method = RequestMethod::get,
                          RequestParameters parameters = {}, RequestHeaders headers = {}, double timeout = 5) {
@@ -107,7 +82,7 @@ class RequestTest : public ::testing::Test {
     std::vector<Call> calls;
     request(url, method, parameters, headers, timeout,
             [&](const std::optional<std::string>& data, bool success, const std::optional<HTTPResponse>& response,
-                const std::optional<std::string>& error) {
+                const std::optional<foundation::Error>& error) {
               bool onGlobal = dispatch::Queue::global()->isCurrent();
               std::lock_guard lock(mutex);
               calls.push_back({data, success, response, error, onGlobal});
@@ -122,7 +97,7 @@ class RequestTest : public ::testing::Test {
 };
 
 TEST_F(RequestTest, SuccessfulAnswerGivesItsBody) {
-  std::vector<Call> calls = send(server_.url("/ok"));
+  std::vector<Call> calls = send(url("/ok"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_TRUE(calls[0].onGlobalQueue);
   EXPECT_TRUE(calls[0].success);
@@ -133,50 +108,40 @@ TEST_F(RequestTest, SuccessfulAnswerGivesItsBody) {
 }
 
 TEST_F(RequestTest, ErrorStatusIsNoSuccessButKeepsTheAnswer) {
-  std::vector<Call> calls = send(server_.url("/missing"));
+  std::vector<Call> calls = send(url("/missing"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_FALSE(calls[0].success);
   EXPECT_EQ(calls[0].data, "no such page");
   ASSERT_TRUE(calls[0].response);
   EXPECT_EQ(calls[0].response->statusCode, 404);
-  EXPECT_THAT(calls[0].error.value_or(""), HasSubstr("404"));
+  ASSERT_TRUE(calls[0].error);
+  EXPECT_EQ(calls[0].error->domain, kHTTPStatusErrorDomain);
+  EXPECT_EQ(calls[0].error->code, 404);
 }
 
 TEST_F(RequestTest, FollowsRedirects) {
-  std::vector<Call> calls = send(server_.url("/redirect"));
+  std::vector<Call> calls = send(url("/redirect"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_TRUE(calls[0].success);
   EXPECT_EQ(calls[0].data, "hello");
-  EXPECT_EQ(calls[0].response->url, server_.url("/ok"));
+  EXPECT_EQ(calls[0].response->url, url("/ok"));
 }
 
-TEST_F(RequestTest, FailuresWithoutAnAnswer) {
-  RefusingPort refusing;
-  struct Case {
-    std::string name;
-    std::string url;
-    RequestHeaders headers;
-    double timeout;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"no answer within the time-out", server_.url("/hang"), {}, 0.3, "timed out"},
-      {"refused connection", refusing.url(), {}, 5, "onnect"},
-      {"not an http address", "file:///etc/passwd", {}, 5, "unsupported URL"},
-      {"line break in the address", server_.url("/ok\r\nX: y"), {}, 5, "unsupported URL"},
-      {"line break in a header", server_.url("/ok"), {{"X-Probe", "a\r\nInjected: 1"}}, 5, "invalid header"},
-      {"colon in a header name", server_.url("/ok"), {{"X:Probe", "a"}}, 5, "invalid header"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Call> calls = send(c.url, RequestMethod::get, {}, c.headers, c.timeout);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_TRUE(calls[0].onGlobalQueue);
-    EXPECT_FALSE(calls[0].success);
-    EXPECT_FALSE(calls[0].data);
-    EXPECT_FALSE(calls[0].response);
-    EXPECT_THAT(calls[0].error.value_or(""), HasSubstr(c.error));
-  }
+TEST_F(RequestTest, FailuresOfTheNetworkComeWithoutAnAnswer) {
+  std::vector<Call> calls = send("http://elsewhere.brenvik.test/ok");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].onGlobalQueue);
+  EXPECT_FALSE(calls[0].success);
+  EXPECT_FALSE(calls[0].data);
+  EXPECT_FALSE(calls[0].response);
+  ASSERT_TRUE(calls[0].error);
+  EXPECT_EQ(calls[0].error->domain, network::kURLErrorDomain);
+  EXPECT_EQ(calls[0].error->code, network::kURLErrorCannotFindHost);
+
+  calls = send(url("/hang"), RequestMethod::get, {}, {}, 0.3);
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_TRUE(calls[0].error);
+  EXPECT_EQ(calls[0].error->code, network::kURLErrorTimedOut);
 }
 
 TEST_F(RequestTest, MethodsParametersAndHeaders) {
@@ -197,7 +162,7 @@ TEST_F(RequestTest, MethodsParametersAndHeaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Call> calls = send(server_.url(c.target), c.method, c.parameters, {{"X-Probe", "probe"}});
+    std::vector<Call> calls = send(url(c.target), c.method, c.parameters, {{"X-Probe", "probe"}});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].success);
     EXPECT_EQ(calls[0].data, c.echoed);

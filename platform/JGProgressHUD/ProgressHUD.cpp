@@ -16,6 +16,11 @@ void ProgressHUD::record(const char* action) const {
                        {"style", static_cast<int>(style_)}});
 }
 
+void ProgressHUD::setIndicatorView(std::shared_ptr<IndicatorView> indicator) {
+  indicator_ = std::move(indicator);
+  if (isVisible()) record("update");
+}
+
 void ProgressHUD::show(const std::shared_ptr<ui::View>& view, bool animated) {
   if (!view) return;
   setFrame(view->bounds());

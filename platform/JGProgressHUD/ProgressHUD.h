@@ -34,8 +34,8 @@ class ErrorIndicatorView : public IndicatorView {
 };
 
 // The progress display: a text and an indicator over the view it is shown in, keeping touches
-// from that view while shown. Showing and dismissing are recorded on the device as
-// "progress-hud" with the action, the text and the indicator; a delayed dismissal waits on the
+// from that view while shown. Showing, a new indicator and dismissing are recorded on the device
+// as "progress-hud" with the action ("show", "update", "dismiss"), the text and the indicator; a delayed dismissal waits on the
 // device clock (main queue) and keeps the display alive until then.
 class ProgressHUD : public ui::View {
  public:
@@ -45,7 +45,8 @@ class ProgressHUD : public ui::View {
   // Not a subview: the display draws it.
   const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
   const std::shared_ptr<IndicatorView>& indicatorView() const { return indicator_; }
-  void setIndicatorView(std::shared_ptr<IndicatorView> indicator) { indicator_ = std::move(indicator); }
+  // While the display is shown, a new indicator is recorded as "update" with the text shown then.
+  void setIndicatorView(std::shared_ptr<IndicatorView> indicator);
 
   // Shows the display over `view`; nothing happens without a view.
   void show(const std::shared_ptr<ui::View>& view, bool animated = true);

@@ -52,12 +52,14 @@ TEST_F(ProgressHUDTest, ShownUntilItsDelayedDismissalOnTheDeviceClock) {
   EXPECT_TRUE(weak.expired());
 
   auto records = device_->records("progress-hud");
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].details["action"], "show");
   EXPECT_EQ(records[0].details["style"], 2);
-  EXPECT_EQ(records[1].details["action"], "dismiss");
+  EXPECT_EQ(records[1].details["action"], "update") << "the new indicator, with the text shown then";
   EXPECT_EQ(records[1].details["text"], "处理完成");
   EXPECT_EQ(records[1].details["indicator"], "success");
+  EXPECT_EQ(records[2].details["action"], "dismiss");
+  EXPECT_EQ(records[2].time - records[1].time, std::chrono::milliseconds(1500)) << "on the device clock";
 }
 
 TEST_F(ProgressHUDTest, KeepsTouchesFromTheScreenButNotFromTheBars) {

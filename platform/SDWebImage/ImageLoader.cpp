@@ -67,11 +67,11 @@ void ImageManager::loadImage(const std::string& url, Completion completion) {
   hollin::request(url, hollin::RequestMethod::get, {}, {}, kTimeoutSeconds,
                   [this, url, completion, main](const std::optional<std::string>& data, bool success,
                                                 const std::optional<hollin::HTTPResponse>&,
-                                                const std::optional<std::string>& error) {
+                                                const std::optional<foundation::Error>& error) {
                     std::shared_ptr<ui::Image> image;
                     if (success && data) image = ui::Image::withData(std::vector<uint8_t>(data->begin(), data->end()), url);
                     if (image) store(url, image);
-                    std::string reason = image ? "" : error.value_or("no image data");
+                    std::string reason = image ? "" : error ? error->localizedDescription : "no image data";
                     main->async([image, reason, completion] {
                       if (completion) completion(image, reason);
                     });

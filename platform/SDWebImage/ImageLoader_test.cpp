@@ -1,12 +1,14 @@
 #include "platform/SDWebImage/ImageLoader.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include "platform/network/NetworkSettings.h"
+#include "platform/network/testing/ServerThread.h"
 #include "platform/ui/testing/ScreenTest.h"
 
 namespace sdwebimage {
@@ -20,22 +22,17 @@ class ImageLoaderTest : public ui::testing::ScreenTest {
       ++hits;
       response.set_content("png-" + request.matches[1].str(), "image/png");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
+    running = std::make_unique<network::testing::ServerThread>(server);
+    network::NetworkSettings(*device_).setRoute("images.brenvik.test", running->endpoint());
   }
-  ~ImageLoaderTest() override {
-    server.stop();
-    thread.join();
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::string url(const std::string& path) const { return "http://images.brenvik.test" + path; }
   std::string bytesOf(const std::shared_ptr<ui::Image>& image) const {
     return image ? std::string(image->data().begin(), image->data().end()) : "";
   }
 
   httplib::Server server;
-  int port = 0;
-  std::thread thread;
   std::atomic<int> hits{0};
+  std::unique_ptr<network::testing::ServerThread> running;
 };
 
 TEST_F(ImageLoaderTest, LoadsOnceThenAnswersFromMemory) {

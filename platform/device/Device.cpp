@@ -74,8 +74,12 @@ std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, 
   } else {
     writeDescription(root, description);
   }
-  std::unique_ptr<Clock> clock =
-      clockKind == ClockKind::real ? makeRealClock() : std::make_unique<VirtualClock>();
+  std::unique_ptr<Clock> clock;
+  switch (clockKind) {
+    case ClockKind::real: clock = makeRealClock(); break;
+    case ClockKind::virtualTime: clock = std::make_unique<VirtualClock>(); break;
+    case ClockKind::virtualFromNow: clock = std::make_unique<VirtualClock>(makeRealClock()->now()); break;
+  }
   std::shared_ptr<Device> device(new Device(root, description, std::move(clock)));
   for (const fs::path& dir : {device->applicationsPath(), device->libraryPath(), device->documentsPath(),
                               device->tmpPath(), device->preferencesPath(), device->suitePreferencesPath(),
@@ -131,8 +135,9 @@ std::optional<fs::path> Device::appGroupContainerPath(const std::string& groupId
 }
 
 void Device::record(std::string kind, nlohmann::json details) {
+  const Clock::TimePoint now = clock_->now();
   std::lock_guard lock(recordsMutex_);
-  records_.push_back({std::move(kind), std::move(details)});
+  records_.push_back({std::move(kind), std::move(details), now});
 }
 
 std::vector<Record> Device::records(const std::string& kind) const {

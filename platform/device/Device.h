@@ -55,6 +55,7 @@ inline constexpr const char* kAppGroupIdentifier = "group.com.Mirrowan.Brenvik";
 struct Record {
   std::string kind;
   nlohmann::json details;
+  Clock::TimePoint time{};  // on the device clock
 };
 
 // A simulated phone: its description, its clock, its dispatch queues, its notification centre and
@@ -70,7 +71,10 @@ struct Record {
 //   Safari/                         Safari's settings and content-blocker state
 class Device {
  public:
-  enum class ClockKind { real, virtualTime };
+  // real: the wall clock. virtualTime: stands still from a fixed instant until told to move
+  // (tests). virtualFromNow: the same from the wall-clock time at opening, for a host that moves it
+  // over delays instead of waiting them out (dispatch::Runtime::runUntilSettled).
+  enum class ClockKind { real, virtualTime, virtualFromNow };
 
   // Opens the device stored at `root`, creating it with `fresh` when none is stored there. The
   // calling thread becomes the device's main thread.

@@ -10,6 +10,7 @@ namespace device {
 class VirtualClock final : public Clock {
  public:
   VirtualClock();
+  explicit VirtualClock(TimePoint start) : nanos_(start.time_since_epoch().count()) {}
   TimePoint now() const override { return TimePoint(Duration(nanos_.load())); }
   bool isVirtual() const override { return true; }
   void advance(Duration by) { nanos_ += by.count(); }

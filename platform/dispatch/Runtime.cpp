@@ -21,6 +21,8 @@ void Runtime::runUntilIdle() { core_->runUntilIdle(); }
 
 void Runtime::runFor(double seconds) { core_->runFor(internal::toDuration(seconds)); }
 
+void Runtime::runUntilSettled(double seconds) { core_->runUntilSettled(internal::toDuration(seconds)); }
+
 void Runtime::shutdown() { core_->shutdown(); }
 
 }  // namespace dispatch

@@ -40,6 +40,12 @@ class Runtime {
   // Real clock: runs main-queue work as it comes for `seconds` of wall time.
   void runFor(double seconds);
 
+  // Virtual clock: runs until idle, then moves the clock to each pending deadline within `seconds`,
+  // in deadline order, firing that work and running until idle, and leaves the clock at the last
+  // deadline reached: what a host does after each action instead of waiting delays out. Real
+  // clock: runUntilIdle.
+  void runUntilSettled(double seconds);
+
   // Drops all pending work, wakes sync() callers still waiting (their work does not run), and
   // joins the threads once their current work returns. The queues take no work afterwards.
   void shutdown();

@@ -152,6 +152,28 @@ TEST(RuntimeTest, VirtualTimeMovesOnlyWhenTold) {
   EXPECT_EQ(clock.now(), start + std::chrono::seconds(1));
 }
 
+// A host that skips idle time: delays take no wall time, and work beyond the limit stays pending.
+TEST(RuntimeTest, SettlingMovesTheClockOverDelaysWithinTheLimit) {
+  TemporaryDevice device(device::Device::ClockKind::virtualFromNow);
+  const device::Clock::TimePoint start = device->clock().now();
+  EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - start), std::chrono::minutes(1))
+      << "starts at the wall-clock time";
+
+  std::vector<std::string> fired;
+  Queue::main()->asyncAfter(1.0, [&] {
+    fired.push_back("1.0");
+    Queue::global()->asyncAfter(1.5, [&] { Queue::main()->async([&] { fired.push_back("2.5"); }); });
+  });
+  Queue::main()->asyncAfter(7200, [&] { fired.push_back("7200"); });
+
+  device->dispatch().runUntilSettled(3600);
+  EXPECT_EQ(fired, (std::vector<std::string>{"1.0", "2.5"}));
+  EXPECT_EQ(device->clock().now() - start, std::chrono::milliseconds(2500)) << "the clock stops at the last deadline";
+
+  device->dispatch().runFor(7200);
+  EXPECT_EQ(fired.back(), "7200");
+}
+
 TEST(RuntimeTest, MainQueueRunsOnlyOnTheMainThread) {
   TemporaryDevice device;
   std::exception_ptr error;

@@ -9,11 +9,13 @@
 
 namespace foundation {
 
-// A failure as the platform reports it: a domain, a code within it and a readable description.
+// A failure as the platform reports it: a domain, a code within it and a readable description,
+// with what the layer beneath said (an errno text, a libcurl or OpenSSL message) when there is one.
 struct Error {
   std::string domain;
   long code = 0;
   std::string localizedDescription;
+  std::string cause = {};
 
   friend bool operator==(const Error&, const Error&) = default;
 };

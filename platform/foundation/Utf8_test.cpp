@@ -27,7 +27,7 @@ TEST(Utf8Test, ReplacesEachIllFormedSequenceOnce) {
       {"12345678\xFF" "12345678", "12345678\xEF\xBF\xBD" "12345678"},
   };
   for (const auto& c : cases) {
-    const std::string shown = testing::PrintToString(std::string(c.text));
+    const std::string shown = ::testing::PrintToString(std::string(c.text));
     EXPECT_EQ(repairUtf8(c.text), c.repaired) << shown;
     EXPECT_EQ(isValidUtf8(c.text), c.text == c.repaired) << shown;
     EXPECT_TRUE(isValidUtf8(repairUtf8(c.text))) << shown;

@@ -73,10 +73,12 @@ bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
 // Characters that stand for themselves outside a set.
 constexpr auto kPlain = [] {
   std::array<bool, 256> plain{};
-  constexpr std::string_view kSpecial = ".[]()?*+$^|{}\\";
+  constexpr std::string_view kSpecial = ".[()?*+$^|{\\";
   for (int c = 0x20; c <= 0x7E; ++c) plain[c] = kSpecial.find(static_cast<char>(c)) == std::string_view::npos;
   return plain;
 }();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isAlphanumeric(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -117,6 +119,23 @@ bool readSet(std::string_view pattern, size_t& i) {
   }
   ++i;
   return members > 0;
+}
+
+// Whether the "{" at `i` opens a counted repetition: "{m}", "{m,}" or "{m,n}". Any other "{" is a
+// literal character, as in a browser's regular expressions.
+bool opensCountedRepetition(std::string_view pattern, size_t i) {
+  size_t j = i + 1;
+  auto skipDigits = [&] {
+    const size_t start = j;
+    while (j < pattern.size() && isDigit(pattern[j])) ++j;
+    return j > start;
+  };
+  if (!skipDigits()) return false;
+  if (j < pattern.size() && pattern[j] == ',') {
+    ++j;
+    skipDigits();
+  }
+  return j < pattern.size() && pattern[j] == '}';
 }
 
 // Reads a JSON array of strings whose names are in `table` into a mask of their values.
@@ -256,11 +275,13 @@ bool ContentRuleCompiler::isSupportedUrlFilter(std::string_view pattern) {
         if (i + 1 != pattern.size() || depth != 0) return false;
         ++i;
         break;
+      case '{':
+        if (opensCountedRepetition(pattern, i)) return false;
+        ++i;
+        quantifiable = true;
+        break;
       case '^':
       case '|':
-      case '{':
-      case '}':
-      case ']':
         return false;
       default: {
         char literal;

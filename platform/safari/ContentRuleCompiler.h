@@ -62,10 +62,13 @@ class ContentRuleCompiler {
  public:
   static foundation::Result<std::vector<ContentRule>> compile(std::string_view json);
 
-  // Whether Safari takes `urlFilter` as a "url-filter": printable ASCII made of literal and escaped
+  // Whether Safari takes `urlFilter` as a "url-filter". It reads the text as a browser reads a
+  // regular expression, then keeps to a subset: printable ASCII made of literal and escaped
   // characters, ".", sets "[...]" and "[^...]" with ranges, groups "(...)" and "(?:...)", the
-  // quantifiers "?", "*" and "+", "^" only at the start and "$" only at the end. Built-in classes
-  // ("\d", "\b", ...), back-references, "|", "{m,n}" and lookaround are refused.
+  // quantifiers "?", "*" and "+", "^" only at the start and "$" only at the end. As in a browser,
+  // "[" inside a set and "]", "{" and "}" that close no set and form no counted repetition are
+  // literal characters. Built-in classes ("\d", "\b", ...), back-references, "|", counted
+  // repetition "{m,n}", lookaround, empty sets, reversed ranges and unterminated sets are refused.
   static bool isSupportedUrlFilter(std::string_view urlFilter);
 };
 

@@ -11,12 +11,15 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/simulator/Commands.h"
+#include "platform/simulator/Timeline.h"
 #include "platform/ui/Application.h"
 
 namespace simulator {
 namespace {
 
 constexpr int kUsageError = 2;
+// Delayed work further off than this after an action waits for a later one (or `wait`).
+constexpr double kSettleLimitSeconds = 3600;
 
 int fail(const std::string& message) {
   std::cerr << "Brenvik: " << message << "\n";
@@ -35,34 +38,40 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   std::string deviceDirectory;
   std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;
+  auto clock = device::Device::ClockKind::virtualFromNow;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--device" && i + 1 < argc) {
       deviceDirectory = argv[++i];
+    } else if (argument == "--realtime") {
+      clock = device::Device::ClockKind::real;
     } else if (argument == "--lock-timeout" && i + 1 < argc && device::parseLockTimeout(argv[i + 1])) {
       lockTimeout = *device::parseLockTimeout(argv[++i]);
     } else {
       return fail("unknown argument '" + argument + "'\nusage: " + argv[0] +
-                  " [--device DIR] [--lock-timeout SECONDS]");
+                  " [--device DIR] [--lock-timeout SECONDS] [--realtime]");
     }
   }
   if (deviceDirectory.empty()) return fail("no device: give --device DIR or set BRENVIK_DEVICE");
   auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout);
   if (!lock) return fail(lock.error().localizedDescription);
 
-  auto device = device::Device::open(deviceDirectory, device::Device::ClockKind::real);
+  auto device = device::Device::open(deviceDirectory, clock);
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(executableDirectory());
+  const Timeline launch(*device);
   ui::Application::shared().launch(makeDelegate());
-  device->dispatch().runUntilIdle();
+  device->dispatch().runUntilSettled(kSettleLimitSeconds);
+  std::cout << launch.text() << std::flush;
 
   int status = 0;
   std::string line;
   for (int number = 1; std::getline(std::cin, line); ++number) {
     try {
+      const Timeline action(*device);
       std::string output = runCommand(line);
-      device->dispatch().runUntilIdle();
-      std::cout << output << std::flush;
+      device->dispatch().runUntilSettled(kSettleLimitSeconds);
+      std::cout << output << action.text() << std::flush;
     } catch (const CommandError& error) {
       status = fail("line " + std::to_string(number) + ": " + error.what());
       break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ class CommandError : public std::runtime_error {
 // The words of a command line. Words are separated by spaces or tabs; a word with spaces goes in
 // double quotes, with \" and \\ inside. Throws CommandError on an unterminated quote.
 std::vector<std::string> splitWords(std::string_view line);
+
+// Takes the first word off `line` (as splitWords reads it) and returns it; nothing when only
+// blanks are left.
+std::optional<std::string> takeWord(std::string_view& line);
 
 // The line without surrounding blanks; empty for a blank line or a '#' comment.
 std::string_view trimCommand(std::string_view line);

@@ -1,5 +1,8 @@
 #include "platform/simulator/Commands.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/simulator/internal/CommandTable.h"
 
 namespace simulator {
@@ -12,7 +15,8 @@ using internal::Words;
 const CommandGroup& commands() {
   static const CommandGroup kCommands = [] {
     CommandGroup all;
-    for (CommandGroup group : {internal::screenCommands(), internal::safariCommands()}) {
+    for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
+                               internal::presetCommands()}) {
       all.merge(group);
     }
     return all;
@@ -26,25 +30,57 @@ struct ParsedCommand {
   nlohmann::json payload;
 };
 
+struct NamedCommand {
+  std::string name;
+  const Command* command = nullptr;
+  size_t nameWords = 0;
+};
+
+// The command named by the first word or, for a command of two words, the first two; a
+// CommandError for any other.
+NamedCommand lookUp(const std::string& first, const std::optional<std::string>& second) {
+  if (second) {
+    std::string name = first + " " + *second;
+    if (auto found = commands().find(name); found != commands().end()) return {name, &found->second, 2};
+  }
+  if (auto found = commands().find(first); found != commands().end()) return {first, &found->second, 1};
+  std::string actions;
+  for (const auto& [name, command] : commands()) {
+    if (name.starts_with(first + " ")) actions += (actions.empty() ? "" : ", ") + name.substr(first.size() + 1);
+  }
+  if (actions.empty()) throw CommandError("unknown command '" + first + "'");
+  throw CommandError(first + " takes " + actions);
+}
+
 // Parses and checks a line; an empty result for a blank line or comment.
 ParsedCommand parse(std::string_view line) {
   line = trimCommand(line);
   if (line.empty()) return {};
   const size_t nameEnd = std::min(line.find_first_of(" \t"), line.size());
-  const std::string name(line.substr(0, nameEnd));
-  auto found = commands().find(name);
-  if (found == commands().end()) throw CommandError("unknown command '" + name + "'");
-  const Command& command = found->second;
-  ParsedCommand parsed{&command, {}, nullptr};
+  const std::string first(line.substr(0, nameEnd));
   std::string_view rest = line.substr(nameEnd);
+  std::string_view afterSecond = rest;
+  const std::optional<std::string> second = takeWord(afterSecond);
+  const NamedCommand named = lookUp(first, second);
+  if (named.nameWords == 2) rest = afterSecond;
+  const Command& command = *named.command;
+
+  ParsedCommand parsed{&command, {}, nullptr};
   if (command.takesJSON) {
+    for (size_t i = 0; i < command.arguments; ++i) {
+      std::optional<std::string> word = takeWord(rest);
+      if (!word) throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " word(s) and JSON");
+      parsed.words.push_back(std::move(*word));
+    }
     parsed.payload = nlohmann::json::parse(rest, nullptr, /*allow_exceptions=*/false);
-    if (parsed.payload.is_discarded()) throw CommandError(name + " needs JSON, not '" + std::string(trimCommand(rest)) + "'");
+    if (parsed.payload.is_discarded()) {
+      throw CommandError(named.name + " needs JSON, not '" + std::string(trimCommand(rest)) + "'");
+    }
     return parsed;
   }
   parsed.words = splitWords(rest);
   if (!command.anyArguments && parsed.words.size() != command.arguments) {
-    throw CommandError(name + " takes " + std::to_string(command.arguments) + " argument(s)");
+    throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " argument(s)");
   }
   command.check(parsed.words);
   return parsed;
@@ -64,10 +100,16 @@ std::string quotedIfNeeded(const std::string& word) {
 
 std::string commandLine(const std::vector<std::string>& words) {
   if (words.empty()) return "";
-  auto found = commands().find(words[0]);
-  const bool rawRest = found != commands().end() && found->second.takesJSON;
+  // Words are quoted where needed; the JSON of a command that takes JSON goes as it is.
+  size_t quoted = words.size();
+  try {
+    const NamedCommand named = lookUp(words[0], words.size() > 1 ? std::optional(words[1]) : std::nullopt);
+    if (named.command->takesJSON) quoted = std::min(words.size(), named.nameWords + named.command->arguments);
+  } catch (const CommandError&) {
+    // Checked when the line runs.
+  }
   std::string line = words[0];
-  for (size_t i = 1; i < words.size(); ++i) line += " " + (rawRest ? words[i] : quotedIfNeeded(words[i]));
+  for (size_t i = 1; i < words.size(); ++i) line += " " + (i < quoted ? quotedIfNeeded(words[i]) : words[i]);
   return line;
 }
 

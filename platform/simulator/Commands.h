@@ -21,9 +21,16 @@ namespace simulator {
 //   safari enable NAME|all       turns content blockers on in Safari's settings
 //   safari disable NAME|all      turns them off
 //   web-message JSON             sends the web extension a native message; prints the reply
+//   route HOST|* ADDRESS:PORT    requests to HOST (every host for *) reach a loopback endpoint
+//   route off [HOST]             removes the route of HOST, or every route
+//   trust FILE                   the device trusts the root certificates of a PEM file
+//   network                      the routes, the trusted roots and the connection
+//   preset set NAME JSON         sets a remote preset; the running app sees the arrival
+//   preset unset NAME, preset show
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
-// (ScreenCommands.cpp, SafariCommands.cpp, ...), joined into one table in Commands.cpp.
+// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, PresetCommands.cpp), joined into
+// one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.
 void checkCommand(std::string_view line);

@@ -37,7 +37,9 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   const std::vector<std::string> bad = {
       "dance", "screen now", "tap", "tap a b", "type", "wait soon", "wait -1", "wait 1e9", "wait nan",
       "notify {not json", "notify", "web-message", "safari", "safari reboot", "safari status now",
-      "safari enable", "safari disable a b",
+      "safari enable", "safari disable a b", "route", "route x.test", "route x.test 10.1.1.1:80",
+      "route x.test 127.0.0.1:0", "route \"a b\" 127.0.0.1:80", "route off a b", "trust", "network now", "preset",
+      "preset get X", "preset set", "preset set X", "preset set X {oops", "preset unset", "preset show all",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -47,6 +49,9 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "", "   # a comment", "screen", "tap \"广告 拦截\"", "toggle ads", "type hello", "wait 1.5",
       "notify {\"content\": \"x\", \"ok\": \"OK\"}", "background", "foreground", "safari status",
       "safari enable all", "safari disable Siftwell", "web-message {\"cmd\": \"ping\"}",
+      "route * 127.0.0.1:8443", "route API.brenvik.test [::1]:1", "route off", "route off *", "trust ca.pem",
+      "network", "preset set S.UpdateAlert.Enabled true", "preset set \"a name\" {\"k\": [1, \"v w\"]}",
+      "preset unset X", "preset show",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);
@@ -55,6 +60,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_TRUE(needsApp("tap x"));
   EXPECT_FALSE(needsApp("safari status"));
   EXPECT_FALSE(needsApp("web-message {}"));
+  EXPECT_FALSE(needsApp("route off"));
+  EXPECT_FALSE(needsApp("preset show"));
 }
 
 TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {
@@ -63,6 +70,8 @@ TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {
   EXPECT_EQ(commandLine({"tap", ""}), "tap \"\"");
   EXPECT_EQ(commandLine({"safari", "enable", "all"}), "safari enable all");
   EXPECT_EQ(commandLine({"web-message", "{\"cmd\": \"ping\"}"}), "web-message {\"cmd\": \"ping\"}");
+  EXPECT_EQ(commandLine({"preset", "set", "a name", "{\"k\": \"v w\"}"}), "preset set \"a name\" {\"k\": \"v w\"}");
+  EXPECT_EQ(commandLine({"route", "*", "127.0.0.1:8443"}), "route * 127.0.0.1:8443");
   for (const auto& words : std::vector<std::vector<std::string>>{{"tap", "x \" y"}, {"type", "# not a comment"}}) {
     EXPECT_EQ(splitWords(commandLine(words)), words);
   }

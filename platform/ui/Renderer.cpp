@@ -76,6 +76,24 @@ std::string render(Window& window) {
   return out;
 }
 
+std::string summarize(const View& view, size_t limit) {
+  std::string rendered;
+  renderView(view, 0, rendered);
+  std::string summary;
+  size_t count = 0;
+  for (size_t start = 0; start < rendered.size();) {
+    size_t end = rendered.find('\n', start);
+    if (end == std::string::npos) end = rendered.size();
+    const size_t text = rendered.find_first_not_of(' ', start);
+    if (text < end) {
+      if (count == limit) return summary + ", ...";
+      summary += (count++ == 0 ? "" : ", ") + rendered.substr(text, end - text);
+    }
+    start = end + 1;
+  }
+  return summary;
+}
+
 std::string renderScreen() {
   auto window = Application::shared().keyWindow();
   return window ? render(*window) : std::string();

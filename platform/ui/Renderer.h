@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ui {
@@ -14,5 +15,10 @@ class Window;
 // whatever a full-screen presentation covers, are left out. Lays the window out first.
 std::string renderScreen();
 std::string render(Window& window);
+
+class View;
+// What one view shows, on one line: the elements it renders, joined by ", ", at most `limit` of
+// them and then "...". Names a presented screen or alert in the device tool's timeline.
+std::string summarize(const View& view, size_t limit = 8);
 
 }  // namespace ui

@@ -2,10 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/device/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Nib.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TypeName.h"
@@ -162,6 +164,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   controller->beginAppearanceTransition(true, animated);
   controller->endAppearanceTransition();
   if (covers) context.endAppearanceTransition();
+  device::Device::current().record("present", {{"screen", summarize(*view)}});
   if (completion) completion();
 }
 
@@ -177,6 +180,9 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
   if (chain.empty()) return;
   auto keepSelf = self();
   recordAnimation({"dismiss", chain.front()->typeName(), 0, 0, 0, animated});
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if ((*it)->view_) device::Device::current().record("dismiss", {{"screen", summarize(*(*it)->view_)}});
+  }
   bool uncovers = chain.front()->coversPresentingContent();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->beginAppearanceTransition(false, animated);
   if (uncovers) beginAppearanceTransition(true, animated);

@@ -1,6 +1,6 @@
 // brenvik-device: installs the built Brenvik on a simulated device and runs it.
 //
-//   brenvik-device [--device DIR] [--lock-timeout SECONDS] COMMAND [ARGS]
+//   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]
 //
 //   launch                   launches the app, lets it settle and prints the screen
 //   screen                   the same: what the device shows now
@@ -11,10 +11,20 @@
 //   safari status            one line per content blocker: name, enabled, rules loaded, last error
 //   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
 //   web-message JSON         sends Pagewisp a native message and prints the reply
+//   route HOST|* ADDRESS:PORT
+//                            requests to HOST (any host for *) reach a loopback server
+//   route off [HOST]         removes the route of HOST, or every route
+//   trust FILE.pem           the device trusts the root certificates in FILE
+//   network                  the routes, the trusted roots and the connection
+//   preset set NAME JSON | preset unset NAME | preset show
+//                            the device's remote presets; the running app sees each change
 //
-// The device lives in DIR (default $BRENVIK_DEVICE, else ~/.local/share/brenvik/device) and keeps
-// its state from one run to the next. One process uses a device at a time: another waits up to
-// SECONDS (default 30) for it. Status 2 on a bad command or argument, or "device busy".
+// The app runs on the device clock with idle time skipped: delays take no wall time (--realtime
+// waits them out). After each action the tool prints what appeared, with its device time, and what
+// the app asked of the system. The device lives in DIR (default $BRENVIK_DEVICE, else
+// ~/.local/share/brenvik/device) and keeps its state from one run to the next. One process uses a
+// device at a time: another waits up to SECONDS (default 30) for it. Status 2 on a bad command or
+// argument, or "device busy".
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -45,9 +55,11 @@ namespace fs = std::filesystem;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] COMMAND [ARGS]\n"
+    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]\n"
     "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
-    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON";
+    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
+    "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network |\n"
+    "          preset set NAME JSON | preset unset NAME | preset show";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -103,9 +115,12 @@ void checkLines(const std::vector<std::string>& lines) {
   }
 }
 
-// Safari's settings and the web extension need no running app: the tool acts on the device itself.
-int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines) {
-  auto device = device::Device::open(deviceDirectory, device::Device::ClockKind::real);
+// Safari's settings, the web extension, the network and the presets need no running app: the tool
+// acts on the device itself.
+int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines,
+                bool realtime) {
+  auto device = device::Device::open(deviceDirectory, realtime ? device::Device::ClockKind::real
+                                                               : device::Device::ClockKind::virtualFromNow);
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(app);
   int status = 0;
@@ -125,18 +140,22 @@ int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std:
 }
 
 // Runs the installed app with the lines on its standard input; returns its exit status.
-int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines) {
+int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines,
+           bool realtime) {
   int input[2];
   if (pipe(input) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const std::string executable = (app / "Brenvik").string();
   const std::string device = deviceDirectory.string();
+  std::vector<const char*> arguments = {executable.c_str(), "--device", device.c_str()};
+  if (realtime) arguments.push_back("--realtime");
+  arguments.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (child == 0) {
     dup2(input[0], STDIN_FILENO);
     close(input[0]);
     close(input[1]);
-    execl(executable.c_str(), executable.c_str(), "--device", device.c_str(), static_cast<char*>(nullptr));
+    execv(executable.c_str(), const_cast<char* const*>(arguments.data()));
     std::cerr << "brenvik-device: cannot start " << executable << ": " << std::strerror(errno) << "\n";
     _exit(127);
   }
@@ -165,7 +184,16 @@ int main(int argc, char** argv) {
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {
     std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
-    while (args.size() >= 2 && (args[0] == "--device" || args[0] == "--lock-timeout")) {
+    bool realtime = false;
+    while (!args.empty() && args[0].starts_with("--")) {
+      if (args[0] == "--realtime") {
+        realtime = true;
+        args.erase(args.begin());
+        continue;
+      }
+      if (args.size() < 2 || (args[0] != "--device" && args[0] != "--lock-timeout")) {
+        throw UsageError("unknown option '" + args[0] + "'");
+      }
       if (args[0] == "--device") {
         deviceDirectory = args[1];
       } else if (auto timeout = device::parseLockTimeout(args[1])) {
@@ -192,7 +220,8 @@ int main(int argc, char** argv) {
 
     bool appNeeded = false;
     for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);
-    return appNeeded ? runApp(deviceDirectory, app, lines) : runOnDevice(deviceDirectory, app, lines);
+    return appNeeded ? runApp(deviceDirectory, app, lines, realtime)
+                     : runOnDevice(deviceDirectory, app, lines, realtime);
   } catch (const UsageError& error) {
     std::cerr << "brenvik-device: " << error.what() << "\n" << kUsage << "\n";
     return kUsageError;

@@ -1,6 +1,7 @@
 #include "Brenvik/Main/TabBar/BubbleTabBarController.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Brenvik/Main/Guide/BVGuidanceViewController.h"
 #include "Brenvik/Main/TabBar/BubbleTabBar.h"
@@ -23,6 +24,39 @@ ui::TabBarAppearance blurAppearance(const ui::TraitCollection& traits) {
 
 bool isGuide(const std::shared_ptr<ui::ViewController>& controller) {
   return dynamic_cast<BVGuidanceViewController*>(controller.get()) != nullptr;
+}
+
+// The guide wherever it stands among the controllers presented one over another from the key
+// window's root, if it is up.
+std::shared_ptr<ui::ViewController> presentedGuide() {
+  std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
+  std::shared_ptr<ui::ViewController> controller = window ? window->rootViewController() : nullptr;
+  while (controller) {
+    std::shared_ptr<ui::ViewController> presented = controller->presentedViewController();
+    if (!presented || presented == controller) return nullptr;
+    if (isGuide(presented)) return presented;
+    controller = presented;
+  }
+  return nullptr;
+}
+
+// Dismisses the guide. What was presented over it (a card, an alert) stays over the app: it is
+// presented again at once, in the same order, from the guide's presenter.
+void dismissGuide(const std::shared_ptr<ui::ViewController>& guide) {
+  std::vector<std::shared_ptr<ui::ViewController>> above;
+  for (auto c = guide->presentedViewController(); c && c != guide; c = c->presentedViewController()) {
+    above.push_back(c);
+  }
+  std::shared_ptr<ui::ViewController> presenter = guide->presentingViewController();
+  if (above.empty() || !presenter) {
+    guide->dismiss(true);
+    return;
+  }
+  presenter->dismiss(false);
+  for (const auto& controller : above) {
+    presenter->present(controller, false);
+    presenter = controller;
+  }
 }
 
 // The tab icon that goes with a button's title.
@@ -146,8 +180,8 @@ void BubbleTabBarController::requestBlockerState(const std::string& bundleIdenti
 void BubbleTabBarController::updateGuidancePresentation(const safari::SFSiftwellState& state,
                                                         const std::shared_ptr<int>& enabledCount) {
   if (!state.isEnabled()) {
-    std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
-    if (window && isGuide(topMostController(window->rootViewController()))) return;
+    // Up already, even under a card that came after it.
+    if (presentedGuide()) return;
     auto guide = std::make_shared<BVGuidanceViewController>();
     if (device::systemVersionAtLeast("13.0")) guide->setModalInPresentation(true);
     std::shared_ptr<ui::ViewController> top = hollin::Util::topViewController();
@@ -157,8 +191,7 @@ void BubbleTabBarController::updateGuidancePresentation(const safari::SFSiftwell
   }
   // Answers arrive in any order: the check is complete with its sixth enabled answer.
   if (++*enabledCount != static_cast<int>(kAllBlockerKinds.size())) return;
-  std::shared_ptr<ui::ViewController> top = hollin::Util::topViewController();
-  if (isGuide(top)) top->dismiss(true);
+  if (std::shared_ptr<ui::ViewController> guide = presentedGuide()) dismissGuide(guide);
 }
 
 }  // namespace brenvik

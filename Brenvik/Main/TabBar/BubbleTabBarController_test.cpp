@@ -15,6 +15,7 @@
 #include "Brenvik/Util/BlockExtenionType.h"
 #include "platform/Hollin/UtilScreen.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "Brenvik/Main/testing/AppScreenTest.h"
@@ -221,6 +222,51 @@ TEST_F(SafariStateCheckTest, AnswerOrdersAndFailures) {
       EXPECT_FALSE(ui::driver::swipeDown()) << "the guide cannot be swiped away";
       controller_->dismiss(false);
     }
+  }
+}
+
+// The guide leaves from wherever it stands in the presentation chain; what covered it stays over
+// the app, in the same order, and what it covered stays beneath.
+TEST_F(SafariStateCheckTest, TheGuideLeavesFromUnderWhatCoversIt) {
+  using K = BlockExtenionType;
+  const std::vector<Reply> oneOff = {{K::trackers, Answer::disabled}};
+  const std::vector<BlockExtenionType> kindOrder(kAllBlockerKinds.begin(), kAllBlockerKinds.end());
+  struct Case {
+    const char* name;
+    std::vector<std::string> below;
+    std::vector<std::string> above;
+  };
+  const std::vector<Case> cases = {
+      {"alone", {}, {}},
+      {"over an alert", {"下面"}, {}},
+      {"under a card", {}, {"卡片"}},
+      {"between two alerts", {"下面"}, {"上面"}},
+      {"under a card with its own alert", {}, {"卡片", "卡片上的提示"}},
+  };
+  auto presentOnTop = [](const std::string& title) {
+    hollin::Util::topViewController()->present(std::make_shared<ui::AlertController>(title, "", ui::AlertControllerStyle::alert), false);
+  };
+  auto chain = [this] {
+    std::vector<std::string> titles;
+    for (auto c = controller_->presentedViewController(); c; c = c->presentedViewController()) {
+      titles.push_back(std::dynamic_pointer_cast<BVGuidanceViewController>(c) ? "guide" : c->title());
+    }
+    return titles;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller_->dismiss(false);
+    ui::clearAnimationRecords();
+    for (const std::string& title : c.below) presentOnTop(title);
+    check(oneOff);
+    for (const std::string& title : c.above) presentOnTop(title);
+    check(oneOff);
+    EXPECT_EQ(guidePresentations(), 1) << "the guide is up even when covered";
+
+    check(allEnabled(kindOrder));
+    std::vector<std::string> expected = c.below;
+    expected.insert(expected.end(), c.above.begin(), c.above.end());
+    EXPECT_EQ(chain(), expected);
   }
 }
 

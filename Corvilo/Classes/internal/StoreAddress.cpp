@@ -1,7 +1,7 @@
 #include "Corvilo/Classes/internal/StoreAddress.h"
 
 #include <cctype>
-#include <stdexcept>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -30,12 +30,9 @@ bool isHostAndPort(std::string_view text) {
   return true;
 }
 
-nlohmann::json configuredValue() {
-  try {
-    return foundation::Bundle::main().objectForInfoDictionaryKey(kStoreLookupURLKey);
-  } catch (const std::logic_error&) {
-    return nullptr;  // no main bundle
-  }
+nlohmann::json configuredValue(const std::filesystem::path& frameworkBundle) {
+  std::shared_ptr<foundation::Bundle> bundle = foundation::Bundle::bundleWithPath(frameworkBundle);
+  return bundle ? bundle->objectForInfoDictionaryKey(kStoreLookupURLKey) : nullptr;
 }
 
 }  // namespace
@@ -47,8 +44,8 @@ bool isServiceAddress(std::string_view text) {
   return false;
 }
 
-std::optional<std::string> storeLookupURL() {
-  nlohmann::json value = configuredValue();
+std::optional<std::string> storeLookupURL(const std::filesystem::path& frameworkBundle) {
+  nlohmann::json value = configuredValue(frameworkBundle);
   if (value.is_string() && isServiceAddress(value.get_ref<const std::string&>())) return value.get<std::string>();
   if (value.is_null()) {
     hollin::LLog(std::string("No ") + kStoreLookupURLKey + " configured; the store version check is off");

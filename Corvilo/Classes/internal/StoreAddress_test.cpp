@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Corvilo/Classes/MBunblde.h"
 #include "Corvilo/Classes/testing/CorviloTest.h"
 
 namespace corvilo::internal {
 namespace {
 
-class StoreAddressTest : public testing::CorviloTest {};
+class StoreAddressTest : public testing::CorviloTest {
+ protected:
+  foundation::testing::TemporaryDirectory framework_;
+};
 
-TEST_F(StoreAddressTest, OnlyAServiceAddressInTheMainBundleEnablesTheLookup) {
+TEST_F(StoreAddressTest, OnlyAServiceAddressInTheFrameworkBundleEnablesTheLookup) {
   struct Case {
     const char* name;
     nlohmann::json value;
@@ -33,11 +37,16 @@ TEST_F(StoreAddressTest, OnlyAServiceAddressInTheMainBundleEnablesTheLookup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    nlohmann::json info = {{"CFBundleShortVersionString", "2.0.0"}};
+    nlohmann::json info = {{"CFBundleName", "Corvilo"}};
     if (!c.value.is_null()) info[kStoreLookupURLKey] = c.value;
-    setMainBundle(info);
-    EXPECT_EQ(storeLookupURL(), c.expected);
+    ASSERT_TRUE(foundation::writeFileAtomically(framework_ / "Info.json", info.dump()));
+    EXPECT_EQ(storeLookupURL(framework_.path()), c.expected);
   }
+  EXPECT_EQ(storeLookupURL(framework_ / "missing.framework"), std::nullopt);
+}
+
+TEST_F(StoreAddressTest, TheShippedServiceIsAHostOfOurOwn) {
+  EXPECT_EQ(storeLookupURL(MBunblde::frameworkBundlePath()), "https://store-lookup.brenvik.test");
 }
 
 }  // namespace

@@ -133,17 +133,32 @@ void Core::runFor(device::Clock::Duration span) {
   }
 }
 
-void Core::runForVirtual(device::Clock::Duration span) {
+void Core::settleVirtualLocked(std::unique_lock<std::mutex>& lock, device::Clock::TimePoint end) {
   auto& clock = static_cast<device::VirtualClock&>(clock_);
-  const device::Clock::TimePoint end = clock.now() + span;
-  std::unique_lock lock(mutex_);
   runUntilIdleLocked(lock);
   while (!stopping_ && !delayed_.empty() && delayed_.begin()->first <= end) {
     if (delayed_.begin()->first > clock.now()) clock.set(delayed_.begin()->first);
     runUntilIdleLocked(lock);
   }
+}
+
+void Core::runForVirtual(device::Clock::Duration span) {
+  auto& clock = static_cast<device::VirtualClock&>(clock_);
+  const device::Clock::TimePoint end = clock.now() + span;
+  std::unique_lock lock(mutex_);
+  settleVirtualLocked(lock, end);
   if (clock.now() < end) clock.set(end);
   runUntilIdleLocked(lock);
+}
+
+void Core::runUntilSettled(device::Clock::Duration span) {
+  requireMainThread();
+  std::unique_lock lock(mutex_);
+  if (clock_.isVirtual()) {
+    settleVirtualLocked(lock, clock_.now() + span);
+  } else {
+    runUntilIdleLocked(lock);
+  }
 }
 
 void Core::runForReal(device::Clock::Duration span) {

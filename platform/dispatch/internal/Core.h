@@ -53,6 +53,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
   void runUntilIdle();
   void runFor(device::Clock::Duration span);
+  void runUntilSettled(device::Clock::Duration span);
   // Drops all pending work and joins the threads; again, does nothing.
   void shutdown();
 
@@ -68,6 +69,8 @@ class Core : public std::enable_shared_from_this<Core> {
   bool fireDueLocked();
   void runUntilIdleLocked(std::unique_lock<std::mutex>& lock);
   void runForVirtual(device::Clock::Duration span);
+  // Fires the delayed work due by `end`, moving the virtual clock to each deadline in turn.
+  void settleVirtualLocked(std::unique_lock<std::mutex>& lock, device::Clock::TimePoint end);
   void runForReal(device::Clock::Duration span);
   void workerLoop();
   void timerLoop();

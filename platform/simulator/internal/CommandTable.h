@@ -13,8 +13,9 @@ namespace simulator::internal {
 
 using Words = std::vector<std::string>;
 
-// One device action. A command with `takesJSON` takes the rest of its line as JSON; one with
-// `anyArguments` checks its own word count in `check`; any other takes exactly `arguments` words.
+// One device action, named by one word ("tap") or two ("preset set"). A command with `takesJSON`
+// takes `arguments` words and then the rest of its line as JSON; one with `anyArguments` checks its
+// own word count in `check`; any other takes exactly `arguments` words.
 struct Command {
   size_t arguments = 0;
   bool anyArguments = false;
@@ -29,6 +30,8 @@ using CommandGroup = std::map<std::string, Command>;
 // Each group lives in a file of its own; Commands.cpp joins them.
 CommandGroup screenCommands();
 CommandGroup safariCommands();
+CommandGroup networkCommands();
+CommandGroup presetCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);

@@ -18,10 +18,6 @@
 namespace brenvik {
 namespace {
 
-std::string blockRule(const std::string& domain) {
-  return R"({"action":{"type":"block"},"trigger":{"if-domain":["*)" + domain + R"("],"url-filter":".*"}})";
-}
-
 class DomainListTest : public testing::FilterScreenTest {
  protected:
   void SetUp() override { writeLists(); }
@@ -78,7 +74,7 @@ TEST_F(DomainListTest, TypedLinksAreKeptAsTheirHostNameInLowerCase) {
     SCOPED_TRACE(c.typed);
     addLink(c.typed);
     kept.push_back(c.kept);
-    expectedFile += (expectedFile.empty() ? "" : ",") + blockRule(c.kept);
+    expectedFile += (expectedFile.empty() ? "" : ",") + testing::blockRule(c.kept);
     EXPECT_EQ(stored(BlockList::blacklist), kept);
     EXPECT_EQ(shownRows(), kept);
     EXPECT_TRUE(list_->toolBar()->isHidden());
@@ -163,7 +159,7 @@ TEST_F(DomainListTest, DeletingAMiddleRowKeepsTheOthersInOrder) {
   EXPECT_EQ(stored(BlockList::blacklist), (std::vector<std::string>{"a.example", "c.example"}));
   EXPECT_EQ(shownRows(), (std::vector<std::string>{"a.example", "c.example"}));
   runFor(0.1);
-  EXPECT_EQ(readRules("block_blackList.json"), "[" + blockRule("a.example") + "," + blockRule("c.example") + "]");
+  EXPECT_EQ(readRules("block_blackList.json"), "[" + testing::blockRule("a.example") + "," + testing::blockRule("c.example") + "]");
   EXPECT_EQ(output(BlockExtenionType::custom), readRules("block_blackList.json"));
 
   // Cancelling either step deletes nothing.
@@ -200,7 +196,7 @@ TEST_F(DomainListTest, TwoChangesWithinATenthOfASecondEachSaveTheStoredList) {
   runFor(0.05);
   addLink("b.example");
   runFor(0.05);
-  const std::string both = "[" + blockRule("a.example") + "," + blockRule("b.example") + "]";
+  const std::string both = "[" + testing::blockRule("a.example") + "," + testing::blockRule("b.example") + "]";
   EXPECT_EQ(readRules("block_blackList.json"), both) << "the first save writes the list as stored by then";
   runFor(0.05);
   EXPECT_EQ(readRules("block_blackList.json"), both);
@@ -227,9 +223,9 @@ TEST_F(DomainListTest, TurningAListOnOrOffRebuildsOnlyWhenItHoldsDomains) {
   ui::driver::toggle("启用中");
   EXPECT_EQ(list_->navigationItem().rightBarButtonItem(), nullptr);
   store()->setObject(BVListData({"example.com"}), kBlackListDataKey);
-  writeRules("block_blackList.json", "[" + blockRule("example.com") + "]");
+  writeRules("block_blackList.json", "[" + testing::blockRule("example.com") + "]");
   ui::driver::toggle("停用中");
-  EXPECT_EQ(output(BlockExtenionType::custom), "[" + blockRule("example.com") + "]") << "rebuilt at once";
+  EXPECT_EQ(output(BlockExtenionType::custom), "[" + testing::blockRule("example.com") + "]") << "rebuilt at once";
   EXPECT_EQ(output(BlockExtenionType::ads), std::nullopt) << "only the custom blocker";
 }
 

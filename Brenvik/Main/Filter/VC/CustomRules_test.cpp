@@ -20,10 +20,6 @@ const std::string kAllowExample =
 const std::string kBlockExample =
     R"({"action":{"type":"block"},"trigger":{"if-domain":["*example.com"],"url-filter":".*"}})";
 
-std::string blockRule(const std::string& domain) {
-  return R"({"action":{"type":"block"},"trigger":{"if-domain":["*)" + domain + R"("],"url-filter":".*"}})";
-}
-
 TEST(CustomRulesTest, RuleFilesAreOneRulePerDomainInOrder) {
   struct Case {
     std::vector<std::string> domains;
@@ -37,9 +33,9 @@ TEST(CustomRulesTest, RuleFilesAreOneRulePerDomainInOrder) {
       {{"example.com"}, false, "[" + kBlockExample + "]"},
       {{"b.com", "a.com", "b.com"},
        false,
-       "[" + blockRule("b.com") + "," + blockRule("a.com") + "," + blockRule("b.com") + "]"},
+       "[" + testing::blockRule("b.com") + "," + testing::blockRule("a.com") + "," + testing::blockRule("b.com") + "]"},
       // Stored before links were cut to their host name.
-      {{"https://Ex.com/x"}, false, "[" + blockRule("ex.com") + "]"},
+      {{"https://Ex.com/x"}, false, "[" + testing::blockRule("ex.com") + "]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -72,12 +68,12 @@ TEST_F(CustomRulesSaveTest, SavedListsEndUpInSafari) {
 
   saveCustomRules(false, "block_blackList.json");
   EXPECT_EQ(readRules("block_blackList.json"),
-            "[" + blockRule("tracker.example") + "," + blockRule("ads.example") + "]");
+            "[" + testing::blockRule("tracker.example") + "," + testing::blockRule("ads.example") + "]");
   runFor(2.5);
   saveCustomRules(true, "block_whiteList.json");
   EXPECT_EQ(readRules("block_whiteList.json"), "[" + kAllowExample + "]");
   EXPECT_EQ(output(BlockExtenionType::custom),
-            "[" + blockRule("tracker.example") + "," + blockRule("ads.example") + "," + kAllowExample + "]");
+            "[" + testing::blockRule("tracker.example") + "," + testing::blockRule("ads.example") + "," + kAllowExample + "]");
   EXPECT_EQ(output(BlockExtenionType::ads), "[" + ruleOf("block_ads") + "," + kAllowExample + "]");
   EXPECT_EQ(output(BlockExtenionType::region), "[" + ruleOf("ignore") + "," + kAllowExample + "]");
   EXPECT_EQ(progressLine(), "progress [spinner] \"Safari正在处理规则\"");
@@ -125,7 +121,7 @@ class CustomRulesSaveFailureTest : public testing::FilterScreenTest, public ::te
  protected:
   // The list's rule file as it was before the save, when there is a container.
   std::optional<std::string> arrange() {
-    const std::string previous = "[" + blockRule("previous.example") + "]";
+    const std::string previous = "[" + testing::blockRule("previous.example") + "]";
     switch (GetParam()) {
       case SaveFailure::noSettingsStore:
         breakSettingsStore();

@@ -23,6 +23,11 @@
 
 namespace brenvik::testing {
 
+// The rule the user's block list holds for `domain`.
+inline std::string blockRule(const std::string& domain) {
+  return R"({"action":{"type":"block"},"trigger":{"if-domain":["*)" + domain + R"("],"url-filter":".*"}})";
+}
+
 // A Filter screen in one of the app's navigation controllers, on a device whose rules directory
 // holds a one-rule list for every list key and the ignore list.
 class FilterScreenTest : public AppScreenTest {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Brenvik/Main/Home/View/BVHomeMonitorView.h"
@@ -15,6 +16,13 @@ namespace brenvik {
 class BVHomeTopView : public ui::View {
  public:
   BVHomeTopView();
+
+  // Run by didTapAllowBtn when set. No control of the header sends that action, and nothing sets
+  // the handler yet.
+  std::function<void()> actionHandler;
+  void didTapAllowBtn() const {
+    if (actionHandler) actionHandler();
+  }
 
   const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<ui::Label>& tipsLabel() const { return tipsLabel_; }

@@ -16,6 +16,11 @@ class BvMarket {
   // preset store for this application version. Called once by the launch.
   void setupServices();
 
+  // The launch registers these for the application's finished-launching and will-enter-foreground
+  // notifications; neither does anything.
+  void appDidFinishLaunching() {}
+  void appWillEnterForeground() {}
+
  private:
   BvMarket() = default;
 };

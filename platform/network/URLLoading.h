@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/network/Request.h"
+
+namespace network {
+
+// Sends one request through the current device's network and waits for the answer: the one way by
+// which every request of the app, Corvilo and the client library leaves the app. Any thread.
+//
+// The device resolves no name. A request reaches a server only through the route its host has in
+// the device's NetworkSettings (or the "*" route), to a loopback endpoint; without one it fails at
+// once with kURLErrorCannotFindHost and a log line, and nothing leaves the machine. https is
+// verified against the URL's host name and the device's trusted roots, never switched off.
+// Redirects (at most 5) go the same way, each routed anew; 301, 302 and 303 go on as GET. The
+// time-out covers the whole exchange. An answer of any status is a Response; every other outcome
+// is an error of kURLErrorDomain whose cause says what went wrong. A header name holding ":" or
+// a header holding a line break is refused (kURLErrorBadURL) before anything is sent.
+foundation::Result<Response> send(const Request& request);
+
+}  // namespace network

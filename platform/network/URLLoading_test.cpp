@@ -1,0 +1,153 @@
+#include "platform/network/URLLoading.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/network/NetworkSettings.h"
+#include "platform/network/URLError.h"
+#include "platform/network/testing/LoopbackHTTPSServer.h"
+#include "platform/network/testing/ServerThread.h"
+
+namespace network {
+namespace {
+
+// Fails the test when the request did not fail with `code`.
+void expectFailure(const foundation::Result<Response>& result, URLErrorCode code) {
+  ASSERT_FALSE(result) << "status " << result.value().statusCode;
+  EXPECT_EQ(result.error().domain, kURLErrorDomain);
+  EXPECT_EQ(result.error().code, code) << result.error().cause;
+}
+
+Request get(std::string url, double timeout = 10) { return Request{std::move(url), Method::get, {}, {}, timeout}; }
+
+class URLLoadingTest : public ::testing::Test {
+ protected:
+  URLLoadingTest() {
+    https_.server().Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
+      ++requests_;
+      response.set_content("hello " + request.get_header_value("Host"), "text/plain");
+    });
+    https_.start();
+  }
+  NetworkSettings settings() const { return NetworkSettings(*device_); }
+
+  device::testing::TemporaryDevice device_;
+  std::atomic<int> requests_{0};
+  testing::LoopbackHTTPSServer https_{{"api.brenvik.test"}};
+};
+
+TEST_F(URLLoadingTest, ARoutedRequestSucceedsOnlyWhenTheDeviceTrustsTheServersRoot) {
+  ASSERT_TRUE(settings().setRoute("api.brenvik.test", https_.endpoint()));
+  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+
+  ASSERT_TRUE(settings().trust(testing::TestAuthority("Someone Else").pem()));
+  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(requests_, 0);
+
+  ASSERT_TRUE(settings().trust(https_.authority().pem()));
+  foundation::Result<Response> answer = send(get("https://api.brenvik.test/hello"));
+  ASSERT_TRUE(answer) << answer.error().cause;
+  EXPECT_EQ(answer.value().statusCode, 200);
+  EXPECT_EQ(answer.value().body, "hello api.brenvik.test") << "the server sees the original host";
+  EXPECT_EQ(answer.value().url, "https://api.brenvik.test/hello");
+}
+
+TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {
+  https_.serveOnDevice(*device_, "*");
+  ASSERT_TRUE(send(get("https://api.brenvik.test/hello")));
+  expectFailure(send(get("https://other.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+  expectFailure(send(get("https://127.0.0.1/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(requests_, 1);
+}
+
+TEST_F(URLLoadingTest, AnUnroutedHostFailsAtOnceWithoutALookup) {
+  httplib::Server plain;
+  plain.Get("/hello", [this](const httplib::Request&, httplib::Response& response) {
+    ++requests_;
+    response.set_content("hello", "text/plain");
+  });
+  testing::ServerThread running(plain);
+  ASSERT_TRUE(settings().setRoute("api.brenvik.test", running.endpoint()));
+  // Each of these would reach the server (or another machine) if the device looked the name up.
+  const std::string port = std::to_string(running.port());
+  const std::string urls[] = {"http://localhost:" + port + "/hello", "http://127.0.0.1:" + port + "/hello",
+                              "http://other.brenvik.test/hello", "https://example.com/"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    foundation::Result<Response> answer = send(get(url));
+    expectFailure(answer, kURLErrorCannotFindHost);
+    EXPECT_NE(answer.error().cause.find("no route to"), std::string::npos);
+  }
+  EXPECT_EQ(requests_, 0);
+  EXPECT_TRUE(send(get("http://api.brenvik.test/hello")));
+}
+
+TEST_F(URLLoadingTest, RedirectsAreRoutedAnewAndPostsTurnIntoGets) {
+  httplib::Server plain;
+  plain.Post("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/echo"); });
+  plain.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.method + " [" + request.body + "]", "text/plain");
+  });
+  plain.Get("/away", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("http://unrouted.brenvik.test/echo");
+  });
+  plain.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
+  testing::ServerThread running(plain);
+  ASSERT_TRUE(settings().setRoute("plain.brenvik.test", running.endpoint()));
+
+  foundation::Result<Response> moved =
+      send(Request{"http://plain.brenvik.test/moved", Method::post, {{"Content-Type", "text/plain"}}, "body", 10});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved.value().body, "GET []");
+  EXPECT_EQ(moved.value().url, "http://plain.brenvik.test/echo");
+  expectFailure(send(get("http://plain.brenvik.test/away")), kURLErrorCannotFindHost);
+  expectFailure(send(get("http://plain.brenvik.test/loop")), kURLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(URLLoadingTest, TheTimeOutEndsARequestWithoutAnAnswer) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  httplib::Server plain;
+  plain.Get("/hang", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+  });
+  {
+    testing::ServerThread running(plain);
+    ASSERT_TRUE(settings().setRoute("*", running.endpoint()));
+    expectFailure(send(get("http://slow.brenvik.test/hang", 0.2)), kURLErrorTimedOut);
+    std::lock_guard lock(mutex);
+    release = true;
+    released.notify_all();
+  }
+}
+
+TEST_F(URLLoadingTest, BadRequestsAreRefusedBeforeAnythingIsSent) {
+  https_.serveOnDevice(*device_, "*");
+  const struct {
+    const char* name;
+    Request request;
+    URLErrorCode code;
+  } cases[] = {
+      {"not a URL", get("no url"), kURLErrorBadURL},
+      {"another scheme", get("file:///etc/passwd"), kURLErrorUnsupportedURL},
+      {"a line break in the URL", get("https://api.brenvik.test/hello\r\nX: y"), kURLErrorBadURL},
+      {"a line break in a header", {"https://api.brenvik.test/hello", Method::get, {{"X", "a\r\nB: c"}}}, kURLErrorBadURL},
+      {"a colon in a header name", {"https://api.brenvik.test/hello", Method::get, {{"X:Y", "a"}}}, kURLErrorBadURL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectFailure(send(c.request), c.code);
+  }
+  EXPECT_EQ(requests_, 0);
+}
+
+}  // namespace
+}  // namespace network

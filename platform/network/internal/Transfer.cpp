@@ -1,0 +1,161 @@
+#include "platform/network/internal/Transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/network/URLError.h"
+
+namespace network::internal {
+namespace {
+
+constexpr size_t kMaxBodyBytes = 64 << 20;
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct URLDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+using URLHandle = std::unique_ptr<CURLU, URLDeleter>;
+using CurlText = std::unique_ptr<char, TextDeleter>;
+
+void initializeCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lowerCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+  char* raw = nullptr;
+  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) return std::nullopt;
+  CurlText text(raw);
+  return std::string(text.get());
+}
+
+bool append(List& list, const std::string& line) {
+  curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+  if (extended == nullptr) return false;
+  static_cast<void>(list.release());
+  list.reset(extended);
+  return true;
+}
+
+struct BodySink {
+  std::string body;
+  bool overflowed = false;
+};
+
+size_t collectBody(char* bytes, size_t size, size_t count, void* context) {
+  auto* sink = static_cast<BodySink*>(context);
+  const size_t length = size * count;
+  if (sink->body.size() + length > kMaxBodyBytes) {
+    sink->overflowed = true;
+    return 0;
+  }
+  sink->body.append(bytes, length);
+  return length;
+}
+
+URLErrorCode codeFor(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
+    case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+    case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return kURLErrorServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return kURLErrorNetworkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY: return kURLErrorBadServerResponse;
+    default: return kURLErrorUnknown;
+  }
+}
+
+}  // namespace
+
+foundation::Result<Target> parseTarget(const std::string& url) {
+  initializeCurlOnce();
+  URLHandle parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return urlError(kURLErrorBadURL, "not a URL: " + url);
+  }
+  std::optional<std::string> scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
+  std::optional<std::string> host = urlPart(parsed.get(), CURLUPART_HOST);
+  if (!scheme || (lowerCased(*scheme) != "http" && lowerCased(*scheme) != "https")) {
+    return urlError(kURLErrorUnsupportedURL, "only http and https are loaded: " + url);
+  }
+  if (!host || host->empty()) return urlError(kURLErrorBadURL, "no host in " + url);
+  return Target{lowerCased(*scheme), lowerCased(*host)};
+}
+
+foundation::Result<HopAnswer> transfer(const Hop& hop) {
+  initializeCurlOnce();
+  EasyHandle curl(curl_easy_init());
+  List headers;
+  List connectTo;
+  if (!curl || !append(connectTo, "::" + hop.endpoint.text())) return urlError(kURLErrorUnknown, "cannot start a request");
+  for (const auto& [name, value] : hop.headers) {
+    if (!append(headers, name + ": " + value)) return urlError(kURLErrorUnknown, "cannot start a request");
+  }
+
+  CURL* handle = curl.get();
+  BodySink sink;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, hop.timeLeft.count())));
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collectBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  curl_blob roots{const_cast<char*>(hop.trustedRoots.data()), hop.trustedRoots.size(), CURL_BLOB_NOCOPY};
+  if (!hop.trustedRoots.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+  if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  if (hop.method == Method::post) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, hop.body.c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(handle);
+  if (sink.overflowed) return urlError(kURLErrorDataLengthExceedsMaximum, "more than 64 MiB in the answer");
+  if (code != CURLE_OK) return urlError(codeFor(code), errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+
+  HopAnswer answer;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.statusCode);
+  char* redirect = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect);
+  if (redirect != nullptr) answer.redirectURL = redirect;
+  answer.body = std::move(sink.body);
+  return answer;
+}
+
+}  // namespace network::internal

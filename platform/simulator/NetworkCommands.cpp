@@ -1,0 +1,81 @@
+// The device's network: its routes to loopback servers and the root certificates it trusts.
+
+#include <string>
+
+#include "platform/device/Device.h"
+#include "platform/foundation/Files.h"
+#include "platform/network/NetworkSettings.h"
+#include "platform/simulator/internal/CommandTable.h"
+
+namespace simulator::internal {
+namespace {
+
+network::NetworkSettings settings() { return network::NetworkSettings(device::Device::current()); }
+
+// The value, or the failure as a command error: the tool ends with status 2 and nothing changed.
+template <typename T>
+T orFail(foundation::Result<T> result) {
+  if (!result) {
+    const foundation::Error& error = result.error();
+    throw CommandError(error.cause.empty() ? error.localizedDescription
+                                           : error.localizedDescription + ": " + error.cause);
+  }
+  return std::move(result).value();
+}
+
+void checkRoute(const Words& words) {
+  const bool off = !words.empty() && words[0] == "off";
+  if (off ? words.size() > 2 : words.size() != 2) throw CommandError("route takes HOST|* ADDRESS:PORT or off [HOST]");
+  if (off && words.size() == 2) orFail(network::parseRouteHost(words[1]));
+  if (!off) {
+    orFail(network::parseRouteHost(words[0]));
+    orFail(network::parseEndpoint(words[1]));
+  }
+}
+
+std::string runRoute(const Words& words) {
+  if (words[0] != "off") {
+    network::Route route = orFail(settings().setRoute(words[0], words[1]));
+    return "route " + route.host + " -> " + route.endpoint.text() + "\n";
+  }
+  if (words.size() == 2) {
+    network::Route route = orFail(settings().removeRoute(words[1]));
+    return "route " + route.host + " off\n";
+  }
+  return std::to_string(orFail(settings().removeAllRoutes())) + " route(s) off\n";
+}
+
+std::string runTrust(const std::string& file) {
+  std::optional<std::string> pem = foundation::readFile(file);
+  if (!pem) throw CommandError("cannot read '" + file + "'");
+  std::string out;
+  for (const network::Certificate& root : orFail(settings().trust(*pem))) {
+    out += "trusted " + root.subject + "  sha256 " + root.fingerprint + "\n";
+  }
+  return out;
+}
+
+std::string describeNetwork() {
+  const network::NetworkSettings current = settings();
+  std::string out;
+  for (const network::Route& route : current.routes()) out += "route " + route.host + " -> " + route.endpoint.text() + "\n";
+  if (out.empty()) out += "route none: no request leaves the device\n";
+  const std::vector<network::Certificate> roots = current.trustedRoots();
+  for (const network::Certificate& root : roots) out += "trusted " + root.subject + "  sha256 " + root.fingerprint + "\n";
+  if (roots.empty()) out += "trusted none\n";
+  out += "connection always on\n";
+  return out;
+}
+
+}  // namespace
+
+CommandGroup networkCommands() {
+  return {
+      {"route",
+       {.anyArguments = true, .check = checkRoute, .run = [](const Words& a, const auto&) { return runRoute(a); }}},
+      {"trust", {.arguments = 1, .run = [](const Words& a, const auto&) { return runTrust(a[0]); }}},
+      {"network", {.run = [](const Words&, const auto&) { return describeNetwork(); }}},
+  };
+}
+
+}  // namespace simulator::internal

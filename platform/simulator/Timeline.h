@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/device/Clock.h"
+
+namespace device {
+class Device;
+}
+
+namespace simulator {
+
+// What a person saw on the device from a mark on, in order, each with its device time since the
+// mark: progress displays (indicator and text), screens and alerts presented and dismissed, haptic
+// signals. Then what the app asked of the system in that time, one line each: URLs opened, review
+// requests, share sheets, feedback mails and store pages, the kind and then the details as compact
+// JSON.
+//
+//   +0.0s  progress [spinner] "Safari正在处理规则"
+//   +1.0s  progress [success] "处理完成"
+//   +1.0s  haptic notification success
+//   +2.5s  progress dismissed
+//   openURL {"opened":true,"options":{},"url":"https://example.com"}
+class Timeline {
+ public:
+  // Marks now: what the device recorded before is left out.
+  explicit Timeline(const device::Device& device);
+
+  std::string text() const;
+
+ private:
+  const device::Device& device_;
+  const size_t firstRecord_;
+  const device::Clock::TimePoint start_;
+};
+
+}  // namespace simulator
