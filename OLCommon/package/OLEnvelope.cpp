@@ -1,8 +1,6 @@
 #include "OLCommon/package/OLEnvelope.h"
 
-#include "OLCommon/package/WireDescription.h"
-#include "OLCommon/package/WireError.h"
-#include "OLCommon/package/internal/WireConversion.h"
+#include "OLCommon/package/internal/WireStructImpl.h"
 
 namespace olcommon {
 
@@ -22,37 +20,20 @@ OLEnvelope::OLEnvelope(std::string version, std::string address, std::string sig
   setCodex(codex);
 }
 
-foundation::Result<void> OLEnvelope::read(std::string_view bytes) {
-  return internal::readWire<generated::OLEnvelope>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLEnvelope::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("version", self.version_, Presence::required)
+      .field("address", self.address_, Presence::required)
+      .field("signature", self.signature_, Presence::required)
+      .field("serial_num", self.serial_num_, Presence::required)
+      .field("ts_secs", self.ts_secs_, Presence::required)
+      .field("length", self.length_, Presence::required)
+      .bytes("entity", self.entity_, Presence::required)
+      .field("guid", self.guid_, Presence::required)
+      .field("checksum", self.checksum_, Presence::required)
+      .field("codex", self.codex_, Presence::optional);
 }
 
-foundation::Result<std::string> OLEnvelope::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLEnvelope::validate() const {
-  return checkRequiredFields({{"version", versionIsSet()},
-                              {"address", addressIsSet()},
-                              {"signature", signatureIsSet()},
-                              {"serial_num", serial_numIsSet()},
-                              {"ts_secs", ts_secsIsSet()},
-                              {"length", lengthIsSet()},
-                              {"entity", entityIsSet()},
-                              {"guid", guidIsSet()},
-                              {"checksum", checksumIsSet()}});
-}
-
-std::string OLEnvelope::description() const {
-  return WireDescription("OLEnvelope")
-      .string("version", version())
-      .string("address", address())
-      .string("signature", signature())
-      .integer("serial_num", serial_num())
-      .integer("ts_secs", ts_secs())
-      .integer("length", length())
-      .bytes("entity", entity())
-      .string("guid", guid())
-      .string("checksum", checksum())
-      .integer("codex", codex())
-      .text();
-}
+template class WireStruct<OLEnvelope>;
 
 }  // namespace olcommon

@@ -2,33 +2,21 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "OLCommon/package/WireField.h"
-#include "platform/foundation/Error.h"
+#include "OLCommon/package/WireStruct.h"
 
 // The wire structs (this header, OLTImprint.h, OLTResponse.h, OLTIdTracking.h) are plain values:
 // every field has a value and an "is set" flag. The default constructor leaves every field unset;
 // the other constructor takes every field in id order and sets each. Per field `name()`,
 // `setName(value)` (which marks it set), `nameIsSet()` and `unsetName()` (which clears value and
-// flag). Every struct also offers:
-//
-//   read(bytes)    Decodes the binary encoding into this struct, starting from all fields unset.
-//                  Fields that are missing stay unset; unknown fields and fields of the wrong type
-//                  are skipped. Bad bytes (truncated, hostile sizes, nesting too deep) give an
-//                  error in the serialiser's domains (WireError.h), and the fields read before the
-//                  failure stay set. Memory stays proportional to the input. Never throws.
-//   write()        The binary encoding of the fields that are set, in id order.
-//   validate()     The error for the first required field, in id order, that is not set. Neither
-//                  read nor write calls it.
-//   description()  Name(field:value,...) for logs (WireDescription.h).
-//
-// Values may be used from any thread; one value is not to be changed by two threads at once.
+// flag). Encoding, validation, description and archiving: WireStruct.h. Threads as with a standard
+// container: const use from any thread, no change while another thread uses the value.
 namespace olcommon {
 
 // The upload unit: one deflated and possibly encrypted report body with what the service needs
 // to check it.
-class OLEnvelope {
+class OLEnvelope : public WireStruct<OLEnvelope> {
  public:
   OLEnvelope() = default;
   OLEnvelope(std::string version, std::string address, std::string signature,
@@ -87,14 +75,14 @@ class OLEnvelope {
   bool codexIsSet() const { return codex_.isSet(); }
   void unsetCodex() { codex_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLEnvelope&, const OLEnvelope&) = default;
 
  private:
+  friend WireStruct<OLEnvelope>;
+  static constexpr const char* kStructName = "OLEnvelope";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<std::string> version_;
   WireField<std::string> address_;
   WireField<std::string> signature_;

@@ -1,8 +1,6 @@
 #include "OLCommon/package/OLTIdTracking.h"
 
-#include "OLCommon/package/WireDescription.h"
-#include "OLCommon/package/WireError.h"
-#include "OLCommon/package/internal/WireConversion.h"
+#include "OLCommon/package/internal/WireStructImpl.h"
 
 namespace olcommon {
 
@@ -12,24 +10,14 @@ OLTIdSnapshot::OLTIdSnapshot(std::string identity, std::int64_t ts, std::int32_t
   setVersion(version);
 }
 
-foundation::Result<void> OLTIdSnapshot::read(std::string_view bytes) {
-  return internal::readWire<generated::IdSnapshot>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTIdSnapshot::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("identity", self.identity_, Presence::required)
+      .field("ts", self.ts_, Presence::required)
+      .field("version", self.version_, Presence::required);
 }
 
-foundation::Result<std::string> OLTIdSnapshot::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLTIdSnapshot::validate() const {
-  return checkRequiredFields(
-      {{"identity", identityIsSet()}, {"ts", tsIsSet()}, {"version", versionIsSet()}});
-}
-
-std::string OLTIdSnapshot::description() const {
-  return WireDescription("IdSnapshot")
-      .string("identity", identity())
-      .integer("ts", ts())
-      .integer("version", version())
-      .text();
-}
+template class WireStruct<OLTIdSnapshot>;
 
 OLTIdJournal::OLTIdJournal(std::string domain, std::string old_id, std::string new_id,
                            std::int64_t ts) {
@@ -39,25 +27,15 @@ OLTIdJournal::OLTIdJournal(std::string domain, std::string old_id, std::string n
   setTs(ts);
 }
 
-foundation::Result<void> OLTIdJournal::read(std::string_view bytes) {
-  return internal::readWire<generated::IdJournal>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTIdJournal::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("domain", self.domain_, Presence::required)
+      .field("old_id", self.old_id_, Presence::optional)
+      .field("new_id", self.new_id_, Presence::required)
+      .field("ts", self.ts_, Presence::required);
 }
 
-foundation::Result<std::string> OLTIdJournal::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLTIdJournal::validate() const {
-  return checkRequiredFields(
-      {{"domain", domainIsSet()}, {"new_id", new_idIsSet()}, {"ts", tsIsSet()}});
-}
-
-std::string OLTIdJournal::description() const {
-  return WireDescription("IdJournal")
-      .string("domain", domain())
-      .string("old_id", old_id())
-      .string("new_id", new_id())
-      .integer("ts", ts())
-      .text();
-}
+template class WireStruct<OLTIdJournal>;
 
 OLTIdTracking::OLTIdTracking(Snapshots snapshots, Journals journals, std::string checksum) {
   setSnapshots(std::move(snapshots));
@@ -65,22 +43,13 @@ OLTIdTracking::OLTIdTracking(Snapshots snapshots, Journals journals, std::string
   setChecksum(std::move(checksum));
 }
 
-foundation::Result<void> OLTIdTracking::read(std::string_view bytes) {
-  return internal::readWire<generated::IdTracking>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTIdTracking::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("snapshots", self.snapshots_, Presence::required)
+      .field("journals", self.journals_, Presence::optional)
+      .field("checksum", self.checksum_, Presence::optional);
 }
 
-foundation::Result<std::string> OLTIdTracking::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLTIdTracking::validate() const {
-  return checkRequiredFields({{"snapshots", snapshotsIsSet()}});
-}
-
-std::string OLTIdTracking::description() const {
-  return WireDescription("IdTracking")
-      .map("snapshots", snapshots())
-      .list("journals", journals())
-      .string("checksum", checksum())
-      .text();
-}
+template class WireStruct<OLTIdTracking>;
 
 }  // namespace olcommon

@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "OLCommon/package/WireField.h"
-#include "platform/foundation/Error.h"
+#include "OLCommon/package/WireStruct.h"
 
 // The record of the device identifiers seen and their changes, as the settings cache keeps it.
 // Times are milliseconds since 1970. See OLEnvelope.h for what every wire struct offers.
 namespace olcommon {
 
 // The identifier last seen in one identifier domain, and how many times it has changed.
-class OLTIdSnapshot {
+class OLTIdSnapshot : public WireStruct<OLTIdSnapshot> {
  public:
   OLTIdSnapshot() = default;
   OLTIdSnapshot(std::string identity, std::int64_t ts, std::int32_t version);
@@ -34,21 +33,21 @@ class OLTIdSnapshot {
   bool versionIsSet() const { return version_.isSet(); }
   void unsetVersion() { version_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTIdSnapshot&, const OLTIdSnapshot&) = default;
 
  private:
+  friend WireStruct<OLTIdSnapshot>;
+  static constexpr const char* kStructName = "IdSnapshot";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<std::string> identity_;
   WireField<std::int64_t> ts_;
   WireField<std::int32_t> version_;
 };
 
 // One change of a domain's identifier; a first sighting has no old_id.
-class OLTIdJournal {
+class OLTIdJournal : public WireStruct<OLTIdJournal> {
  public:
   OLTIdJournal() = default;
   OLTIdJournal(std::string domain, std::string old_id, std::string new_id, std::int64_t ts);
@@ -73,14 +72,14 @@ class OLTIdJournal {
   bool tsIsSet() const { return ts_.isSet(); }
   void unsetTs() { ts_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTIdJournal&, const OLTIdJournal&) = default;
 
  private:
+  friend WireStruct<OLTIdJournal>;
+  static constexpr const char* kStructName = "IdJournal";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<std::string> domain_;
   WireField<std::string> old_id_;
   WireField<std::string> new_id_;
@@ -88,7 +87,7 @@ class OLTIdJournal {
 };
 
 // Snapshots by identifier domain, the changes since the last accepted upload, and a checksum.
-class OLTIdTracking {
+class OLTIdTracking : public WireStruct<OLTIdTracking> {
  public:
   using Snapshots = std::map<std::string, OLTIdSnapshot>;
   using Journals = std::vector<OLTIdJournal>;
@@ -111,14 +110,14 @@ class OLTIdTracking {
   bool checksumIsSet() const { return checksum_.isSet(); }
   void unsetChecksum() { checksum_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTIdTracking&, const OLTIdTracking&) = default;
 
  private:
+  friend WireStruct<OLTIdTracking>;
+  static constexpr const char* kStructName = "IdTracking";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<Snapshots> snapshots_;
   WireField<Journals> journals_;
   WireField<std::string> checksum_;

@@ -1,8 +1,6 @@
 #include "OLCommon/package/OLTImprint.h"
 
-#include "OLCommon/package/WireDescription.h"
-#include "OLCommon/package/WireError.h"
-#include "OLCommon/package/internal/WireConversion.h"
+#include "OLCommon/package/internal/WireStructImpl.h"
 
 namespace olcommon {
 
@@ -12,25 +10,14 @@ OLTImprintValue::OLTImprintValue(std::string value, std::int64_t ts, std::string
   setGuid(std::move(guid));
 }
 
-foundation::Result<void> OLTImprintValue::read(std::string_view bytes) {
-  return internal::readWire<generated::ImprintValue>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTImprintValue::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("value", self.value_, Presence::optional)
+      .field("ts", self.ts_, Presence::required)
+      .field("guid", self.guid_, Presence::required);
 }
 
-foundation::Result<std::string> OLTImprintValue::write() const {
-  return internal::writeWire(*this);
-}
-
-foundation::Result<void> OLTImprintValue::validate() const {
-  return checkRequiredFields({{"ts", tsIsSet()}, {"guid", guidIsSet()}});
-}
-
-std::string OLTImprintValue::description() const {
-  return WireDescription("ImprintValue")
-      .string("value", value())
-      .integer("ts", ts())
-      .string("guid", guid())
-      .text();
-}
+template class WireStruct<OLTImprintValue>;
 
 OLTImprint::OLTImprint(Property property, std::int32_t version, std::string checksum) {
   setProperty(std::move(property));
@@ -38,23 +25,13 @@ OLTImprint::OLTImprint(Property property, std::int32_t version, std::string chec
   setChecksum(std::move(checksum));
 }
 
-foundation::Result<void> OLTImprint::read(std::string_view bytes) {
-  return internal::readWire<generated::Imprint>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTImprint::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("property", self.property_, Presence::required)
+      .field("version", self.version_, Presence::required)
+      .field("checksum", self.checksum_, Presence::required);
 }
 
-foundation::Result<std::string> OLTImprint::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLTImprint::validate() const {
-  return checkRequiredFields(
-      {{"property", propertyIsSet()}, {"version", versionIsSet()}, {"checksum", checksumIsSet()}});
-}
-
-std::string OLTImprint::description() const {
-  return WireDescription("Imprint")
-      .map("property", property())
-      .integer("version", version())
-      .string("checksum", checksum())
-      .text();
-}
+template class WireStruct<OLTImprint>;
 
 }  // namespace olcommon

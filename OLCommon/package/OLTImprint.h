@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 
 #include "OLCommon/package/WireField.h"
-#include "platform/foundation/Error.h"
+#include "OLCommon/package/WireStruct.h"
 
 // The server's key/value set ("imprint"), as it arrives in an upload answer and as the settings
 // cache keeps it. See OLEnvelope.h for what every wire struct offers.
@@ -14,7 +13,7 @@ namespace olcommon {
 
 // One imprint entry: its text (unset when the server withdraws the key), the time it was given
 // (milliseconds since 1970) and the guid it came with.
-class OLTImprintValue {
+class OLTImprintValue : public WireStruct<OLTImprintValue> {
  public:
   OLTImprintValue() = default;
   OLTImprintValue(std::string value, std::int64_t ts, std::string guid);
@@ -34,21 +33,21 @@ class OLTImprintValue {
   bool guidIsSet() const { return guid_.isSet(); }
   void unsetGuid() { guid_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTImprintValue&, const OLTImprintValue&) = default;
 
  private:
+  friend WireStruct<OLTImprintValue>;
+  static constexpr const char* kStructName = "ImprintValue";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<std::string> value_;
   WireField<std::int64_t> ts_;
   WireField<std::string> guid_;
 };
 
 // The whole set: entries by key, the set's version and its checksum.
-class OLTImprint {
+class OLTImprint : public WireStruct<OLTImprint> {
  public:
   using Property = std::map<std::string, OLTImprintValue>;
 
@@ -70,14 +69,14 @@ class OLTImprint {
   bool checksumIsSet() const { return checksum_.isSet(); }
   void unsetChecksum() { checksum_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTImprint&, const OLTImprint&) = default;
 
  private:
+  friend WireStruct<OLTImprint>;
+  static constexpr const char* kStructName = "Imprint";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<Property> property_;
   WireField<std::int32_t> version_;
   WireField<std::string> checksum_;

@@ -1,8 +1,6 @@
 #include "OLCommon/package/OLTResponse.h"
 
-#include "OLCommon/package/WireDescription.h"
-#include "OLCommon/package/WireError.h"
-#include "OLCommon/package/internal/WireConversion.h"
+#include "OLCommon/package/internal/WireStructImpl.h"
 
 namespace olcommon {
 
@@ -12,22 +10,13 @@ OLTResponse::OLTResponse(std::int32_t resp_code, std::string msg, OLTImprint imp
   setImprint(std::move(imprint));
 }
 
-foundation::Result<void> OLTResponse::read(std::string_view bytes) {
-  return internal::readWire<generated::Response>(bytes, *this);
+template <typename Self, typename Visitor>
+void OLTResponse::visitFields(Self& self, Visitor& visitor) {
+  visitor.field("resp_code", self.resp_code_, Presence::required)
+      .field("msg", self.msg_, Presence::optional)
+      .field("imprint", self.imprint_, Presence::optional);
 }
 
-foundation::Result<std::string> OLTResponse::write() const { return internal::writeWire(*this); }
-
-foundation::Result<void> OLTResponse::validate() const {
-  return checkRequiredFields({{"resp_code", resp_codeIsSet()}});
-}
-
-std::string OLTResponse::description() const {
-  return WireDescription("Response")
-      .integer("resp_code", resp_code())
-      .string("msg", msg())
-      .record("imprint", imprint())
-      .text();
-}
+template class WireStruct<OLTResponse>;
 
 }  // namespace olcommon

@@ -2,17 +2,16 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "OLCommon/package/OLTImprint.h"
 #include "OLCommon/package/WireField.h"
-#include "platform/foundation/Error.h"
+#include "OLCommon/package/WireStruct.h"
 
 namespace olcommon {
 
 // The upload service's answer: a result code (1 accepted), an optional message and an optional
 // imprint. See OLEnvelope.h for what every wire struct offers.
-class OLTResponse {
+class OLTResponse : public WireStruct<OLTResponse> {
  public:
   OLTResponse() = default;
   OLTResponse(std::int32_t resp_code, std::string msg, OLTImprint imprint);
@@ -32,14 +31,14 @@ class OLTResponse {
   bool imprintIsSet() const { return imprint_.isSet(); }
   void unsetImprint() { imprint_.unset(); }
 
-  [[nodiscard]] foundation::Result<void> read(std::string_view bytes);
-  foundation::Result<std::string> write() const;
-  foundation::Result<void> validate() const;
-  std::string description() const;
-
   friend bool operator==(const OLTResponse&, const OLTResponse&) = default;
 
  private:
+  friend WireStruct<OLTResponse>;
+  static constexpr const char* kStructName = "Response";
+  template <typename Self, typename Visitor>
+  static void visitFields(Self& self, Visitor& visitor);
+
   WireField<std::int32_t> resp_code_;
   WireField<std::string> msg_;
   WireField<OLTImprint> imprint_;

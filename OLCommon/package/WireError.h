@@ -1,8 +1,10 @@
 #pragma once
 
-#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "OLCommon/package/WireField.h"
+#include "OLCommon/package/WireStruct.h"
 #include "platform/foundation/Error.h"
 
 // Failures of reading, writing and validating wire structs. Domains and codes are those of the
@@ -27,13 +29,26 @@ enum class WireTransportError : long {
   endOfFile = 3,
 };
 
-struct RequiredField {
-  std::string_view name;
-  bool isSet;
-};
+// Visits a struct's fields in id order for validate().
+class RequiredFieldCheck {
+ public:
+  template <typename T>
+  RequiredFieldCheck& field(std::string_view name, const WireField<T>& field, Presence presence) {
+    if (presence == Presence::required && !field.isSet() && missing_.empty()) missing_ = name;
+    return *this;
+  }
 
-// Success when every listed field is set; otherwise an invalidData error in
-// kTProtocolExceptionDomain for the first one that is not: "Required field 'version' is not set."
-foundation::Result<void> checkRequiredFields(std::initializer_list<RequiredField> fieldsInIdOrder);
+  RequiredFieldCheck& bytes(std::string_view name, const WireField<std::string>& bytes,
+                            Presence presence) {
+    return field(name, bytes, presence);
+  }
+
+  // Success when every required field is set; otherwise an invalidData error in
+  // kTProtocolExceptionDomain for the first one that is not: "Required field 'version' is not set."
+  foundation::Result<void> result() const;
+
+ private:
+  std::string missing_;
+};
 
 }  // namespace olcommon

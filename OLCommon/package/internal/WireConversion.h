@@ -1,17 +1,13 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "OLCommon/package/OLEnvelope.h"
 #include "OLCommon/package/OLTIdTracking.h"
 #include "OLCommon/package/OLTImprint.h"
 #include "OLCommon/package/OLTResponse.h"
-#include "OLCommon/package/internal/ThriftCodec.h"
 #include "WireStructs_types.h"
 
-// Copies between the wire structs and the classes generated from the interface description,
-// set fields only, and the read and write that every wire struct shares.
+// Copies between the wire structs and the classes generated from the interface description, set
+// fields only.
 namespace olcommon::internal {
 
 generated::OLEnvelope toThrift(const OLEnvelope& envelope);
@@ -29,19 +25,5 @@ OLTResponse fromThrift(const generated::Response& response);
 OLTIdSnapshot fromThrift(const generated::IdSnapshot& snapshot);
 OLTIdJournal fromThrift(const generated::IdJournal& journal);
 OLTIdTracking fromThrift(const generated::IdTracking& tracking);
-
-// `out` gets every field read, also when reading failed part-way.
-template <typename Generated, typename Struct>
-foundation::Result<void> readWire(std::string_view bytes, Struct& out) {
-  Generated record;
-  foundation::Result<void> status = readThrift(bytes, record);
-  out = fromThrift(record);
-  return status;
-}
-
-template <typename Struct>
-foundation::Result<std::string> writeWire(const Struct& in) {
-  return writeThrift(toThrift(in));
-}
 
 }  // namespace olcommon::internal
