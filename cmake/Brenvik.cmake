@@ -24,13 +24,14 @@ function(brenvik_use_library_pch target)
   target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
 endfunction()
 
-# The entry point shared by every test executable, and the holder of their precompiled headers.
+# The entry point shared by every test executable (it runs the class-load hooks of the platform),
+# and the holder of their precompiled headers.
 # Tests are compiled without optimisation: their own code is thin and the code under test comes
 # optimised from the libraries. Test executables take the compiler's default position-independent
 # code (Debian's g++ builds PIE), the same as the entry point, so that its headers can be reused.
 function(brenvik_test_main)
   add_library(brenvik_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/test_main.cpp)
-  target_link_libraries(brenvik_test_main PUBLIC GTest::gtest GTest::gmock nlohmann_json::nlohmann_json
+  target_link_libraries(brenvik_test_main PUBLIC platform GTest::gtest GTest::gmock nlohmann_json::nlohmann_json
                                                  PkgConfig::HTTPLIB)
   target_compile_options(brenvik_test_main PUBLIC -O0)
   set_target_properties(brenvik_test_main PROPERTIES POSITION_INDEPENDENT_CODE OFF)

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
 #include "platform/network/testing/TestAuthority.h"
+#include "platform/security/Keychain.h"
+#include "platform/ui/Pasteboard.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -185,8 +188,64 @@ TEST_F(DeviceToolTest, BadNetworkAndPresetInputIsRefusedAndStoresNothing) {
     EXPECT_NE(run.output.find("brenvik-device: "), std::string::npos) << run.output;
   }
   fs::remove(junk);
-  EXPECT_EQ(tool("network").output, "route none: no request leaves the device\ntrusted none\nconnection always on\n");
+  EXPECT_EQ(tool("network").output.rfind("route none: no request leaves the device\ntrusted none\nconnection wifi\n", 0), 0u);
+  ASSERT_EQ(tool("network none").status, 0);
+  EXPECT_NE(tool("network").output.find("connection none\ninterface lo0 inet 127.0.0.1"), std::string::npos);
   EXPECT_EQ(tool("preset show").output, "no presets\n");
+}
+
+TEST_F(DeviceToolTest, DefaultsAreShownWrittenAndDeleted) {
+  ASSERT_EQ(tool("defaults write greeting \"hello there\"").status, 0);
+  ASSERT_EQ(tool("defaults write blob -data 00ff10").status, 0);
+  ToolRun all = tool("defaults");
+  ASSERT_EQ(all.status, 0) << all.output;
+  EXPECT_NE(all.output.find("\"greeting\": \"hello there\""), std::string::npos) << all.output;
+  EXPECT_NE(all.output.find("\"blob\": \"AP8Q\""), std::string::npos) << all.output;
+  EXPECT_EQ(tool("defaults greeting").output, "\"hello there\"\n");
+  ASSERT_EQ(tool("defaults delete greeting").status, 0);
+  EXPECT_EQ(tool("defaults greeting").output, "(no value)\n");
+}
+
+TEST_F(DeviceToolTest, KeychainAndPasteboardsAreShownAndOutliveUninstall) {
+  {
+    auto device = device::Device::open(device_, device::Device::ClockKind::virtualTime);
+    security::Keychain(*device).add({"com.Mirrowan.Brenvik", "olOidStr", security::Accessibility::afterFirstUnlock, "udid"});
+    auto slot = ui::Pasteboard::withName(*device, "org.OpenUDID.slot.0", true);
+    slot->setPersistent(true);
+    slot->setData("record", "org.OpenUDID");
+  }
+  ASSERT_EQ(tool("defaults write greeting hello").status, 0);
+  const std::string item =
+      "service \"com.Mirrowan.Brenvik\"  account \"olOidStr\"  accessibility afterFirstUnlock  data 4 bytes\n";
+  EXPECT_EQ(tool("keychain").output, item);
+  EXPECT_EQ(tool("pasteboard").output, "\"org.OpenUDID.slot.0\"  persistent  1 type\n");
+  EXPECT_EQ(tool("pasteboard org.OpenUDID.slot.0").output, "\"org.OpenUDID\"  6 bytes\n");
+  EXPECT_EQ(tool("pasteboard nothing").status, 2);
+
+  ToolRun removed = tool("uninstall");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  EXPECT_FALSE(fs::exists(device_ / "Applications" / "Brenvik.app"));
+  EXPECT_EQ(tool("defaults greeting").output, "(no value)\n");
+  EXPECT_EQ(tool("keychain").output, item);
+  EXPECT_EQ(tool("pasteboard").output, "\"org.OpenUDID.slot.0\"  persistent  1 type\n");
+  EXPECT_TRUE(fs::exists(device_ / "Applications" / "Brenvik.app" / "Brenvik")) << "the next command installs afresh";
+}
+
+TEST_F(DeviceToolTest, DeviceFactsAreShownAndChanged) {
+  ASSERT_EQ(tool("device set machine iPad13,4").status, 0);
+  ASSERT_EQ(tool("device set carrier null").status, 0);
+  ASSERT_EQ(tool("device set osVersion 18.0").status, 0);
+  ToolRun facts = tool("device");
+  ASSERT_EQ(facts.status, 0) << facts.output;
+  EXPECT_NE(facts.output.find("\"machine\": \"iPad13,4\""), std::string::npos) << facts.output;
+  EXPECT_NE(facts.output.find("\"carrier\": null"), std::string::npos) << facts.output;
+  EXPECT_NE(facts.output.find("\"osVersion\": \"18.0\""), std::string::npos) << facts.output;
+  for (const char* arguments : {"device set machine x86_64", "device set noSuchField 1", "device set machine",
+                                       "device set advertisingIdentifier not-a-uuid"}) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = tool(arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+  }
 }
 
 // One process uses a device at a time: the tool and the app wait for it up to the time-out, then
@@ -218,7 +277,8 @@ TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
 
 TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   for (const char* arguments : {"", "dance", "launch now", "tap", "safari reboot", "web-message '{oops'",
-                                "script /nonexistent/script", "script /", "--later launch"}) {
+                                "script /nonexistent/script", "script /", "--later launch", "defaults write key",
+                                "defaults write k -data 0g", "keychain all", "pasteboard a b", "uninstall now"}) {
     SCOPED_TRACE(arguments);
     ToolRun run = tool(arguments);
     EXPECT_EQ(run.status, 2) << run.output;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/objc/LoadHook.h"
+
 int main(int argc, char** argv) {
+  // As the app's entry point does, before anything looks a class up.
+  objc::runLoadHooks();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -7,59 +7,28 @@
 #include "platform/device/VirtualClock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UUID.h"
 
 namespace device {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr const char* kDescriptionFile = "device.json";
+
 std::mutex currentMutex;
 std::shared_ptr<Device> currentDevice;
 
-nlohmann::json toJson(const Description& d) {
-  return {{"osVersion", d.osVersion},
-          {"idiom", d.idiom == Idiom::pad ? "pad" : "phone"},
-          {"screenSize", {d.screenSize.width, d.screenSize.height}},
-          {"screenScale", d.screenScale},
-          {"safeAreaInsets",
-           {d.safeAreaInsets.top, d.safeAreaInsets.left, d.safeAreaInsets.bottom, d.safeAreaInsets.right}},
-          {"appearance", d.appearance == Appearance::dark ? "dark" : "light"},
-          {"languageCode", d.languageCode},
-          {"regionCode", d.regionCode},
-          {"hasAppGroupContainer", d.hasAppGroupContainer}};
-}
-
-// Fields that are missing or of the wrong type keep their defaults.
-Description fromJson(const nlohmann::json& j) {
-  Description d;
-  auto get = [&](const char* key, auto& out) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
-    try {
-      it->get_to(out);
-    } catch (const nlohmann::json::exception&) {
-    }
-  };
-  std::string idiom, appearance;
-  std::vector<double> size, insets;
-  get("osVersion", d.osVersion);
-  get("idiom", idiom);
-  get("screenSize", size);
-  get("screenScale", d.screenScale);
-  get("safeAreaInsets", insets);
-  get("appearance", appearance);
-  get("languageCode", d.languageCode);
-  get("regionCode", d.regionCode);
-  get("hasAppGroupContainer", d.hasAppGroupContainer);
-  if (idiom == "pad") d.idiom = Idiom::pad;
-  if (appearance == "dark") d.appearance = Appearance::dark;
-  if (size.size() == 2) d.screenSize = {size[0], size[1]};
-  if (insets.size() == 4) d.safeAreaInsets = {insets[0], insets[1], insets[2], insets[3]};
-  return d;
-}
-
-void writeDescription(const fs::path& root, const Description& d) {
-  foundation::writeFileAtomically(root / "device.json", toJson(d).dump(2) + '\n');
+// A device made before its identifiers existed gets them on its next opening.
+bool fillIdentifiers(Description& d) {
+  bool filled = false;
+  for (std::string* identifier : {&d.advertisingIdentifier, &d.vendorIdentifier}) {
+    if (foundation::isUUIDString(*identifier)) continue;
+    *identifier = foundation::makeUUIDString();
+    filled = true;
+  }
+  return filled;
 }
 
 }  // namespace
@@ -67,13 +36,15 @@ void writeDescription(const fs::path& root, const Description& d) {
 std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, const Description& fresh) {
   fs::create_directories(root);
   Description description = fresh;
-  foundation::Result<std::string> stored = foundation::readStoredFile(root / "device.json");
-  if (stored) {
+  bool unsaved = true;
+  if (foundation::Result<std::string> stored = foundation::readStoredFile(root / kDescriptionFile)) {
     auto parsed = nlohmann::json::parse(stored.value(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) description = fromJson(parsed);
-  } else {
-    writeDescription(root, description);
+    if (parsed.is_object()) {
+      description = descriptionFromJson(parsed);
+      unsaved = false;
+    }
   }
+  unsaved = fillIdentifiers(description) || unsaved;
   std::unique_ptr<Clock> clock;
   switch (clockKind) {
     case ClockKind::real: clock = makeRealClock(); break;
@@ -81,17 +52,18 @@ std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, 
     case ClockKind::virtualFromNow: clock = std::make_unique<VirtualClock>(makeRealClock()->now()); break;
   }
   std::shared_ptr<Device> device(new Device(root, description, std::move(clock)));
-  for (const fs::path& dir : {device->applicationsPath(), device->libraryPath(), device->documentsPath(),
-                              device->tmpPath(), device->preferencesPath(), device->suitePreferencesPath(),
-                              device->safariPath()}) {
-    fs::create_directories(dir);
+  if (unsaved) {
+    std::lock_guard lock(device->descriptionMutex_);
+    device->writeDescription();
   }
+  device->createDirectories();
   return device;
 }
 
 Device::Device(fs::path root, Description description, std::unique_ptr<Clock> clock)
     : root_(std::move(root)),
       description_(std::move(description)),
+      connection_(std::make_unique<Connection>(description_.connection)),
       clock_(std::move(clock)),
       notificationCenter_(std::make_unique<foundation::NotificationCenter>()),
       dispatch_(std::make_unique<::dispatch::Runtime>(*clock_)) {}
@@ -111,9 +83,43 @@ void Device::setCurrent(std::shared_ptr<Device> device) {
   currentDevice = std::move(device);
 }
 
+void Device::writeDescription() const {
+  if (!foundation::writeFileAtomically(root_ / kDescriptionFile, toJson(description_).dump(2) + "\n")) {
+    foundation::logLine("cannot write the device description in " + root_.string());
+  }
+}
+
 void Device::setDescription(const Description& description) {
-  description_ = description;
-  writeDescription(root_, description_);
+  {
+    std::lock_guard lock(descriptionMutex_);
+    description_ = description;
+    writeDescription();
+  }
+  connection_->set(description.connection);
+}
+
+void Device::setConnection(ConnectionKind kind) {
+  std::lock_guard lock(descriptionMutex_);
+  if (!connection_->set(kind)) return;
+  description_.connection = kind;
+  writeDescription();
+}
+
+void Device::renewVendorIdentifier() {
+  std::lock_guard lock(descriptionMutex_);
+  description_.vendorIdentifier = foundation::makeUUIDString();
+  writeDescription();
+}
+
+std::optional<std::string> Device::sysctlValue(std::string_view name) const {
+  if (name == "hw.machine") return description_.machine;
+  return std::nullopt;
+}
+
+double Device::batteryLevel() const { return batteryMonitoring_ ? description_.batteryLevel : -1; }
+
+BatteryState Device::batteryState() const {
+  return batteryMonitoring_ ? description_.batteryState : BatteryState::unknown;
 }
 
 fs::path Device::applicationsPath() const { return root_ / "Applications"; }
@@ -121,9 +127,28 @@ fs::path Device::sandboxPath() const { return root_ / "Sandbox"; }
 fs::path Device::libraryPath() const { return sandboxPath() / "Library"; }
 fs::path Device::documentsPath() const { return sandboxPath() / "Documents"; }
 fs::path Device::tmpPath() const { return sandboxPath() / "tmp"; }
+fs::path Device::cachesPath() const { return libraryPath() / "Caches"; }
 fs::path Device::preferencesPath() const { return libraryPath() / "Preferences"; }
 fs::path Device::suitePreferencesPath() const { return root_ / "AppGroup" / "Preferences"; }
 fs::path Device::safariPath() const { return root_ / "Safari"; }
+fs::path Device::keychainPath() const { return root_ / "Keychain"; }
+fs::path Device::pasteboardsPath() const { return root_ / "Pasteboards"; }
+
+std::optional<fs::path> Device::systemPath(std::string_view absolutePath) const {
+  const fs::path path = fs::path(absolutePath).lexically_normal();
+  if (!path.is_absolute()) return std::nullopt;
+  // A normal absolute path has no ".." left to climb above its root.
+  return root_ / "Root" / path.relative_path();
+}
+
+void Device::createDirectories() const {
+  for (const fs::path& dir : {applicationsPath(), libraryPath(), cachesPath(), documentsPath(), tmpPath(),
+                              preferencesPath(), suitePreferencesPath(), safariPath(), keychainPath(),
+                              pasteboardsPath(), root_ / "Root"}) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+  }
+}
 
 std::optional<fs::path> Device::appGroupContainerPath(const std::string& groupIdentifier) const {
   if (!description_.hasAppGroupContainer || groupIdentifier != kAppGroupIdentifier) return std::nullopt;

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Clock.h"
+#include "platform/device/Connection.h"
+#include "platform/device/Description.h"
 
 namespace dispatch {
 class Runtime;
@@ -19,34 +23,6 @@ class NotificationCenter;
 }
 
 namespace device {
-
-enum class Idiom { phone, pad };
-enum class Appearance { light, dark };
-
-struct Size {
-  double width = 0;
-  double height = 0;
-};
-
-struct EdgeInsets {
-  double top = 0;
-  double left = 0;
-  double bottom = 0;
-  double right = 0;
-};
-
-// What kind of device this is. Persisted in the data root so that a relaunch sees the same device.
-struct Description {
-  std::string osVersion = "17.4";
-  Idiom idiom = Idiom::phone;
-  Size screenSize{390, 844};
-  double screenScale = 3;
-  EdgeInsets safeAreaInsets{47, 0, 34, 0};
-  Appearance appearance = Appearance::light;
-  std::string languageCode = "zh-Hans";
-  std::string regionCode = "CN";
-  bool hasAppGroupContainer = true;
-};
 
 inline constexpr const char* kAppGroupIdentifier = "group.com.Mirrowan.Brenvik";
 
@@ -58,17 +34,21 @@ struct Record {
   Clock::TimePoint time{};  // on the device clock
 };
 
-// A simulated phone: its description, its clock, its dispatch queues, its notification centre and
-// its data root on disk.
+// A simulated phone: its description, its clock, its dispatch queues, its notification centre, its
+// network connection and its data root on disk.
 //
 // Layout of the data root:
 //   device.json                     the description
 //   Applications/                   installed bundles
 //   Sandbox/Library/, Documents/, tmp/
 //   Sandbox/Library/Preferences/    standard user defaults
+//   Sandbox/Library/Caches/
 //   AppGroup/<group id>/            the app-group container (absent when the device lacks it)
 //   AppGroup/Preferences/           app-group suites of user defaults
 //   Safari/                         Safari's settings and content-blocker state
+//   Keychain/                       the keychain, kept when the app is removed
+//   Pasteboards/                    persistent named pasteboards, likewise
+//   Root/                           what absolute system paths ("/private/...") resolve to
 class Device {
  public:
   // real: the wall clock. virtualTime: stands still from a fixed instant until told to move
@@ -87,9 +67,27 @@ class Device {
   static std::shared_ptr<Device> currentShared();
   static void setCurrent(std::shared_ptr<Device> device);
 
+  // Read the connection through connection(), which any thread may use while it changes.
   const Description& description() const { return description_; }
-  // Changes the description and persists it (tests and the device tool set up devices this way).
+
+  // Changes, each persisted at once; main thread only. Tests and the device tool set up devices
+  // with setDescription.
   void setDescription(const Description& description);
+  // Tells the connection's observers when the kind changed.
+  void setConnection(ConnectionKind kind);
+  // A new vendor identifier, as the app's next installation sees.
+  void renewVendorIdentifier();
+
+  Connection& connection() const { return *connection_; }
+
+  // The "sysctl" value of `name`: "hw.machine" gives the machine code. Nothing for other names.
+  std::optional<std::string> sysctlValue(std::string_view name) const;
+
+  // Battery monitoring is off at launch; while it is off the level reads -1 and the state unknown.
+  bool isBatteryMonitoringEnabled() const { return batteryMonitoring_; }
+  void setBatteryMonitoringEnabled(bool enabled) { batteryMonitoring_ = enabled; }
+  double batteryLevel() const;
+  BatteryState batteryState() const;
 
   Clock& clock() const { return *clock_; }
   ::dispatch::Runtime& dispatch() const { return *dispatch_; }
@@ -101,9 +99,17 @@ class Device {
   std::filesystem::path libraryPath() const;
   std::filesystem::path documentsPath() const;
   std::filesystem::path tmpPath() const;
+  std::filesystem::path cachesPath() const;
   std::filesystem::path preferencesPath() const;
   std::filesystem::path suitePreferencesPath() const;
   std::filesystem::path safariPath() const;
+  std::filesystem::path keychainPath() const;
+  std::filesystem::path pasteboardsPath() const;
+  // Where an absolute system path such as "/private/olTest.txt" lies in the data root (nothing is
+  // created there); nothing for a relative path. The host's own files are never reached.
+  std::optional<std::filesystem::path> systemPath(std::string_view absolutePath) const;
+  // Creates the sandbox's and the device's directories that are missing.
+  void createDirectories() const;
   // The container of an app group, created on first use; absent for an unknown group or a
   // device set to lack the container.
   std::optional<std::filesystem::path> appGroupContainerPath(const std::string& groupIdentifier) const;
@@ -115,8 +121,13 @@ class Device {
  private:
   Device(std::filesystem::path root, Description description, std::unique_ptr<Clock> clock);
 
+  void writeDescription() const;  // requires descriptionMutex_
+
   std::filesystem::path root_;
+  mutable std::mutex descriptionMutex_;  // serialises changes and their writes
   Description description_;
+  std::unique_ptr<Connection> connection_;
+  std::atomic<bool> batteryMonitoring_ = false;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<foundation::NotificationCenter> notificationCenter_;
   // Declared last of these so that it goes first: its threads are joined before the centre and

@@ -4,8 +4,11 @@
 
 #include <thread>
 
+#include "platform/device/AppRemoval.h"
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/UUID.h"
 
 namespace device {
 namespace {
@@ -49,6 +52,101 @@ TEST(DeviceTest, TheOpeningThreadIsTheMainThread) {
 
   EXPECT_TRUE(device->dispatch().isMainThread());
   EXPECT_FALSE(other->dispatch().isMainThread());
+}
+
+TEST(DeviceTest, FactsSurviveARelaunchAndIdentifiersAreMadeOnce) {
+  Description pad;
+  pad.machine = "iPad13,4";
+  pad.model = "iPad";
+  pad.timeZoneSecondsFromGMT = -5 * 3600;
+  pad.preferredLanguages = {"en-US", "zh-Hans-US"};
+  pad.batteryLevel = 0.25;
+  pad.batteryState = BatteryState::charging;
+  pad.carrier.reset();
+  pad.processName = "Other";
+  pad.connection = ConnectionKind::cellular;
+  pad.systemFrameworks = {};
+  TemporaryDevice device(Device::ClockKind::virtualTime, pad);
+  const Description made = device->description();
+  EXPECT_TRUE(foundation::isUUIDString(made.advertisingIdentifier));
+  EXPECT_TRUE(foundation::isUUIDString(made.vendorIdentifier));
+  EXPECT_NE(made.advertisingIdentifier, made.vendorIdentifier);
+
+  device.relaunch();
+  EXPECT_EQ(device->description(), made);
+  EXPECT_EQ(device->connection().kind(), ConnectionKind::cellular);
+  EXPECT_EQ(descriptionFromJson(toJson(made)), made);
+}
+
+TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
+  const Description defaults;
+  const Description read = descriptionFromJson({{"machine", "x86_64"},
+                                                {"batteryLevel", 3},
+                                                {"batteryState", "exploding"},
+                                                {"connection", "satellite"},
+                                                {"timeZoneSecondsFromGMT", "east"},
+                                                {"carrier", 7},
+                                                {"vendorIdentifier", "not-a-uuid"}});
+  EXPECT_EQ(read.machine, defaults.machine);
+  EXPECT_EQ(read.batteryLevel, defaults.batteryLevel);
+  EXPECT_EQ(read.batteryState, defaults.batteryState);
+  EXPECT_EQ(read.connection, defaults.connection);
+  EXPECT_EQ(read.timeZoneSecondsFromGMT, defaults.timeZoneSecondsFromGMT);
+  EXPECT_EQ(read.carrier, defaults.carrier);
+  EXPECT_EQ(read.vendorIdentifier, "");
+  EXPECT_FALSE(descriptionFromJson({{"carrier", nullptr}}).carrier);
+
+  for (const char* code : {"iPhone16,2", "iPad13,4"}) EXPECT_TRUE(isDeviceMachineCode(code)) << code;
+  for (const char* code : {"x86_64", "i386", "arm64", "iPhone", "iPhone16", "iPhone16,", "iPod9,1", "iPhone1,2x"}) {
+    EXPECT_FALSE(isDeviceMachineCode(code)) << code;
+  }
+}
+
+TEST(DeviceTest, SystemCallsAnswerFromTheDevice) {
+  TemporaryDevice device;
+  EXPECT_EQ(device->sysctlValue("hw.machine"), "iPhone16,2");
+  EXPECT_EQ(device->sysctlValue("kern.hostname"), std::nullopt);
+
+  EXPECT_EQ(device->batteryLevel(), -1);
+  EXPECT_EQ(device->batteryState(), BatteryState::unknown);
+  device->setBatteryMonitoringEnabled(true);
+  EXPECT_EQ(device->batteryLevel(), 0.8);
+  EXPECT_EQ(device->batteryState(), BatteryState::unplugged);
+
+  EXPECT_EQ(device->systemPath("/private/olTest.txt"), device.root() / "Root" / "private" / "olTest.txt");
+  EXPECT_EQ(device->systemPath("/../../etc/passwd"), device.root() / "Root" / "etc" / "passwd");
+  EXPECT_EQ(device->systemPath("private/olTest.txt"), std::nullopt);
+  // Nothing is there, so a probe finds nothing and a write into a missing directory fails.
+  EXPECT_FALSE(foundation::fileExists(*device->systemPath("/Applications/Cydia.app")));
+  EXPECT_FALSE(foundation::writeFileAtomically(*device->systemPath("/private/olTest.txt"), "x"));
+  EXPECT_TRUE(std::filesystem::is_directory(device->cachesPath()));
+}
+
+TEST(DeviceTest, RemovingTheAppKeepsTheKeychainAndPasteboardsAndRenewsTheVendorIdentifier) {
+  TemporaryDevice device;
+  const Description before = device->description();
+  for (const std::filesystem::path& file :
+       {device->libraryPath() / "Preferences" / "standard.defaults", device->documentsPath() / "notes",
+        *device->appGroupContainerPath(kAppGroupIdentifier) / "BlockRules" / "a.json",
+        device->applicationsPath() / "Brenvik.app" / "Brenvik", device->safariPath() / "settings.json",
+        device->keychainPath() / "keychain.db", device->pasteboardsPath() / "slot.pasteboard"}) {
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(foundation::writeFileAtomically(file, "x"));
+  }
+
+  removeApp(*device);
+
+  EXPECT_EQ(foundation::subpathsOfDirectory(device->sandboxPath()),
+            (std::vector<std::string>{"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}));
+  EXPECT_EQ(foundation::subpathsOfDirectory(device->applicationsPath())->size(), 0u);
+  EXPECT_EQ(foundation::subpathsOfDirectory(device->safariPath())->size(), 0u);
+  EXPECT_FALSE(foundation::fileExists(device.root() / "AppGroup" / kAppGroupIdentifier / "BlockRules"));
+  EXPECT_TRUE(foundation::fileExists(device->keychainPath() / "keychain.db"));
+  EXPECT_TRUE(foundation::fileExists(device->pasteboardsPath() / "slot.pasteboard"));
+  device.relaunch();
+  EXPECT_EQ(device->description().advertisingIdentifier, before.advertisingIdentifier);
+  EXPECT_NE(device->description().vendorIdentifier, before.vendorIdentifier);
+  EXPECT_TRUE(foundation::isUUIDString(device->description().vendorIdentifier));
 }
 
 }  // namespace

@@ -62,12 +62,13 @@ void Queue::async(Work work) {
   enqueueLocked(work);
 }
 
-void Queue::asyncAfter(double seconds, Work work) {
+void Queue::asyncAfter(double seconds, Work work, Waiting waiting) {
   const device::Clock::Duration delay = internal::toDuration(seconds);
   if (delay == device::Clock::Duration::zero()) return async(std::move(work));
   std::lock_guard lock(core_->mutex());
   if (core_->stoppingLocked()) return;
-  core_->scheduleLocked(core_->clock().now() + delay, shared_from_this(), std::move(work));
+  core_->scheduleLocked(core_->clock().now() + delay, shared_from_this(), std::move(work),
+                        waiting == Waiting::waitedFor);
 }
 
 void Queue::sync(Work work) {
@@ -104,6 +105,8 @@ bool Queue::isCurrent() const {
   if (kind_ == Kind::main) return core_->isMainThread();
   return internal::CurrentQueueScope::isCurrent(this);
 }
+
+device::Clock& Queue::clock() const { return core_->clock(); }
 
 // The calling thread owns the queue: run `work` as its item, then hand the queue on.
 void Queue::runSerialInline(Work& work) {

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace device {
+class Clock;
+}
+
 namespace dispatch {
 
 namespace internal {
@@ -42,8 +46,11 @@ class Queue : public std::enable_shared_from_this<Queue> {
   // Runs `work` on this queue later; work given to one queue from one thread runs in the order
   // given (serial and main queues run one item at a time).
   void async(Work work);
+  // Whether Runtime::runUntilIdle on the real clock waits for delayed work. A timer's next firing
+  // is not waited for, or a repeating timer would keep the device busy for ever.
+  enum class Waiting { waitedFor, notWaitedFor };
   // Runs `work` on this queue once `seconds` have passed on the device clock.
-  void asyncAfter(double seconds, Work work);
+  void asyncAfter(double seconds, Work work, Waiting waiting = Waiting::waitedFor);
   // Runs `work` on this queue and waits for it. Runs it at once on the calling thread when this
   // queue is already current there (main queue from the main thread, a serial queue from its own
   // work) or when the queue is the global one.
@@ -52,6 +59,9 @@ class Queue : public std::enable_shared_from_this<Queue> {
   // True while the calling thread runs this queue's work; for the main queue, true on the main
   // thread.
   bool isCurrent() const;
+
+  // The clock of the device the queue belongs to, which asyncAfter follows.
+  device::Clock& clock() const;
 
  private:
   friend class Runtime;

@@ -31,8 +31,9 @@ class Runtime {
 
   // Runs main-queue work until none is ready and no work is queued or running on any other queue.
   // Delayed work that is due fires one item at a time in deadline order, each followed by all the
-  // work it makes ready. With the real clock it also waits for all pending delayed work; with the
-  // virtual clock, work not yet due stays pending. Throws std::logic_error off the main thread.
+  // work it makes ready. With the real clock it also waits for pending delayed work (except timer
+  // firings, Queue::Waiting); with the virtual clock, work not yet due stays pending. Throws
+  // std::logic_error off the main thread.
   void runUntilIdle();
 
   // Virtual clock: moves the clock to each pending deadline within `seconds`, in deadline order,

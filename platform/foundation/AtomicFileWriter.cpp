@@ -25,7 +25,8 @@ mode_t modeFor(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path) {
+std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path,
+                                                           std::optional<mode_t> mode) {
   FileSystem& files = FileSystem::current();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path temporary = internal::temporarySibling(path);
@@ -34,7 +35,7 @@ std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem
       if (fd.error().code == EEXIST) continue;
       return nullptr;
     }
-    ::fchmod(fd.value(), modeFor(path));
+    ::fchmod(fd.value(), mode ? *mode : modeFor(path));
     return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, std::move(temporary), fd.value()));
   }
   return nullptr;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +15,10 @@ namespace foundation {
 // and leaves the old file as it was. For outputs too large to assemble in memory first.
 class AtomicFileWriter final {
  public:
-  // Nothing when the temporary file cannot be created (missing or unwritable directory).
-  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path);
+  // Nothing when the temporary file cannot be created (missing or unwritable directory). The file
+  // gets `mode` when it is given; otherwise the mode of the file it replaces, or 0644.
+  static std::unique_ptr<AtomicFileWriter> create(const std::filesystem::path& path,
+                                                  std::optional<mode_t> mode = std::nullopt);
 
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

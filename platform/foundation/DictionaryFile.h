@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +19,9 @@ namespace foundation {
 // "corrupt <what> file <path>, starting empty". The link's target is never read.
 nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what);
 
-// Replaces the file atomically. False when it could not be written; the old file then stays.
-bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary);
+// Replaces the file atomically, with the mode of Files.h's writeFileAtomically. False when it could
+// not be written; the old file then stays.
+bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary,
+                         std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace foundation

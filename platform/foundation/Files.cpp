@@ -42,8 +42,8 @@ bool isDirectoryNotLink(const fs::path& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes) {
-  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path, mode);
   if (!writer) return false;
   writer->write(bytes);
   return writer->commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,9 +15,11 @@
 namespace foundation {
 
 // Writes `bytes` to a temporary file in the same directory and renames it over `path`, so that a
-// reader sees the old contents or the new ones, never a mix. An existing file keeps its mode. On
-// failure the old file is untouched and no temporary file is left behind.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// reader sees the old contents or the new ones, never a mix. The file gets `mode` when it is
+// given; otherwise an existing file keeps its mode. On failure the old file is untouched and no
+// temporary file is left behind.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::optional<mode_t> mode = std::nullopt);
 
 // Replaces the contents of `path` in place (a failure part-way can leave a truncated file).
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);

@@ -126,6 +126,11 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
   values_ = readDictionaryFile(file_, "defaults");
 }
 
+json UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
 std::optional<json> UserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
   auto found = values_.find(key);

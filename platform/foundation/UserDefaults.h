@@ -28,6 +28,8 @@ class UserDefaults {
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
 
+  // Every key with its value.
+  nlohmann::json dictionaryRepresentation() const;
   // The stored value, whatever its kind.
   std::optional<nlohmann::json> objectForKey(const std::string& key) const;
   // Numbers and texts convert as on the platform; a missing or unconvertible value gives

@@ -13,6 +13,7 @@ const char* describe(URLErrorCode code) {
     case kURLErrorNetworkConnectionLost: return "The network connection was lost.";
     case kURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
     case kURLErrorBadServerResponse: return "The server returned a bad response.";
+    case kURLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
     case kURLErrorDataLengthExceedsMaximum: return "The resource exceeds the maximum size.";
     case kURLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case kURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";

@@ -43,6 +43,9 @@ struct Way {
 foundation::Result<Way> wayTo(const std::string& url) {
   foundation::Result<internal::Target> target = internal::parseTarget(url);
   if (!target) return target.error();
+  if (device::Device::current().connection().kind() == device::ConnectionKind::none) {
+    return urlError(kURLErrorNotConnectedToInternet, "the device is offline");
+  }
   const NetworkSettings settings(device::Device::current());
   std::optional<Endpoint> endpoint = settings.endpointFor(target.value().host);
   if (!endpoint) {

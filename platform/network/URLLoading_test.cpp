@@ -26,6 +26,12 @@ void expectFailure(const foundation::Result<Response>& result, URLErrorCode code
 
 Request get(std::string url, double timeout = 10) { return Request{std::move(url), Method::get, {}, {}, timeout}; }
 
+Request getWithHeader(std::string name, std::string value) {
+  Request request = get("https://api.brenvik.test/hello");
+  request.headers = {{std::move(name), std::move(value)}};
+  return request;
+}
+
 class URLLoadingTest : public ::testing::Test {
  protected:
   URLLoadingTest() {
@@ -63,6 +69,16 @@ TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {
   ASSERT_TRUE(send(get("https://api.brenvik.test/hello")));
   expectFailure(send(get("https://other.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
   expectFailure(send(get("https://127.0.0.1/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(requests_, 1);
+}
+
+TEST_F(URLLoadingTest, OfflineEveryRequestFailsAtOnceUntilTheConnectionReturns) {
+  https_.serveOnDevice(*device_, "*");
+  device_->setConnection(device::ConnectionKind::none);
+  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorNotConnectedToInternet);
+  EXPECT_EQ(requests_, 0);
+  device_->setConnection(device::ConnectionKind::cellular);
+  EXPECT_TRUE(send(get("https://api.brenvik.test/hello")));
   EXPECT_EQ(requests_, 1);
 }
 
@@ -139,8 +155,8 @@ TEST_F(URLLoadingTest, BadRequestsAreRefusedBeforeAnythingIsSent) {
       {"not a URL", get("no url"), kURLErrorBadURL},
       {"another scheme", get("file:///etc/passwd"), kURLErrorUnsupportedURL},
       {"a line break in the URL", get("https://api.brenvik.test/hello\r\nX: y"), kURLErrorBadURL},
-      {"a line break in a header", {"https://api.brenvik.test/hello", Method::get, {{"X", "a\r\nB: c"}}}, kURLErrorBadURL},
-      {"a colon in a header name", {"https://api.brenvik.test/hello", Method::get, {{"X:Y", "a"}}}, kURLErrorBadURL},
+      {"a line break in a header", getWithHeader("X", "a\r\nB: c"), kURLErrorBadURL},
+      {"a colon in a header name", getWithHeader("X:Y", "a"), kURLErrorBadURL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/objc/LoadHook.h"
 #include "platform/simulator/Commands.h"
 #include "platform/simulator/Timeline.h"
 #include "platform/ui/Application.h"
@@ -35,6 +36,7 @@ std::filesystem::path executableDirectory() {
 }  // namespace
 
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
+  objc::runLoadHooks();
   std::string deviceDirectory;
   std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;

@@ -16,7 +16,8 @@ const CommandGroup& commands() {
   static const CommandGroup kCommands = [] {
     CommandGroup all;
     for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
-                               internal::presetCommands()}) {
+                               internal::presetCommands(), internal::defaultsCommands(),
+                               internal::deviceDataCommands(), internal::deviceCommands()}) {
       all.merge(group);
     }
     return all;

@@ -24,13 +24,23 @@ namespace simulator {
 //   route HOST|* ADDRESS:PORT    requests to HOST (every host for *) reach a loopback endpoint
 //   route off [HOST]             removes the route of HOST, or every route
 //   trust FILE                   the device trusts the root certificates of a PEM file
-//   network                      the routes, the trusted roots and the connection
+//   network                      the routes, the trusted roots and the connection state
+//   network none|wifi|cellular   changes the connection; the running app is told
 //   preset set NAME JSON         sets a remote preset; the running app sees the arrival
 //   preset unset NAME, preset show
+//   defaults [KEY]               the app's standard user defaults as JSON (data as Base64)
+//   defaults write KEY TEXT      stores a text; with -data HEX, bytes
+//   defaults delete KEY          removes a key
+//   keychain                     per item: service, account, accessibility, data size
+//   pasteboard [NAME]            the named pasteboards; with a name, its types and sizes
+//   uninstall                    removes the app, its sandbox and app-group container (not while
+//                                it runs); the keychain and pasteboards stay
+//   device                       the device's facts as JSON
+//   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
-// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, PresetCommands.cpp), joined into
-// one table in Commands.cpp.
+// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, DefaultsCommands.cpp, ...), joined
+// into one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.
 void checkCommand(std::string_view line);

@@ -38,8 +38,11 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "dance", "screen now", "tap", "tap a b", "type", "wait soon", "wait -1", "wait 1e9", "wait nan",
       "notify {not json", "notify", "web-message", "safari", "safari reboot", "safari status now",
       "safari enable", "safari disable a b", "route", "route x.test", "route x.test 10.1.1.1:80",
-      "route x.test 127.0.0.1:0", "route \"a b\" 127.0.0.1:80", "route off a b", "trust", "network now", "preset",
+      "route x.test 127.0.0.1:0", "route \"a b\" 127.0.0.1:80", "route off a b", "trust", "network now", "network wired", "network wifi now", "preset",
       "preset get X", "preset set", "preset set X", "preset set X {oops", "preset unset", "preset show all",
+      "defaults a b", "defaults write k", "defaults write k -data abc",
+      "defaults write k -data zz", "defaults a b c d e", "keychain x", "pasteboard a b",
+      "uninstall now", "device set", "device set machine", "device show",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -50,8 +53,11 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "notify {\"content\": \"x\", \"ok\": \"OK\"}", "background", "foreground", "safari status",
       "safari enable all", "safari disable Siftwell", "web-message {\"cmd\": \"ping\"}",
       "route * 127.0.0.1:8443", "route API.brenvik.test [::1]:1", "route off", "route off *", "trust ca.pem",
-      "network", "preset set S.UpdateAlert.Enabled true", "preset set \"a name\" {\"k\": [1, \"v w\"]}",
+      "network", "network none", "network wifi", "network cellular", "preset set S.UpdateAlert.Enabled true", "preset set \"a name\" {\"k\": [1, \"v w\"]}",
       "preset unset X", "preset show",
+      "defaults", "defaults k",
+      "defaults write k text", "defaults write k -data 00ff", "defaults delete k", "keychain", "pasteboard",
+      "pasteboard org.OpenUDID.slot.0", "uninstall", "device", "device set machine iPhone15,3",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);
@@ -62,6 +68,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_FALSE(needsApp("web-message {}"));
   EXPECT_FALSE(needsApp("route off"));
   EXPECT_FALSE(needsApp("preset show"));
+  EXPECT_FALSE(needsApp("defaults"));
+  EXPECT_FALSE(needsApp("uninstall"));
 }
 
 TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {

@@ -63,8 +63,19 @@ std::string describeNetwork() {
   const std::vector<network::Certificate> roots = current.trustedRoots();
   for (const network::Certificate& root : roots) out += "trusted " + root.subject + "  sha256 " + root.fingerprint + "\n";
   if (roots.empty()) out += "trusted none\n";
-  out += "connection always on\n";
-  return out;
+  return out + device::Device::current().connection().describe();
+}
+
+void checkNetwork(const Words& words) {
+  if (words.size() > 1 || (words.size() == 1 && !device::connectionKindNamed(words[0]))) {
+    throw CommandError("network takes none, wifi or cellular, or nothing");
+  }
+}
+
+std::string runNetwork(const Words& words) {
+  if (words.empty()) return describeNetwork();
+  device::Device::current().setConnection(*device::connectionKindNamed(words[0]));
+  return "";
 }
 
 }  // namespace
@@ -74,7 +85,8 @@ CommandGroup networkCommands() {
       {"route",
        {.anyArguments = true, .check = checkRoute, .run = [](const Words& a, const auto&) { return runRoute(a); }}},
       {"trust", {.arguments = 1, .run = [](const Words& a, const auto&) { return runTrust(a[0]); }}},
-      {"network", {.run = [](const Words&, const auto&) { return describeNetwork(); }}},
+      {"network",
+       {.anyArguments = true, .check = checkNetwork, .run = [](const Words& a, const auto&) { return runNetwork(a); }}},
   };
 }
 

@@ -52,6 +52,7 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
   delegate_ = std::move(delegate);
   keyWindow_.reset();
   state_ = ApplicationState::inactive;
+  backgroundTasks_.forgetAll();
   statusBarHiddenOverride_.reset();
   if (delegate_) delegate_->didFinishLaunchingWithOptions(*this, options);
   post(UIApplicationDidFinishLaunchingNotification);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/BackgroundTasks.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -57,7 +59,7 @@ class ApplicationDelegate {
 // each calls the delegate and then posts the matching notification on the device's default centre
 // (object: the application, see object()).
 //
-// Main thread only.
+// Main thread only, except the application state and the background tasks, which any thread may use.
 class Application {
  public:
   static Application& shared();
@@ -74,6 +76,14 @@ class Application {
   // Enters the foreground and becomes active again.
   void enterForeground();
   ApplicationState applicationState() const { return state_; }
+
+  // Work to let finish while the app is in the background (BackgroundTasks.h); a launch forgets
+  // the tasks of the previous one.
+  BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler) {
+    return backgroundTasks_.begin(std::move(expirationHandler));
+  }
+  void endBackgroundTask(BackgroundTaskIdentifier task) { backgroundTasks_.end(task); }
+  std::size_t backgroundTaskCount() const { return backgroundTasks_.count(); }
   const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
 
   std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
@@ -110,7 +120,8 @@ class Application {
 
   std::shared_ptr<ApplicationDelegate> delegate_;
   std::weak_ptr<Window> keyWindow_;
-  ApplicationState state_ = ApplicationState::inactive;
+  std::atomic<ApplicationState> state_ = ApplicationState::inactive;
+  BackgroundTasks backgroundTasks_;
   std::optional<bool> statusBarHiddenOverride_;
 };
 

@@ -15,9 +15,18 @@
 //                            requests to HOST (any host for *) reach a loopback server
 //   route off [HOST]         removes the route of HOST, or every route
 //   trust FILE.pem           the device trusts the root certificates in FILE
-//   network                  the routes, the trusted roots and the connection
+//   network                  the routes, the trusted roots and the connection state
+//   network none|wifi|cellular
+//                            changes the connection state
 //   preset set NAME JSON | preset unset NAME | preset show
 //                            the device's remote presets; the running app sees each change
+//   defaults [KEY]           the app's standard user defaults as JSON (data as Base64)
+//   defaults write KEY TEXT | defaults write KEY -data HEX | defaults delete KEY
+//   keychain                 per item: service, account, accessibility, data size
+//   pasteboard [NAME]        the named pasteboards; with a name, its types and sizes
+//   uninstall                removes the app, its sandbox and app-group container; the keychain
+//                            and the pasteboards stay, and the next command installs afresh
+//   device                   the device's facts as JSON; device set FIELD VALUE changes one
 //
 // The app runs on the device clock with idle time skipped: delays take no wall time (--realtime
 // waits them out). After each action the tool prints what appeared, with its device time, and what
@@ -58,8 +67,10 @@ constexpr const char* kUsage =
     "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]\n"
     "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
     "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
-    "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network |\n"
-    "          preset set NAME JSON | preset unset NAME | preset show";
+    "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
+    "          preset set NAME JSON | preset unset NAME | preset show |\n"
+    "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
+    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -60,8 +60,10 @@ void Core::backgroundFinished() {
   if (--background_ == 0) mainChanged_.notify_all();
 }
 
-void Core::scheduleLocked(device::Clock::TimePoint deadline, std::shared_ptr<Queue> target, Work work) {
-  delayed_.emplace(deadline, Delayed{std::move(target), std::move(work)});
+void Core::scheduleLocked(device::Clock::TimePoint deadline, std::shared_ptr<Queue> target, Work work,
+                          bool waitedFor) {
+  delayed_.emplace(deadline, Delayed{std::move(target), std::move(work), waitedFor});
+  if (waitedFor) ++waitedForDelayed_;
   if (clock_.isVirtual()) return;
   if (!timerThread_.joinable()) timerThread_ = std::thread([self = shared_from_this()] { self->timerLoop(); });
   timerChanged_.notify_one();
@@ -97,6 +99,7 @@ bool Core::fireDueLocked() {
   if (it == delayed_.end() || it->first > clock_.now()) return false;
   Delayed delayed = std::move(it->second);
   delayed_.erase(it);
+  if (delayed.waitedFor) --waitedForDelayed_;
   // Not stopping (callers check), so the queue takes the work.
   delayed.target->enqueueLocked(delayed.work);
   return true;
@@ -116,7 +119,7 @@ void Core::runUntilIdleLocked(std::unique_lock<std::mutex>& lock) {
       mainChanged_.wait(lock);
     } else if (clock_.isVirtual()) {
       if (!fireDueLocked()) return;
-    } else if (!delayed_.empty()) {
+    } else if (waitedForDelayed_ > 0) {
       mainChanged_.wait(lock);
     } else {
       return;
@@ -221,6 +224,7 @@ void Core::shutdown() {
     mainItems.swap(mainItems_);
     jobs.swap(jobs_);
     delayed.swap(delayed_);
+    waitedForDelayed_ = 0;
     threads.swap(workers_);
     if (timerThread_.joinable()) threads.push_back(std::move(timerThread_));
   }

@@ -49,7 +49,8 @@ class Core : public std::enable_shared_from_this<Core> {
   // Counts work handed to a queue other than the main one until it has run.
   void backgroundQueuedLocked() { ++background_; }
   void backgroundFinished();
-  void scheduleLocked(device::Clock::TimePoint deadline, std::shared_ptr<Queue> target, Work work);
+  // Work that `waitedFor` keeps runUntilIdle waiting on the real clock.
+  void scheduleLocked(device::Clock::TimePoint deadline, std::shared_ptr<Queue> target, Work work, bool waitedFor);
 
   void runUntilIdle();
   void runFor(device::Clock::Duration span);
@@ -61,6 +62,7 @@ class Core : public std::enable_shared_from_this<Core> {
   struct Delayed {
     std::shared_ptr<Queue> target;
     Work work;
+    bool waitedFor;
   };
 
   void requireMainThread() const;
@@ -91,6 +93,7 @@ class Core : public std::enable_shared_from_this<Core> {
   int background_ = 0;
   // Equal deadlines keep their order of insertion.
   std::multimap<device::Clock::TimePoint, Delayed> delayed_;
+  int waitedForDelayed_ = 0;  // entries of delayed_ that runUntilIdle waits for
   std::thread timerThread_;  // real clock only, started with the first delayed work
 };
 

@@ -32,6 +32,9 @@ CommandGroup screenCommands();
 CommandGroup safariCommands();
 CommandGroup networkCommands();
 CommandGroup presetCommands();
+CommandGroup defaultsCommands();
+CommandGroup deviceDataCommands();
+CommandGroup deviceCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);

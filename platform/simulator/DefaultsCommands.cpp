@@ -1,0 +1,77 @@
+// The app's standard user defaults, shown and changed as a developer would from a desk.
+
+#include <cctype>
+#include <optional>
+
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/simulator/internal/CommandTable.h"
+
+namespace simulator::internal {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kUsage = "defaults takes [KEY], write KEY TEXT, write KEY -data HEX or delete KEY";
+
+std::optional<std::string> bytesFromHex(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+void checkDefaults(const Words& words) {
+  const bool show = words.size() <= 1;
+  const bool writeText = words.size() == 3 && words[0] == "write";
+  const bool writeData = words.size() == 4 && words[0] == "write" && words[2] == "-data";
+  const bool remove = words.size() == 2 && words[0] == "delete";
+  if (!show && !writeText && !writeData && !remove) throw CommandError(kUsage);
+  if (writeData && !bytesFromHex(words[3])) throw CommandError("defaults write -data needs hexadecimal digits, not '" + words[3] + "'");
+}
+
+// Data as Base64 text, so that the whole value is JSON.
+json printable(const json& value) {
+  if (value.is_binary()) return foundation::base64Encoded(std::string(value.get_binary().begin(), value.get_binary().end()));
+  if (!value.is_structured()) return value;
+  json copy = value;
+  for (auto& element : copy) element = printable(element);
+  return copy;
+}
+
+std::string dump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
+
+std::string runDefaults(const Words& words) {
+  auto defaults = foundation::UserDefaults::standard();
+  if (words.empty()) {
+    return dump(printable(defaults->dictionaryRepresentation()));
+  }
+  if (words.size() == 1) {
+    std::optional<json> value = defaults->objectForKey(words[0]);
+    return value ? dump(printable(*value)) : "(no value)\n";
+  }
+  if (words[0] == "delete") {
+    defaults->removeObjectForKey(words[1]);
+  } else if (words.size() == 4) {
+    defaults->setData(*bytesFromHex(words[3]), words[1]);
+  } else {
+    defaults->setString(words[2], words[1]);
+  }
+  if (!defaults->synchronize()) throw CommandError("the defaults could not be written");
+  return "";
+}
+
+}  // namespace
+
+CommandGroup defaultsCommands() {
+  return {{"defaults",
+           {.anyArguments = true, .check = checkDefaults,
+            .run = [](const Words& words, const auto&) { return runDefaults(words); }}}};
+}
+
+}  // namespace simulator::internal

@@ -1,0 +1,53 @@
+// The device's own facts: hardware, battery, carrier, identifiers, connection.
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/Device.h"
+#include "platform/simulator/internal/CommandTable.h"
+
+namespace simulator::internal {
+namespace {
+
+using nlohmann::json;
+
+void checkDevice(const Words& words) {
+  if (words.empty()) return;
+  if (words.size() != 3 || words[0] != "set") throw CommandError("device takes no argument or set FIELD VALUE");
+}
+
+// The description with `field` set to `value`, when the field takes it.
+std::optional<device::Description> withField(json fields, const std::string& field, const json& value) {
+  fields[field] = value;
+  device::Description changed = device::descriptionFromJson(fields);
+  if (device::toJson(changed)[field] != value) return std::nullopt;
+  return changed;
+}
+
+std::string runDevice(const Words& words) {
+  device::Device& device = device::Device::current();
+  const json fields = device::toJson(device.description());
+  if (words.empty()) return fields.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string& field = words[1];
+  const std::string& word = words[2];
+  if (!fields.contains(field)) throw CommandError("the device has no field '" + field + "'");
+  // The value as JSON ("0.5", "null", "[\"en-US\"]") when the field takes that, else as a text.
+  const json parsed = json::parse(word, nullptr, /*allow_exceptions=*/false);
+  std::optional<device::Description> changed;
+  if (!parsed.is_discarded()) changed = withField(fields, field, parsed);
+  if (!changed) changed = withField(fields, field, word);
+  if (!changed) throw CommandError("'" + word + "' is not a usable value for " + field);
+  device.setDescription(*changed);
+  return "";
+}
+
+}  // namespace
+
+CommandGroup deviceCommands() {
+  return {{"device",
+           {.anyArguments = true, .check = checkDevice,
+            .run = [](const Words& words, const auto&) { return runDevice(words); }}}};
+}
+
+}  // namespace simulator::internal

@@ -1,0 +1,75 @@
+// What the device keeps beyond the app: its keychain and its named pasteboards, and removing the
+// app, which keeps both.
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/AppRemoval.h"
+#include "platform/device/Device.h"
+#include "platform/security/Keychain.h"
+#include "platform/simulator/internal/CommandTable.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace simulator::internal {
+namespace {
+
+// A text of the app's, quoted as JSON so that odd characters show plainly.
+std::string quoted(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string byteCount(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string runKeychain() {
+  security::KeychainMatch match = security::Keychain(device::Device::current()).copyMatching({});
+  if (match.items.empty()) return "(no items)\n";
+  std::string out;
+  for (const security::KeychainItem& item : match.items) {
+    out += "service " + quoted(item.service) + "  account " + quoted(item.account) + "  accessibility " +
+           security::accessibilityName(item.accessibility) + "  data " + byteCount(item.data.size()) + "\n";
+  }
+  return out;
+}
+
+std::string runPasteboard(const Words& words) {
+  const device::Device& device = device::Device::current();
+  if (words.empty()) {
+    std::string out;
+    for (const std::string& name : ui::Pasteboard::names(device)) {
+      auto pasteboard = ui::Pasteboard::withName(device, name, false);
+      if (!pasteboard) continue;
+      const size_t types = pasteboard->items().size();
+      out += quoted(name) + (pasteboard->isPersistent() ? "  persistent  " : "  not persistent  ") +
+             std::to_string(types) + (types == 1 ? " type\n" : " types\n");
+    }
+    return out.empty() ? "(no pasteboards)\n" : out;
+  }
+  auto pasteboard = ui::Pasteboard::withName(device, words[0], false);
+  if (!pasteboard) throw CommandError("no pasteboard named " + quoted(words[0]));
+  std::string out;
+  for (const auto& [type, data] : pasteboard->items()) out += quoted(type) + "  " + byteCount(data.size()) + "\n";
+  return out.empty() ? "(no items)\n" : out;
+}
+
+std::string runUninstall() {
+  if (ui::Application::shared().delegate()) throw CommandError("uninstall cannot run while the app runs");
+  device::removeApp(device::Device::current());
+  return "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n";
+}
+
+}  // namespace
+
+CommandGroup deviceDataCommands() {
+  return {
+      {"keychain", {.run = [](const Words&, const auto&) { return runKeychain(); }}},
+      {"pasteboard",
+       {.anyArguments = true,
+        .check = [](const Words& words) {
+          if (words.size() > 1) throw CommandError("pasteboard takes [NAME]");
+        },
+        .run = [](const Words& words, const auto&) { return runPasteboard(words); }}},
+      {"uninstall", {.run = [](const Words&, const auto&) { return runUninstall(); }}},
+  };
+}
+
+}  // namespace simulator::internal
