@@ -218,6 +218,15 @@ TEST_F(DeviceToolTest, DefaultsAreShownWrittenAndDeleted) {
   EXPECT_EQ(tool("defaults greeting").output, "(no value)\n");
 }
 
+TEST_F(DeviceToolTest, ALaunchStartsTheClientLibrary) {
+  ToolRun launch = tool("launch");
+  ASSERT_EQ(launch.status, 0) << launch.output;
+  EXPECT_EQ(tool("defaults appkey").output, "\"5e9c0b27d4f81a3c6b70e2d9\"\n");
+  ToolRun identifier = tool("defaults olZidData");
+  EXPECT_NE(identifier.output.find("\"zdata_ver\": \"2.3.0\""), std::string::npos) << identifier.output;
+  EXPECT_TRUE(fs::exists(device_ / "Sandbox" / "Library" / ".ostrel" / "olconfig" / "localConfig"));
+}
+
 TEST_F(DeviceToolTest, KeychainAndPasteboardsAreShownAndOutliveUninstall) {
   {
     auto device = device::Device::open(device_, device::Device::ClockKind::virtualTime);

@@ -49,6 +49,22 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::opti
   return writer->commit();
 }
 
+Result<void> writeNewFileAtomically(const fs::path& path, std::string_view bytes) {
+  FileSystem& files = FileSystem::current();
+  const fs::path temporary = internal::temporarySibling(path);
+  Result<int> fd = files.openForWriting(temporary, O_CREAT | O_EXCL, 0644);
+  if (!fd) return fd.error();
+  Result<void> outcome = files.write(fd.value(), bytes);
+  const int syncError = ::fsync(fd.value()) == 0 ? 0 : errno;
+  const int closeError = ::close(fd.value()) == 0 ? 0 : errno;
+  if (outcome.ok() && (syncError != 0 || closeError != 0)) {
+    outcome = posixError("write '" + temporary.string() + "'", syncError != 0 ? syncError : closeError);
+  }
+  if (outcome.ok()) outcome = files.link(temporary, path);
+  (void)files.remove(temporary);
+  return outcome;
+}
+
 bool writeFile(const fs::path& path, std::string_view bytes) {
   FileSystem& files = FileSystem::current();
   Result<int> fd = files.openForWriting(path, O_CREAT | O_TRUNC, 0666);

@@ -21,6 +21,12 @@ namespace foundation {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
+// Writes `bytes` as a new file at `path`: into a temporary file beside it first, which then takes
+// the name only if nothing has it. A reader never sees part of the file, and a file already there,
+// even one a racing writer has just made, is never replaced (the error is then EEXIST). No
+// temporary file is left behind.
+Result<void> writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
 // Replaces the contents of `path` in place (a failure part-way can leave a truncated file).
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -68,6 +70,29 @@ TEST_F(FilesTest, WritesFailWhereNoFileCanBe) {
   }
   EXPECT_EQ(readFile(dir_ / "directory/inside"), "kept");
   EXPECT_THAT(entries(), ElementsAre("directory", "directory/inside"));
+}
+
+TEST_F(FilesTest, NewFileWriteNeverReplacesAFileEvenWhenWritersRace) {
+  const fs::path first = dir_ / "first";
+  ASSERT_TRUE(writeNewFileAtomically(first, "one").ok());
+  Result<void> again = writeNewFileAtomically(first, "two");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().code, EEXIST);
+  EXPECT_EQ(readFile(first), "one");
+
+  const fs::path raced = dir_ / "raced";
+  std::atomic<int> written = 0;
+  std::vector<std::thread> writers;
+  for (char letter = 'a'; letter < 'i'; ++letter) {
+    writers.emplace_back([&, letter] {
+      if (writeNewFileAtomically(raced, std::string(4096, letter)).ok()) ++written;
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(written, 1);
+  const std::string contents = readFile(raced).value();
+  EXPECT_EQ(contents, std::string(4096, contents.front()));
+  EXPECT_THAT(entries(), ElementsAre("first", "raced"));
 }
 
 TEST_F(FilesTest, PlainWriteReplacesContents) {

@@ -5,6 +5,7 @@
 #include "Brenvik/Main/Setting/FeaturedApps/SettingsFeaturedApps.h"
 #include "Brenvik/Main/Setting/FeaturedApps/SettingsFeaturedAppsView.h"
 #include "Corvilo/Classes/MAlert.h"
+#include "OLCommon/OLConfigure.h"
 #include "platform/Hollin/Preset.h"
 #include "platform/Hollin/RT.h"
 #include "platform/Hollin/UIKitExtensions.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kPresetAccessId = "q7wren2lupo9tavk";
 constexpr const char* kPresetAccessKey = "h3mobzt8rikune5d";
 constexpr const char* kPresetRegion = "oss-cn-hongkong";
+constexpr const char* kAnalyticsAppKey = "5e9c0b27d4f81a3c6b70e2d9";
+constexpr const char* kAnalyticsChannel = "App Store";
 
 // "Quellary/2.1.0/fontopo.otf" for version 2.1.0.
 std::string presetObjectPath() { return "Quellary/" + hollin::Util::appVersion() + "/fontopo.otf"; }
@@ -37,7 +40,7 @@ void BvMarket::setupServices() {
   hollin::RT::shared().setup(kStoreAppID, kRatingGapDaysPresetKey);
   corvilo::MAlert::shared()->setup(kStoreAppID);
   hollin::JSON::setupPMs(kPresetAccessId, kPresetAccessKey, kPresetRegion, presetObjectPath());
-  // The analytics client library is configured here, after the preset store.
+  olcommon::OLConfigure::initWithAppkey(kAnalyticsAppKey, kAnalyticsChannel);
 }
 
 std::vector<nlohmann::json> BvMarket::featuredApps() const { return SettingsFeaturedApps::shared()->apps(); }

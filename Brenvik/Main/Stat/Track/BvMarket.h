@@ -18,8 +18,9 @@ class BvMarket {
   BvMarket& operator=(const BvMarket&) = delete;
 
   // The featured apps' subscription to preset updates, the rating prompt with the store
-  // identifier and the preset of its gap in days, then the remote preset store for this
-  // application version. Called once by the launch.
+  // identifier and the preset of its gap in days, the remote preset store for this application
+  // version, then the analytics client library with the application's key and the channel
+  // "App Store". Called once by the launch.
   void setupServices();
 
   // The launch registers these for the application's finished-launching and will-enter-foreground

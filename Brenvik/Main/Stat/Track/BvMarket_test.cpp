@@ -6,6 +6,7 @@
 #include "platform/Hollin/RT.h"
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace brenvik {
 namespace {
@@ -20,6 +21,9 @@ TEST(BvMarketTest, SetsUpTheRatingPromptAndLoadsTheStoredPresets) {
   BvMarket::shared().setupServices();
   device->dispatch().runUntilIdle();
   EXPECT_EQ(presetAnnouncements, 1);
+
+  // The client library started with the application's key.
+  EXPECT_EQ(foundation::UserDefaults::standard()->stringForKey("appkey"), "5e9c0b27d4f81a3c6b70e2d9");
 
   hollin::RT::shared().requestReview();
   std::vector<device::Record> requests = device->records("review-request");

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace device {
+class Device;
+}
+
+namespace olcommon {
+
+class EnvelopeBuilding;
+class OLConfigManager;
+class OLConfigureCache;
+class OLTimerManager;
+class OLWorkDispatch;
+namespace internal {
+class LogBridgeState;
+struct UtilsCaches;
+}  // namespace internal
+
+// Where the library's own debug lines go ("OLLOG: ...").
+using SystemLog = std::function<void(std::string_view line)>;
+
+// One stateless upload operation for the waiting files, made by the upload layer.
+using StatelessUploadMaker = std::function<std::function<void()>(std::vector<std::filesystem::path> files)>;
+
+// What the library takes from its surroundings.
+struct LibraryEnvironment {
+  // Clock, queues, sandbox, keychain, pasteboards and device facts. Held weakly: the device owns
+  // the process, not the other way round.
+  std::weak_ptr<device::Device> device;
+  SystemLog systemLog;
+};
+
+// The once-per-process guards of the start-up and of the dispatcher's one-time envelopes.
+struct OnceGuards {
+  std::once_flag startUp;
+  std::once_flag deviceInformation;  // dispatcher type 3
+  std::once_flag activation;         // dispatcher type 4
+};
+
+// The client library of one process: its environment, its shared instances (each made on first
+// use), its once-guards and its per-process caches.
+//
+// An app process runs on one device, so the class operations (OLConfigure::initWithAppkey and the
+// rest) use the context of the current device: made on first use, replaced when another device
+// becomes current (a relaunch is a new process). A test therefore starts from a fresh context with
+// each device it opens, or installs one made with its own environment.
+//
+// Any thread. Shared instances live as long as the context; callbacks they leave with the device
+// (notifications, timers, queued work) hold the context weakly.
+class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
+ public:
+  explicit LibraryContext(LibraryEnvironment environment);
+  ~LibraryContext();
+  LibraryContext(const LibraryContext&) = delete;
+  LibraryContext& operator=(const LibraryContext&) = delete;
+
+  // The context of the current device. Throws std::logic_error without a current device.
+  static LibraryContext& current();
+  static std::shared_ptr<LibraryContext> currentShared();
+  // Nothing while no device is current: class-load hooks run before there is one.
+  static std::shared_ptr<LibraryContext> currentIfAny();
+  // Makes `context` the one of its device.
+  static void install(std::shared_ptr<LibraryContext> context);
+
+  // Throws std::logic_error once the device is gone.
+  device::Device& device() const;
+  std::shared_ptr<device::Device> deviceShared() const;
+  void writeSystemLog(std::string_view line) const;
+
+  OLWorkDispatch& workDispatch();
+  OLConfigureCache& configureCache();
+  OLConfigManager& configManager();
+  OLTimerManager& timerManager();
+  internal::LogBridgeState& logBridge();
+  internal::UtilsCaches& utilsCaches();
+  OnceGuards& onceGuards() { return onceGuards_; }
+
+  // The envelope builder and upload cache; none until the envelope layer sets one.
+  std::shared_ptr<EnvelopeBuilding> envelopeBuilder() const;
+  void setEnvelopeBuilder(std::shared_ptr<EnvelopeBuilding> builder);
+  // Nothing until the upload layer sets one.
+  StatelessUploadMaker statelessUploadMaker() const;
+  void setStatelessUploadMaker(StatelessUploadMaker maker);
+
+ private:
+  const LibraryEnvironment environment_;
+  OnceGuards onceGuards_;
+
+  std::once_flag workDispatchOnce_, configureCacheOnce_, configManagerOnce_, timerManagerOnce_;
+  std::shared_ptr<OLWorkDispatch> workDispatch_;
+  std::unique_ptr<OLConfigureCache> configureCache_;
+  std::unique_ptr<OLConfigManager> configManager_;
+  std::shared_ptr<OLTimerManager> timerManager_;
+  const std::unique_ptr<internal::LogBridgeState> logBridge_;
+  const std::unique_ptr<internal::UtilsCaches> utilsCaches_;
+
+  mutable std::mutex seamsMutex_;
+  std::shared_ptr<EnvelopeBuilding> envelopeBuilder_;  // guarded by seamsMutex_
+  StatelessUploadMaker statelessUploadMaker_;          // guarded by seamsMutex_
+};
+
+}  // namespace olcommon

@@ -1,0 +1,70 @@
+#include "OLCommon/OLLogBridge.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/testing/LibraryTest.h"
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/objc/Registry.h"
+
+namespace olcommon {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(OLLogBridgeOutsideTextTest, ConversionsWithoutArgumentsStayAsWrittenInTheLine) {
+  // The platform's own log manager, as the app has it.
+  device::testing::TemporaryDevice device;
+  ASSERT_TRUE(sdk_log_register_component(kLogComponentCommon, kCommonLogPrefix, kLibraryVersion));
+  const std::string outsideText = "Token %@ bytes, %d expected; %s%n%x %@ 100%%";
+  ::testing::internal::CaptureStderr();
+  sdk_log_message(kLogComponentCommon, kLogFlagError, __FILE__, __func__, __LINE__, outsideText, 31);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "OstrelCommon error Token 31 bytes, %d expected; %s%n%x %@ 100%\n");
+}
+
+class OLLogBridgeTest : public testing::LibraryTest {};
+
+TEST_F(OLLogBridgeTest, KeyedLinesCarryTheirKeyArgumentsAndPlace) {
+  logKeyed(kLogComponentCommon, kLogFlagWarning, "common_init_warn1", "text", 7, 1.5);
+  auto lines = logManager_.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].component, 1);
+  EXPECT_EQ(lines[0].flag, 2);
+  // Without a message bundle the key is its own text.
+  EXPECT_EQ(lines[0].format, "common_init_warn1");
+  EXPECT_EQ(lines[0].arguments, (nlohmann::json{"text", 7, 1.5}));
+}
+
+TEST_F(OLLogBridgeTest, GatedLinesPassOnlyWhileTheGateIsOn) {
+  ASSERT_FALSE(sdk_log_gate()) << "the class-load hooks switch the gate off";
+  sdk_log_message_gated(kLogComponentCommon, kLogFlagInfo, "f", "g", 1, "gated");
+  sdk_log_set_gate(true);
+  sdk_log_message_gated(kLogComponentCommon, kLogFlagInfo, "f", "g", 2, "passed");
+  sdk_log_set_gate(false);
+  ASSERT_EQ(logManager_.lines().size(), 1u);
+  EXPECT_EQ(logManager_.lines()[0].format, "passed");
+}
+
+TEST_F(OLLogBridgeTest, DebugLinesGoToTheSystemLogOnlyWhileTheLibraryLogIsOn) {
+  sdk_debug_log("dropped %d", 1);
+  OLConfigureCache::sharedInstance().setLogEnabled(true);
+  sdk_debug_log("ERROR, no match event type:%d %@ %s", 9999);
+  EXPECT_THAT(systemLines(), ElementsAre("OLLOG: ERROR, no match event type:9999 %@ %s"));
+  EXPECT_THAT(logManager_.lines(), IsEmpty());
+}
+
+TEST(OLLogBridgeWithoutManagerTest, NothingIsWrittenOrRegistered) {
+  objc::ClassRegistrar absent = objc::ClassRegistrar::hiding("OLCommonLogManager");
+  device::testing::TemporaryDevice device;
+  EXPECT_FALSE(sdk_log_register_component(kLogComponentCommon, kCommonLogPrefix, kLibraryVersion));
+  EXPECT_FALSE(sdk_log_set_component_level(kLogComponentCommon, kLogLevelAll));
+  EXPECT_FALSE(sdk_log_level_allows(kLogComponentCommon, kLogFlagError));
+  EXPECT_FALSE(internal::logLineWanted(kLogComponentCommon, kLogFlagError));
+}
+
+}  // namespace
+}  // namespace olcommon

@@ -1,0 +1,205 @@
+#include "OLCommon/OLWorkDispatch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/testing/CallJournal.h"
+#include "OLCommon/testing/LibraryTest.h"
+#include "OLCommon/testing/RecordingComponent.h"
+#include "platform/foundation/Files.h"
+
+namespace olcommon {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::CallJournal;
+using testing::RecordingComponent;
+
+constexpr std::int32_t kAnalyticsSessionStart = 256;
+
+class OLWorkDispatchTest : public testing::LibraryTest {
+ protected:
+  std::shared_ptr<RecordingComponent> component(const std::string& name) {
+    return std::make_shared<RecordingComponent>(name, journal_);
+  }
+  // Sends an event of the component's own kind, so that the dispatcher knows it.
+  void introduce(const std::shared_ptr<RecordingComponent>& c) { OLWorkDispatch::sendEvent({}, kAnalyticsSessionStart, c); }
+  static void activate() { OLConfigureCache::setObject("YES", "olZeroKey"); }
+  static nlohmann::json idleFrom(const char* source) { return {{kIdleFromKey, source}}; }
+  std::vector<std::string> debugFormats() const {
+    std::vector<std::string> formats;
+    for (const auto& line : logManager_.lines()) {
+      if (line.flag == 8) formats.push_back(line.format);
+    }
+    return formats;
+  }
+
+  const std::shared_ptr<CallJournal> journal_ = std::make_shared<CallJournal>();
+};
+
+TEST_F(OLWorkDispatchTest, IdleWorkMergesTheComponentsIntoOneEnvelopeWithinOneBudget) {
+  useBuilder();
+  builder_->space = 1000;
+  activate();
+  auto analytics = component("analytics");
+  analytics->reportData = {{"header", {{"h", "a"}, {"shared", 1}}}, {"content", {{"events", {1, 2}}}}};
+  auto push = component("push");
+  push->joins = true;
+  push->reportData = {{"header", {{"shared", 2}}}, {"content", {{"push", "x"}}}};
+  introduce(analytics);
+  introduce(push);
+
+  OLWorkDispatch::sendEvent(idleFrom(kIdleFromReachability), kEventIdleEnvelope, nullptr);
+  drain();
+
+  const std::int64_t secondBudget = 1000 - static_cast<std::int64_t>(analytics->reportData.dump().size());
+  const std::string result = builder_->buildResult.dump();
+  EXPECT_THAT(journal_->calls(),
+              ElementsAre("analytics workEvent: 256", "push workEvent: 256", "analytics setupReportData: 1000",
+                          R"(push shoudleSetupReportDataWithContext: {"olIdleFrom":"olReachability"})",
+                          "push setupReportData: " + std::to_string(secondBudget),
+                          "analytics removeCacheData: " + result, "push removeCacheData: " + result));
+  auto builds = builder_->callsNamed("buildEnvelopeWithExtHeader");
+  ASSERT_EQ(builds.size(), 1u);
+  EXPECT_EQ(builds[0].arguments[0], (nlohmann::json{{"h", "a"}, {"shared", 2}}));
+  EXPECT_EQ(builds[0].arguments[1], (nlohmann::json{{"events", {1, 2}}, {"push", "x"}}));
+}
+
+TEST_F(OLWorkDispatchTest, IdleWorkKeepsTheDataOfComponentsUntilActivation) {
+  useBuilder();
+  auto analytics = component("analytics");
+  analytics->reportData = {{"content", {{"events", {1}}}}};
+  auto declining = component("declining");
+  declining->joins = false;
+  declining->reportData = {{"content", {{"never", 1}}}};
+  introduce(analytics);
+  introduce(declining);
+
+  OLWorkDispatch::sendEvent(idleFrom(kIdleFromAppActivate), kEventIdleEnvelope, nullptr);
+  drain();
+  EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), IsEmpty());
+  EXPECT_THAT(journal_->callsStartingWith("analytics removeCacheData"), IsEmpty());
+  EXPECT_THAT(journal_->callsStartingWith("declining setupReportData"), IsEmpty());
+  EXPECT_THAT(debugFormats(), ElementsAre("E_OL_C_NET_IDLE and no data to send."));
+
+  builder_->ready = false;
+  activate();
+  OLWorkDispatch::sendEvent(idleFrom(kIdleFromNetwork), kEventIdleEnvelope, nullptr);
+  drain();
+  EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), IsEmpty());
+  EXPECT_EQ(debugFormats().back(), "E_OL_C_NET_IDLE and no ready status.");
+}
+
+TEST_F(OLWorkDispatchTest, AComponentAskingForItsOwnEnvelopeGetsTheBuildResult) {
+  useBuilder();
+  auto push = component("push");
+  push->reportData = {{"header", {{"p", 1}}}, {"content", {{"clicks", 2}}}};
+  OLWorkDispatch::sendEvent({}, kEventComponentEnvelope, push);
+  drain();
+  builder_->ready = false;
+  OLWorkDispatch::sendEvent({}, kEventComponentEnvelope, push);
+  drain();
+  EXPECT_THAT(journal_->calls(), ElementsAre("push setupReportData: 2093140",
+                                             "push removeCacheData: " + builder_->buildResult.dump()));
+  EXPECT_EQ(builder_->callsNamed("buildEnvelopeWithExtHeader").at(0).arguments,
+            (nlohmann::json{{{"p", 1}}, {{"clicks", 2}}}));
+}
+
+TEST_F(OLWorkDispatchTest, TheDeviceInformationEnvelopeIsTriedOncePerProcessWhileActivated) {
+  useBuilder();
+  OLConfigureCache::setObject("seen", "OLWValue");
+  // Not activated: nothing happens, and a later event may still build it.
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  drain();
+  activate();
+  library_->configureCache().setENetStatus(0);
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  drain();
+  library_->configureCache().setENetStatus(1);
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  drain();
+  // Offline spent this process's try.
+  EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithHeader"), IsEmpty());
+
+  relaunch();
+  useBuilder();
+  ASSERT_TRUE(OLFileUtility::saveData("waiting", OLFileUtility::generateEnvelopeNamePrefix("i==1", 5)));
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  drain();
+  EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithHeader"), IsEmpty());
+
+  relaunch();
+  useBuilder();
+  ASSERT_TRUE(OLFileUtility::removeFile(OLFileUtility::generateEnvelopeNamePrefix("i==1", 5)));
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  OLWorkDispatch::sendEvent({}, kEventDeviceInformation, nullptr);
+  drain();
+  auto builds = builder_->callsNamed("buildEnvelopeWithHeader");
+  ASSERT_EQ(builds.size(), 1u);
+  EXPECT_EQ(builds[0].arguments, (nlohmann::json{{{"i_sdk_v", "1.2.0"}}, {{"by", "x"}}, nullptr, "i", "7.2.5"}));
+  EXPECT_FALSE(OLConfigureCache::objectWithKey("OLWValue"));
+}
+
+TEST_F(OLWorkDispatchTest, TheActivationEnvelopeIsBuiltOnceUnlessOneWaitsOrTheDeviceIsActivated) {
+  useBuilder();
+  const auto waiting = OLFileUtility::generateEnvelopeNamePrefix("z==a_7.2.5", 1);
+  ASSERT_TRUE(OLFileUtility::saveData("activation", waiting));
+  OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+  drain();
+  ASSERT_TRUE(OLFileUtility::removeFile(waiting));
+  OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+  drain();
+  EXPECT_THAT(builder_->callsNamed("buildZeroEnvelopeWithExtHeader"), IsEmpty());
+
+  relaunch();
+  useBuilder();
+  OLConfigureCache::setObject("key", "appkey");
+  OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+  OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+  drain();
+  auto builds = builder_->callsNamed("buildZeroEnvelopeWithExtHeader");
+  ASSERT_EQ(builds.size(), 1u);
+  EXPECT_EQ(builds[0].arguments, (nlohmann::json{{{"app_version", ""}, {"appkey", "key"}, {"os", "iOS"}}, nullptr}));
+
+  relaunch();
+  useBuilder();
+  activate();
+  OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+  drain();
+  EXPECT_EQ(builder_->callsNamed("buildZeroEnvelopeWithExtHeader").size(), 1u);
+}
+
+TEST_F(OLWorkDispatchTest, WithoutAnEnvelopeBuilderCoreWorkEndsWithADebugLine) {
+  auto analytics = component("analytics");
+  for (std::int32_t type = kEventComponentEnvelope; type <= kEventSessionStart; ++type) {
+    OLWorkDispatch::sendEvent({}, type, analytics);
+  }
+  OLWorkDispatch::sendEvent({}, 9999, nullptr);
+  OLWorkDispatch::sendEvent({}, 270, analytics);
+  drain();
+  EXPECT_THAT(journal_->calls(), ElementsAre("analytics workEvent: 270"));
+  std::vector<std::string> formats = debugFormats();
+  ASSERT_EQ(formats.size(), 7u);
+  EXPECT_EQ(std::count(formats.begin(), formats.end(), "No envelope builder; event type %d dropped."), 6);
+  auto unmatched = logManager_.linesWithFormat("ERROR, no match event type:%d");
+  ASSERT_EQ(unmatched.size(), 1u);
+  EXPECT_EQ(unmatched[0].arguments, nlohmann::json::array({9999}));
+}
+
+TEST_F(OLWorkDispatchTest, WorkRunsOnTheWorkQueueInSendOrderAndTheCacheReplayGoesToTheBuilder) {
+  useBuilder();
+  std::vector<bool> onWorkQueue;
+  OLWorkDispatch::getWorkQueue()->async([&] { onWorkQueue.push_back(OLWorkDispatch::isInWorkQueue()); });
+  OLWorkDispatch::sendEvent({}, kEventCacheReplay, nullptr);
+  drain();
+  EXPECT_FALSE(OLWorkDispatch::isInWorkQueue());
+  EXPECT_THAT(onWorkQueue, ElementsAre(true));
+  EXPECT_EQ(OLWorkDispatch::getWorkQueue()->label(), "serial.ostrel.sdk.queue");
+  EXPECT_EQ(builder_->callsNamed("loadCacheData").size(), 1u);
+}
+
+}  // namespace
+}  // namespace olcommon

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/testing/RecordingEnvelopeBuilder.h"
+#include "OLCommon/testing/RecordingLogManager.h"
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/dispatch/Runtime.h"
+
+namespace olcommon::testing {
+
+// A fresh device on the virtual clock and a fresh library on it, whose own debug lines are kept;
+// a recording log manager stands in for the outside one. The library has no envelope builder until
+// a test gives it `builder_` (useBuilder).
+class LibraryTest : public ::testing::Test {
+ protected:
+  LibraryTest() : library_(makeLibrary()) {}
+
+  // The next launch: a new device object on the same data root and a new library on it.
+  void relaunch() {
+    device_.relaunch();
+    library_ = makeLibrary();
+  }
+
+  void useBuilder() { library_->setEnvelopeBuilder(builder_); }
+  // Runs the work queue and the main queue until nothing is left.
+  void drain() { device_->dispatch().runUntilIdle(); }
+  std::vector<std::string> systemLines() const {
+    std::lock_guard lock(systemLines_->mutex);
+    return systemLines_->lines;
+  }
+
+  struct Lines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+
+  std::shared_ptr<LibraryContext> makeLibrary() {
+    auto library = std::make_shared<LibraryContext>(
+        LibraryEnvironment{device_.shared(), [lines = systemLines_](std::string_view line) {
+                             std::lock_guard lock(lines->mutex);
+                             lines->lines.emplace_back(line);
+                           }});
+    LibraryContext::install(library);
+    return library;
+  }
+
+  RecordingLogManager logManager_;
+  device::testing::TemporaryDevice device_;
+  const std::shared_ptr<Lines> systemLines_ = std::make_shared<Lines>();
+  std::shared_ptr<LibraryContext> library_;
+  const std::shared_ptr<RecordingEnvelopeBuilder> builder_ = std::make_shared<RecordingEnvelopeBuilder>();
+};
+
+}  // namespace olcommon::testing
