@@ -1,13 +1,13 @@
 #include "OLCommon/EnvelopeBuilding.h"
 
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
 
 namespace olcommon {
 
 std::optional<std::string> imprintProperty(const std::string& key) {
   std::shared_ptr<EnvelopeBuilding> builder = LibraryContext::current().envelopeBuilder();
-  if (!builder) return std::nullopt;
-  return builder->imprintProperty(key);
+  return builder ? builder->imprintProperty(key) : OLEnvelopeBuild::imprintProperty(key);
 }
 
 }  // namespace olcommon

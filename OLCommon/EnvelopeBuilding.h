@@ -50,7 +50,8 @@ class EnvelopeBuilding {
   virtual std::optional<std::string> imprintProperty(const std::string& key) = 0;
 };
 
-// The imprint value of `key` through the current library's envelope builder; nothing without one.
+// The imprint value of `key` through the current library's envelope builder, or from the cached
+// imprint before one is set.
 std::optional<std::string> imprintProperty(const std::string& key);
 
 }  // namespace olcommon

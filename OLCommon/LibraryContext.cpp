@@ -8,6 +8,7 @@
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLTimerManager.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "OLCommon/internal/EnvelopeLayer.h"
 #include "OLCommon/internal/LogBridgeState.h"
 #include "OLCommon/internal/UtilsCaches.h"
 #include "platform/device/Device.h"
@@ -44,7 +45,8 @@ bool sameDevice(const std::weak_ptr<device::Device>& a, const std::shared_ptr<de
 LibraryContext::LibraryContext(LibraryEnvironment environment)
     : environment_(std::move(environment)),
       logBridge_(std::make_unique<internal::LogBridgeState>()),
-      utilsCaches_(std::make_unique<internal::UtilsCaches>()) {}
+      utilsCaches_(std::make_unique<internal::UtilsCaches>()),
+      envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()) {}
 
 LibraryContext::~LibraryContext() = default;
 
@@ -113,6 +115,8 @@ OLTimerManager& LibraryContext::timerManager() {
 internal::LogBridgeState& LibraryContext::logBridge() { return *logBridge_; }
 
 internal::UtilsCaches& LibraryContext::utilsCaches() { return *utilsCaches_; }
+
+internal::EnvelopeLayer& LibraryContext::envelopeLayer() { return *envelopeLayer_; }
 
 std::shared_ptr<EnvelopeBuilding> LibraryContext::envelopeBuilder() const {
   std::lock_guard lock(seamsMutex_);

@@ -19,6 +19,7 @@ class OLConfigureCache;
 class OLTimerManager;
 class OLWorkDispatch;
 namespace internal {
+struct EnvelopeLayer;
 class LogBridgeState;
 struct UtilsCaches;
 }  // namespace internal
@@ -80,6 +81,8 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   OLTimerManager& timerManager();
   internal::LogBridgeState& logBridge();
   internal::UtilsCaches& utilsCaches();
+  // The envelope layer's shared instances (uc.db, builder, payload, imprint registries).
+  internal::EnvelopeLayer& envelopeLayer();
   OnceGuards& onceGuards() { return onceGuards_; }
 
   // The envelope builder and upload cache; none until the envelope layer sets one.
@@ -100,6 +103,7 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   std::shared_ptr<OLTimerManager> timerManager_;
   const std::unique_ptr<internal::LogBridgeState> logBridge_;
   const std::unique_ptr<internal::UtilsCaches> utilsCaches_;
+  const std::unique_ptr<internal::EnvelopeLayer> envelopeLayer_;
 
   mutable std::mutex seamsMutex_;
   std::shared_ptr<EnvelopeBuilding> envelopeBuilder_;  // guarded by seamsMutex_

@@ -15,6 +15,7 @@
 #include "OLCommon/internal/CoreEvents.h"
 #include "OLCommon/internal/ModuleNames.h"
 #include "OLCommon/internal/ModuleProbe.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/objc/LoadHook.h"
 #include "platform/objc/Registry.h"
@@ -76,6 +77,7 @@ void keepAppKey(const std::string& appKey) {
 }
 
 void startUp(LibraryContext& library, const std::string& appKey, const std::string& channel) {
+  if (!library.envelopeBuilder()) library.setEnvelopeBuilder(OLEnvelopeBuild::envelopeBuilding());
   OLConfigureCache& cache = library.configureCache();
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_init_debug1", kLibraryVersion);
   callModule(internal::kCrashReportingClass, internal::kCrashReportingStartSelector, {appKey, channel});

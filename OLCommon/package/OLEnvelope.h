@@ -95,4 +95,7 @@ class OLEnvelope : public WireStruct<OLEnvelope> {
   WireField<std::int32_t> codex_;
 };
 
+// Defined once, in the struct's source; other sources use that definition.
+extern template class WireStruct<OLEnvelope>;
+
 }  // namespace olcommon

@@ -123,4 +123,9 @@ class OLTIdTracking : public WireStruct<OLTIdTracking> {
   WireField<std::string> checksum_;
 };
 
+// Defined once, in the struct's source; other sources use that definition.
+extern template class WireStruct<OLTIdSnapshot>;
+extern template class WireStruct<OLTIdJournal>;
+extern template class WireStruct<OLTIdTracking>;
+
 }  // namespace olcommon

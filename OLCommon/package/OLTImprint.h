@@ -82,4 +82,8 @@ class OLTImprint : public WireStruct<OLTImprint> {
   WireField<std::string> checksum_;
 };
 
+// Defined once, in the struct's source; other sources use that definition.
+extern template class WireStruct<OLTImprintValue>;
+extern template class WireStruct<OLTImprint>;
+
 }  // namespace olcommon

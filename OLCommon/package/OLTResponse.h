@@ -44,4 +44,7 @@ class OLTResponse : public WireStruct<OLTResponse> {
   WireField<OLTImprint> imprint_;
 };
 
+// Defined once, in the struct's source; other sources use that definition.
+extern template class WireStruct<OLTResponse>;
+
 }  // namespace olcommon

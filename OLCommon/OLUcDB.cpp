@@ -1,0 +1,175 @@
+#include "OLCommon/OLUcDB.h"
+
+#include <charconv>
+
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/OLStoreCipher.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/internal/UcDBConnections.h"
+
+namespace olcommon {
+namespace {
+
+using internal::SqliteStatement;
+
+constexpr const char* kInsertRow = "INSERT INTO __ct (__c, __h, __t, __s, __x, __y) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kOldestRow = "SELECT id, __c, __h, __t, __x, __y FROM __ct ORDER BY __s, id LIMIT 1";
+constexpr const char* kDeleteRow = "DELETE FROM __ct WHERE id = ?";
+constexpr const char* kDeleteRows = "DELETE FROM __ct";
+constexpr const char* kCountRows = "SELECT COUNT(*) FROM __ct";
+constexpr const char* kColumnNames = "SELECT name FROM pragma_table_info(?)";
+
+std::optional<std::int64_t> rowId(const std::string& text) {
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
+// Decrypts a stored column; `readable` turns false when a stored text gives nothing.
+std::string decrypted(const std::optional<OLStoreCipher>& cipher, const std::string& stored, bool& readable) {
+  if (stored.empty()) return {};
+  std::string text = cipher ? cipher->decrypt(stored) : std::string();
+  if (text.empty()) readable = false;
+  return text;
+}
+
+bool logged(const char* key, const std::string& argument) {
+  logKeyed(kLogComponentCommon, kLogFlagError, LogKey(key), argument);
+  return false;
+}
+
+}  // namespace
+
+OLUcDB::OLUcDB(std::filesystem::path file) : connections_(std::make_unique<Connections>(std::move(file))) {}
+
+OLUcDB::~OLUcDB() = default;
+
+OLUcDB& OLUcDB::sharedInstance() {
+  internal::EnvelopeLayer& layer = LibraryContext::current().envelopeLayer();
+  return internal::madeOnce(layer.ucDBOnce, layer.ucDB, [] { return std::make_unique<OLUcDB>(OLFileUtility::ucDBFilePath()); });
+}
+
+bool OLUcDB::verifyCTTableWithName(const std::string& table) {
+  std::lock_guard lock(mutex_);
+  return (table == kCacheTable && connections_->handle()) || logged("analytics_init_error10", table);
+}
+
+bool OLUcDB::insertToTable(const std::string& table, std::string_view context, std::string_view header,
+                           const std::string& type, const std::string& path, const std::string& version) {
+  std::lock_guard lock(mutex_);
+  const std::optional<OLStoreCipher> cipher = OLStoreCipher::current();
+  if (table != kCacheTable || !cipher) return logged("analytics_init_error13", table);
+  const std::optional<std::string> sealedContext = cipher->encrypt(context);
+  const std::optional<std::string> sealedHeader = cipher->encrypt(header);
+  sqlite3* db = connections_->handle();
+  if (!sealedContext || !sealedHeader || !db) return logged("analytics_init_error13", table);
+  foundation::Result<void> inserted = internal::execute(db, kInsertRow, [&](SqliteStatement& statement) {
+    statement.bind(1, *sealedContext);
+    statement.bind(2, *sealedHeader);
+    statement.bind(3, type);
+    statement.bind(4, static_cast<std::int64_t>(OLUtils::UTCIntervalMS()));
+    statement.bind(5, path);
+    statement.bind(6, version);
+  });
+  if (inserted) return true;
+  connections_->failed(inserted.error());
+  return logged("analytics_init_error13", table);
+}
+
+std::optional<OLUcDB::CachedRow> OLUcDB::loadEtTable(const std::string& table) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = table == kCacheTable ? connections_->handle() : nullptr;
+  if (!db) return std::nullopt;
+  foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, kOldestRow);
+  foundation::Result<bool> row = select ? select.value().step() : foundation::Result<bool>(select.error());
+  if (!row) {
+    logged("analytics_init_error12", row.error().cause);
+    connections_->failed(row.error());
+    return std::nullopt;
+  }
+  if (!row.value()) return std::nullopt;
+  const SqliteStatement& columns = select.value();
+  const std::optional<OLStoreCipher> cipher = OLStoreCipher::current();
+  CachedRow cached;
+  cached.id = std::to_string(columns.integerColumn(0));
+  cached.context = decrypted(cipher, columns.textColumn(1), cached.readable);
+  cached.header = decrypted(cipher, columns.textColumn(2), cached.readable);
+  cached.type = columns.textColumn(3);
+  cached.path = columns.textColumn(4);
+  cached.version = columns.textColumn(5);
+  return cached;
+}
+
+bool OLUcDB::clearDataInTable(const std::string& table, const std::string& sid) {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::int64_t> id = rowId(sid);
+  const bool known = table == kCacheTable && (sid.empty() || id);
+  sqlite3* db = known ? connections_->handle() : nullptr;
+  if (!db) return logged("analytics_init_error11", table);
+  foundation::Result<void> removed = internal::execute(db, id ? kDeleteRow : kDeleteRows, [&](SqliteStatement& statement) {
+    if (id) statement.bind(1, *id);
+  });
+  if (removed) return true;
+  connections_->failed(removed.error());
+  return logged("analytics_init_error11", table);
+}
+
+std::int64_t OLUcDB::rowCountInTable(const std::string& table) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = table == kCacheTable ? connections_->handle() : nullptr;
+  if (!db) return 0;
+  foundation::Result<std::int64_t> count = internal::queryInteger(db, kCountRows);
+  if (count) return count.value();
+  logged("analytics_init_error12", count.error().cause);
+  connections_->failed(count.error());
+  return 0;
+}
+
+bool OLUcDB::existColumnName(const std::string& column, const std::string& table) {
+  std::lock_guard lock(mutex_);
+  sqlite3* db = connections_->handle();
+  if (!db) return false;
+  foundation::Result<SqliteStatement> names = SqliteStatement::prepare(db, kColumnNames);
+  if (!names) return false;
+  names.value().bind(1, table);
+  for (foundation::Result<bool> row = names.value().step(); row && row.value(); row = names.value().step()) {
+    if (names.value().textColumn(0) == column) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> OLUcDB::AESEncryptData(std::string_view text) const {
+  std::optional<OLStoreCipher> cipher = OLStoreCipher::current();
+  return cipher ? cipher->encrypt(text) : std::nullopt;
+}
+
+std::string OLUcDB::AESDecryptData(std::string_view base64) const {
+  std::optional<OLStoreCipher> cipher = OLStoreCipher::current();
+  return cipher ? cipher->decrypt(base64) : std::string();
+}
+
+void OLUcDB::resetDB() {
+  std::lock_guard lock(mutex_);
+  connections_->reset();
+}
+
+void OLUcDB::closeDB() {
+  std::lock_guard lock(mutex_);
+  connections_->close();
+}
+
+std::optional<std::int64_t> OLUcDB::countRowsReadOnly(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return 0;
+  foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file, /*readOnly=*/true);
+  if (!opened) return std::nullopt;
+  foundation::Result<std::int64_t> count = internal::queryInteger(opened.value().get(), kCountRows);
+  if (!count) return std::nullopt;
+  return count.value();
+}
+
+}  // namespace olcommon

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace olcommon {
+
+// The upload cache "uc.db": envelopes kept as rows of the table "__ct" until the device is
+// activated, their content and header encrypted with the store key (OLStoreCipher.h). The file is
+// in WAL mode and has two connections, one for the main thread and one for every other thread,
+// each opened on first use; at each open the stored key is checked and, when it changed, every row
+// goes. A file SQLite finds damaged (or that is no database) is deleted with its journal files and
+// made afresh, empty.
+//
+// The only table is "__ct"; any other name is refused. Values are always bound. Failures are
+// logged through the log bridge and answered as false, nothing or 0. One mutex guards both
+// connections, so any thread may call.
+class OLUcDB {
+ public:
+  static constexpr const char* kCacheTable = "__ct";
+
+  // One cached envelope. Texts that did not decrypt are empty and `readable` is false.
+  struct CachedRow {
+    std::string id;  // the row id as decimal text
+    std::string context;
+    std::string header;
+    std::string type;
+    std::string path;
+    std::string version;
+    bool readable = true;
+  };
+
+  explicit OLUcDB(std::filesystem::path file);
+  ~OLUcDB();
+  OLUcDB(const OLUcDB&) = delete;
+  OLUcDB& operator=(const OLUcDB&) = delete;
+
+  // The store of "uc.db" in the library's directory.
+  static OLUcDB& sharedInstance();
+
+  // Makes the table when it is missing.
+  bool verifyCTTableWithName(const std::string& table);
+  // One row: content and header encrypted, the insertion time in milliseconds. False, storing
+  // nothing, without key material or on any SQLite error.
+  [[nodiscard]] bool insertToTable(const std::string& table, std::string_view context, std::string_view header,
+                                   const std::string& type, const std::string& path, const std::string& version);
+  // The oldest row (by insertion time, then id); nothing when there is none or on an error.
+  std::optional<CachedRow> loadEtTable(const std::string& table);
+  // The row with that id; every row for an empty id.
+  bool clearDataInTable(const std::string& table, const std::string& sid);
+  // 0 on an error.
+  std::int64_t rowCountInTable(const std::string& table);
+  bool existColumnName(const std::string& column, const std::string& table);
+  // Base64 of the ciphertext under the store key; nothing without key material.
+  std::optional<std::string> AESEncryptData(std::string_view text) const;
+  // Empty for empty input, no key material, or what does not decrypt to text.
+  std::string AESDecryptData(std::string_view base64) const;
+  // Closes both connections, deletes the file and its journal files, and opens afresh.
+  void resetDB();
+  // Closes both connections; the next use opens again.
+  void closeDB();
+
+  // The rows of "__ct" in `file`, read-only: no key check, no change to the file. 0 when there is
+  // no file; nothing when it cannot be read.
+  static std::optional<std::int64_t> countRowsReadOnly(const std::filesystem::path& file);
+
+ private:
+  struct Connections;  // OLUcDBConnections.cpp
+
+  std::mutex mutex_;
+  const std::unique_ptr<Connections> connections_;  // guarded by mutex_
+};
+
+}  // namespace olcommon

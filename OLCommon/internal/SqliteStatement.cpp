@@ -1,0 +1,72 @@
+#include "OLCommon/internal/SqliteStatement.h"
+
+namespace olcommon::internal {
+
+void SqliteClose::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+
+foundation::Error sqliteError(sqlite3* connection, std::string_view context) {
+  const int code = connection ? sqlite3_extended_errcode(connection) : SQLITE_NOMEM;
+  const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
+  return foundation::Error{kSQLiteErrorDomain, code, std::string(context) + ": " + message, message};
+}
+
+int primaryCode(const foundation::Error& error) { return static_cast<int>(error.code & 0xff); }
+
+foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly) {
+  sqlite3* raw = nullptr;
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  const int status = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  SqliteConnection connection(raw);
+  if (status != SQLITE_OK) return sqliteError(raw, "open " + file.string());
+  sqlite3_extended_result_codes(raw, 1);
+  return connection;
+}
+
+foundation::Result<SqliteStatement> SqliteStatement::prepare(sqlite3* connection, std::string_view sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return sqliteError(connection, sql);
+  }
+  return SqliteStatement(connection, statement, std::string(sql));
+}
+
+void SqliteStatement::bind(int index, std::string_view text) {
+  sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void SqliteStatement::bind(int index, std::int64_t number) { sqlite3_bind_int64(statement_.get(), index, number); }
+
+foundation::Result<bool> SqliteStatement::step() {
+  const int status = sqlite3_step(statement_.get());
+  if (status == SQLITE_ROW) return true;
+  if (status == SQLITE_DONE) return false;
+  return sqliteError(connection_, sql_);
+}
+
+foundation::Result<void> SqliteStatement::run() {
+  for (;;) {
+    foundation::Result<bool> row = step();
+    if (!row) return row.error();
+    if (!row.value()) return {};
+  }
+}
+
+std::int64_t SqliteStatement::integerColumn(int index) const { return sqlite3_column_int64(statement_.get(), index); }
+
+std::string SqliteStatement::textColumn(int index) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
+  if (!text) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), index)));
+}
+
+foundation::Result<std::int64_t> queryInteger(sqlite3* connection, std::string_view sql) {
+  foundation::Result<SqliteStatement> statement = SqliteStatement::prepare(connection, sql);
+  if (!statement) return statement.error();
+  foundation::Result<bool> row = statement.value().step();
+  if (!row) return row.error();
+  return row.value() ? statement.value().integerColumn(0) : 0;
+}
+
+}  // namespace olcommon::internal

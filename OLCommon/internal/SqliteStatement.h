@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Error.h"
+
+// A thin layer over SQLite for the library's stores: connections and statements held by RAII
+// handles, values always bound, and failures as foundation::Error with SQLite's extended code.
+// Only sources include this header; public headers forward-declare sqlite3.
+namespace olcommon::internal {
+
+inline constexpr const char* kSQLiteErrorDomain = "SQLiteErrorDomain";
+
+struct SqliteClose {
+  void operator()(sqlite3* connection) const;
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteClose>;
+
+// The connection's last failure: its extended result code and message, after `context`.
+foundation::Error sqliteError(sqlite3* connection, std::string_view context);
+// The primary result code of an error made by sqliteError (SQLITE_CORRUPT for every kind of it).
+int primaryCode(const foundation::Error& error);
+
+// Opens (and creates) a database for reading and writing, or only reading.
+foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly = false);
+
+// One prepared statement on a connection. Bind values (from 1), then step: each step either
+// yields a row, reaches the end or fails. The statement is finalised with the object.
+class SqliteStatement {
+ public:
+  // Fails with the connection's error when the text does not prepare.
+  static foundation::Result<SqliteStatement> prepare(sqlite3* connection, std::string_view sql);
+
+  SqliteStatement(SqliteStatement&&) = default;
+  SqliteStatement& operator=(SqliteStatement&&) = default;
+
+  void bind(int index, std::string_view text);
+  void bind(int index, std::int64_t number);
+
+  // True with a row, false at the end.
+  foundation::Result<bool> step();
+  // Steps to the end.
+  foundation::Result<void> run();
+
+  std::int64_t integerColumn(int index) const;
+  // The column as text; the empty text for NULL.
+  std::string textColumn(int index) const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  };
+  SqliteStatement(sqlite3* connection, sqlite3_stmt* statement, std::string sql)
+      : connection_(connection), statement_(statement), sql_(std::move(sql)) {}
+
+  sqlite3* connection_;
+  std::unique_ptr<sqlite3_stmt, Finalize> statement_;
+  std::string sql_;
+};
+
+// Prepares `sql`, lets `bind` bind its values and runs it to the end.
+template <typename Bind>
+foundation::Result<void> execute(sqlite3* connection, std::string_view sql, Bind bind) {
+  foundation::Result<SqliteStatement> statement = SqliteStatement::prepare(connection, sql);
+  if (!statement) return statement.error();
+  bind(statement.value());
+  return statement.value().run();
+}
+
+inline foundation::Result<void> execute(sqlite3* connection, std::string_view sql) {
+  return execute(connection, sql, [](SqliteStatement&) {});
+}
+
+// The first column of the first row as an integer; 0 when there is no row.
+foundation::Result<std::int64_t> queryInteger(sqlite3* connection, std::string_view sql);
+
+}  // namespace olcommon::internal

@@ -1,0 +1,92 @@
+#include "OLCommon/internal/UcDBConnections.h"
+
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/OLStoreCipher.h"
+#include "platform/dispatch/Queue.h"
+
+namespace olcommon {
+namespace {
+
+constexpr const char* kWALStatement = "PRAGMA journal_mode=WAL";
+constexpr const char* kCreateCacheTable =
+    "CREATE TABLE IF NOT EXISTS __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+    "__z TEXT, PRIMARY KEY (id))";
+constexpr const char* kClearCacheTable = "DELETE FROM __ct";
+
+bool isDamage(const foundation::Error& error) {
+  const int code = internal::primaryCode(error);
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+foundation::Result<void> prepareFile(sqlite3* connection) {
+  if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
+  return internal::execute(connection, kCreateCacheTable);
+}
+
+void logStatementError(const foundation::Error& error) {
+  logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error9", error.localizedDescription, error.cause,
+           error.code);
+}
+
+}  // namespace
+
+sqlite3* OLUcDB::Connections::handle() {
+  internal::SqliteConnection& slot = dispatch::isMainThread() ? mainConnection : otherConnection;
+  if (!slot) open(slot);
+  return slot.get();
+}
+
+bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
+  if (slot) {
+    logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7");
+    return true;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
+    if (!opened) {
+      logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error6");
+      removeFiles();
+      return false;
+    }
+    sqlite3* connection = opened.value().get();
+    foundation::Result<void> prepared = prepareFile(connection);
+    if (prepared) {
+      OLStoreCipher::checkStoredKey([&] {
+        if (foundation::Result<void> cleared = internal::execute(connection, kClearCacheTable); !cleared) {
+          logStatementError(cleared.error());
+        }
+      });
+      slot = std::move(opened).value();
+      return true;
+    }
+    logStatementError(prepared.error());
+    if (!isDamage(prepared.error())) return false;
+    opened.value().reset();
+    close();
+    removeFiles();
+  }
+  return false;
+}
+
+void OLUcDB::Connections::failed(const foundation::Error& error) {
+  logStatementError(error);
+  if (isDamage(error)) reset();
+}
+
+void OLUcDB::Connections::reset() {
+  close();
+  removeFiles();
+  open(otherConnection);
+}
+
+void OLUcDB::Connections::close() {
+  otherConnection.reset();
+  mainConnection.reset();
+}
+
+void OLUcDB::Connections::removeFiles() {
+  for (const char* suffix : {"", "-wal", "-shm"}) OLFileUtility::removeFile(file.string() + suffix);
+}
+
+}  // namespace olcommon

@@ -1,0 +1,169 @@
+#include "OLCommon/package/OLEnvelopeBuild.h"
+
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/CacheKeys.h"
+#include "OLCommon/internal/CoreEvents.h"
+#include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/package/internal/CachedWire.h"
+#include "OLCommon/package/internal/EnvelopeBuilderSeam.h"
+#include "OLCommon/package/internal/PayloadText.h"
+
+namespace olcommon {
+namespace {
+
+constexpr const char* kDefaultType = "ol";
+constexpr const char* kDefaultVersion = "0.0.0";
+constexpr std::int64_t kContentSpace = 0x1ffe00;
+constexpr std::int64_t kEmptyHeaderLength = 3500;
+
+std::array<std::uint8_t, 16> identityDigest() {
+  return OLUtils::md5BytesWithString(OLUtils::idfv() + OLUtils::openUDIDString());
+}
+
+std::string text(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string encodedAppVersion(const nlohmann::json& header) { return OLUtils::urlEncode(text(header, "app_version")); }
+
+bool startsSession(const nlohmann::json& header) { return text(header, "st") == "1"; }
+
+// The body's first entries: the header, then those of the content.
+nlohmann::json bodyOf(const nlohmann::json& header, const nlohmann::json& content) {
+  nlohmann::json body = nlohmann::json::object();
+  body["header"] = header;
+  if (content.is_object()) body.update(content);
+  return body;
+}
+
+}  // namespace
+
+OLEnvelopeBuild::OLEnvelopeBuild() : identityMD5_(identityDigest()), networkerQueue_(1) {
+  if (std::optional<std::string> level = OLConfigureCache::textWithKey(internal::kDefconKey)) {
+    defcon_ = static_cast<int>(internal::integerValue(*level));
+  }
+  OLBuildPayload::sharedInstance();
+}
+
+OLEnvelopeBuild::~OLEnvelopeBuild() = default;
+
+OLEnvelopeBuild& OLEnvelopeBuild::sharedInstance() {
+  internal::EnvelopeLayer& layer = LibraryContext::current().envelopeLayer();
+  return internal::madeOnce(layer.builderOnce, layer.builder, [] { return std::make_shared<OLEnvelopeBuild>(); });
+}
+
+std::shared_ptr<EnvelopeBuilding> OLEnvelopeBuild::envelopeBuilding() {
+  return std::make_shared<internal::EnvelopeBuilderSeam>(sharedInstance().shared_from_this());
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) {
+  return frontDoor(header, content, kAnalyticsEnvelopeType, std::nullopt, kLibraryVersion, std::nullopt);
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                           const std::string& pathURL, const std::string& type,
+                                                           const std::string& version) {
+  return frontDoor(header, content, type, pathURL, version, std::nullopt);
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                           const std::string& subFolder) {
+  if (subFolder.empty()) return nlohmann::json::object();
+  return frontDoor(header, content, subFolder, std::nullopt, kLibraryVersion, subFolder);
+}
+
+nlohmann::json OLEnvelopeBuild::frontDoor(const nlohmann::json& header, const nlohmann::json& content,
+                                          const std::string& type, const std::optional<std::string>& path,
+                                          const std::string& version, const std::optional<std::string>& subFolder) {
+  const std::int64_t rows = cacheRowCount();
+  const bool activated = internal::isActivated();
+  if (rows == 0 && activated) {
+    return subFolder ? buildEnvelopeWithHeader(header, content, *subFolder)
+                     : buildEnvelopeWithHeader(header, content, path, type, version);
+  }
+  logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug18", content,
+           OLConfigureCache::textWithKey(internal::kZeroKey).value_or(""), rows);
+  nlohmann::json result = insertToCacheTable(header, content, type, path, version);
+  loadCacheData();
+  return result;
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                        const std::optional<std::string>& path,
+                                                        const std::string& type, const std::string& version) {
+  const nlohmann::json merged = mergedHeader(header);
+  const std::string prefix = (type.empty() ? kDefaultType : type) + "==" + (version.empty() ? kDefaultVersion : version) +
+                             "&=" + encodedAppVersion(merged);
+  const bool stateless = path && !path->empty();
+  return finishBuild(bodyOf(merged, content), prefix, stateless ? Placement::stateless : Placement::main,
+                     stateless ? *path : std::string());
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                        const std::string& subFolder) {
+  if (subFolder.empty()) return nlohmann::json::object();
+  const nlohmann::json merged = mergedHeader(header);
+  std::string prefix = encodedAppVersion(merged);
+  if (startsSession(header)) prefix = std::string(kSessionStartEnvelopeType) + "==" + text(header, "sdk_version") + "&&" + prefix;
+  return finishBuild(bodyOf(merged, content), prefix, Placement::subFolder, subFolder);
+}
+
+nlohmann::json OLEnvelopeBuild::buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) {
+  logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug8", content);
+  const std::string prefix = std::string("z==") + kLibraryVersion + "&&" + encodedAppVersion(header);
+  return finishBuild(nlohmann::json{{"header", header}}, prefix, Placement::main, {});
+}
+
+nlohmann::json OLEnvelopeBuild::mergedHeader(const nlohmann::json& header) {
+  std::lock_guard lock(headerMutex_);
+  if (header.is_object()) header_.update(header);
+  return header_;
+}
+
+nlohmann::json OLEnvelopeBuild::finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
+                                            const std::string& where) {
+  if (std::optional<int> failure = writeEnvelope(body, prefix, placement, where)) body["exception"] = *failure;
+  if (placement != Placement::stateless) startUploadIfIdle();
+  return body;
+}
+
+std::int64_t OLEnvelopeBuild::maxDataSpace() {
+  std::lock_guard lock(headerMutex_);
+  OLBuildPayload::buildBaseheader(header_);
+  const std::string json = OLUtils::JSONFragment(header_).value_or("");
+  const std::int64_t length = json.empty() || json == "{}" ? kEmptyHeaderLength : static_cast<std::int64_t>(json.size());
+  return kContentSpace - length;
+}
+
+nlohmann::json OLEnvelopeBuild::buildInternalData() {
+  nlohmann::json inner = nlohmann::json::object();
+  if (internal::isActivated()) inner["by"] = nlohmann::json::array({OLUtils::batteryInfo()});
+  return nlohmann::json{{"inner", inner}};
+}
+
+std::optional<std::string> OLEnvelopeBuild::imprintProperty(const std::string& key) {
+  std::optional<std::string> imprint = internal::cachedData(internal::kImprintKey);
+  if (!imprint) return std::nullopt;
+  return OLBuildPayload::imprintWithData(*imprint, key);
+}
+
+bool OLEnvelopeBuild::isIntegratedTestModel() {
+  std::optional<std::string> mode = imprintProperty("integrated_test");
+  return mode && internal::integerValue(*mode) == 1;
+}
+
+void OLEnvelopeBuild::setEnvelopeSubFolder(const std::string& name, std::uint64_t maxCount) {
+  OLEnvelopeSubFolder::sharedInstance().setEnvelopeSubFolder(name, maxCount);
+}
+
+void OLEnvelopeBuild::setFilterImprintKey(const std::string& key, OLFilterImprintHandler handler) {
+  OLBuildPayload::setFilterImprintKey(key, std::move(handler));
+}
+
+}  // namespace olcommon

@@ -1,0 +1,97 @@
+// Envelopes kept as upload-cache rows before activation, and their replay.
+
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/OLUcDB.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/OLWorkDispatch.h"
+#include "OLCommon/internal/CacheKeys.h"
+#include "OLCommon/internal/CoreEvents.h"
+#include "OLCommon/package/OLBuildPayload.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
+#include "OLCommon/package/OLEnvelopeSubFolder.h"
+
+namespace olcommon {
+namespace {
+
+constexpr const char* kSessionRowType = "t";
+constexpr const char* kSessionStartFolder = "sessionstart";
+
+nlohmann::json decodedColumn(const std::string& json) {
+  if (json.empty()) return nullptr;
+  return OLUtils::JSONValue(json).value_or(nullptr);
+}
+
+// The registered subfolder a row of this type returns to, if any.
+std::optional<std::string> subFolderOfRow(const std::string& type) {
+  const std::string folder = type == kSessionStartEnvelopeType || type == kSessionRowType ? kSessionStartFolder : type;
+  if (!OLEnvelopeSubFolder::sharedInstance().maxCount(folder)) return std::nullopt;
+  return folder;
+}
+
+void dropRow(const std::string& id) {
+  OLUcDB::sharedInstance().clearDataInTable(OLUcDB::kCacheTable, id);
+  OLWorkDispatch::sendEvent({}, kEventCacheReplay, nullptr);
+}
+
+}  // namespace
+
+nlohmann::json OLEnvelopeBuild::insertToCacheTable(const nlohmann::json& header, const nlohmann::json& content,
+                                                   const std::string& type, const std::optional<std::string>& path,
+                                                   const std::string& version) {
+  const std::string contentJSON = OLUtils::JSONFragment(content).value_or("");
+  nlohmann::json rowHeader = header.is_object() ? header : nlohmann::json::object();
+  std::string rowType = type;
+  if (rowHeader.contains("st")) {
+    if (rowHeader["st"] == "1") rowType = kSessionStartEnvelopeType;
+    if (!rowHeader.contains("app_version")) rowHeader["app_version"] = OLUtils::appShortVersionString();
+  }
+  nlohmann::json result = nlohmann::json::object();
+  result["header"] = rowHeader;
+  if (content.is_object()) result.update(content);
+  if (rowType == kDeviceInformationEnvelopeType) return result;
+  const bool stored = OLUcDB::sharedInstance().insertToTable(OLUcDB::kCacheTable, contentJSON,
+                                                             OLUtils::JSONFragment(rowHeader).value_or(""), rowType,
+                                                             path.value_or(""), version);
+  if (!stored) result["exception"] = kEnvelopeNotWritten;
+  return result;
+}
+
+std::int64_t OLEnvelopeBuild::cacheRowCount() { return OLUcDB::sharedInstance().rowCountInTable(OLUcDB::kCacheTable); }
+
+void OLEnvelopeBuild::loadCacheData() {
+  if (!internal::isActivated()) {
+    logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug20",
+             OLConfigureCache::textWithKey(internal::kZeroKey).value_or(""), isReadyBuild());
+    return;
+  }
+  std::optional<OLUcDB::CachedRow> row = OLUcDB::sharedInstance().loadEtTable(OLUcDB::kCacheTable);
+  if (!row) return;
+  if (!row->readable) {
+    logLiteral(kLogComponentCommon, kLogFlagWarning, "Cached row %@ does not decrypt; dropped.", row->id);
+    dropRow(row->id);
+    return;
+  }
+  {
+    std::lock_guard lock(headerMutex_);
+    OLBuildPayload::buildBaseheader(header_);
+  }
+  const nlohmann::json header = decodedColumn(row->header);
+  nlohmann::json content = decodedColumn(row->context);
+  logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug19", row->type, row->id);
+  if (row->type == kDeviceInformationEnvelopeType) content = buildInternalData();
+  const nlohmann::json result = replayRow(header, content, row->type, row->path, row->version);
+  if (result.empty()) return;
+  // A file that could not be written is tried again at the next replay.
+  if (result.value("exception", 0) == kEnvelopeNotWritten) return;
+  dropRow(row->id);
+}
+
+nlohmann::json OLEnvelopeBuild::replayRow(const nlohmann::json& header, const nlohmann::json& content,
+                                          const std::string& type, const std::string& path,
+                                          const std::string& version) {
+  if (std::optional<std::string> folder = subFolderOfRow(type)) return buildEnvelopeWithHeader(header, content, *folder);
+  return buildEnvelopeWithHeader(header, content, path.empty() ? std::nullopt : std::optional(path), type, version);
+}
+
+}  // namespace olcommon

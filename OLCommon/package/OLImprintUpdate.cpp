@@ -1,0 +1,189 @@
+// The imprint: its checksum, its lookup and the merge of a server's imprint into the stored one.
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/CacheKeys.h"
+#include "OLCommon/internal/ModuleNames.h"
+#include "OLCommon/package/OLBuildPayload.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
+#include "OLCommon/package/OLImprintObserverManager.h"
+#include "OLCommon/package/internal/CachedWire.h"
+#include "OLCommon/package/internal/PayloadText.h"
+#include "platform/device/Device.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/objc/Registry.h"
+
+namespace olcommon {
+namespace {
+
+using Property = OLTImprint::Property;
+
+constexpr const char* kAutoTrackSwitchKey = "use_autotrack";
+constexpr const char* kAutoTrackDigestKey = "autotrack_md5";
+constexpr const char* kVisualKey = "utm-visual";
+constexpr const char* kDefconImprintKey = "defcon";
+constexpr const char* kTransientKey = "oltt";
+constexpr const char* kOlidKey = "olid";
+constexpr const char* kExperimentKey = "client_test";
+
+std::string folded(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The entry's value when the key is there and its value is set.
+std::optional<std::string> setValue(const Property& property, const std::string& key) {
+  auto found = property.find(key);
+  if (found == property.end() || !found->second.valueIsSet()) return std::nullopt;
+  return found->second.value();
+}
+
+std::optional<std::string> nonEmptyValue(const Property& property, const std::string& key) {
+  std::optional<std::string> value = setValue(property, key);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+void postOnMain(std::string name, foundation::UserInfo userInfo) {
+  std::weak_ptr<device::Device> device = LibraryContext::current().deviceShared();
+  dispatch::Queue::main()->async([device, name = std::move(name), userInfo = std::move(userInfo)] {
+    if (std::shared_ptr<device::Device> alive = device.lock()) alive->notificationCenter().post(name, nullptr, userInfo);
+  });
+}
+
+void announceAutoTracking(const Property& before, const Property& arriving) {
+  if (!objc::lookUpClass(internal::kAutoEventBindingClass)) return;
+  if (!arriving.contains(kAutoTrackSwitchKey) && !arriving.contains(kAutoTrackDigestKey)) return;
+  const std::string switchText = arriving.contains(kAutoTrackSwitchKey)
+                                     ? nonEmptyValue(arriving, kAutoTrackSwitchKey).value_or("0")
+                                     : nonEmptyValue(before, kAutoTrackSwitchKey).value_or("0");
+  const std::string digest = nonEmptyValue(arriving, kAutoTrackDigestKey).value_or("");
+  if (setValue(before, kAutoTrackDigestKey) == digest) return;
+  postOnMain("kOLAutoEventBindingEnableNotification",
+             {{kAutoTrackSwitchKey, switchText}, {kAutoTrackDigestKey, digest}});
+}
+
+void announceVisual(const Property& before, const Property& arriving) {
+  if (!objc::lookUpClass(internal::kVisualTrackingClass)) return;
+  std::optional<std::string> visual = setValue(arriving, kVisualKey);
+  if (!visual || setValue(before, kVisualKey) == visual) return;
+  postOnMain("kOLVisualEnableNotification", {{kVisualKey, *visual}});
+}
+
+void applyDefcon(const Property& arriving) {
+  auto found = arriving.find(kDefconImprintKey);
+  if (found == arriving.end()) return;
+  if (!found->second.valueIsSet()) {
+    OLConfigureCache::removeObjectForKey(internal::kDefconKey);
+    OLEnvelopeBuild::sharedInstance().setDefcon(0);
+    return;
+  }
+  std::int64_t level = internal::integerValue(found->second.value());
+  if (level < 0 || level > 3) level = 0;
+  OLConfigureCache::setObject(std::to_string(level), internal::kDefconKey);
+  OLEnvelopeBuild::sharedInstance().setDefcon(static_cast<int>(level));
+}
+
+// Keys a filter handler consumes, "oltt" and withdrawn keys leave the stored imprint; the rest
+// replace or join it.
+void merge(Property& stored, const Property& arriving) {
+  if (arriving.empty()) return;
+  stored.erase(kTransientKey);
+  for (const auto& [key, entry] : arriving) {
+    const bool handled = OLBuildPayload::processFilterImprintKey(key, entry.valueIsSet() ? entry.value() : "");
+    if (handled || key == kTransientKey || !entry.valueIsSet()) {
+      stored.erase(key);
+    } else {
+      stored[key] = entry;
+    }
+  }
+}
+
+void applyExperiments(const Property& arriving) {
+  const bool testMode = OLEnvelopeBuild::isIntegratedTestModel();
+  if (!testMode && arriving.contains(kExperimentKey)) {
+    if (std::optional<std::string> experiment = setValue(arriving, kExperimentKey)) {
+      OLBuildPayload::configureExperimentWithString(*experiment);
+    } else {
+      for (const char* key : {internal::kExperimentGroupInfoKey, internal::kExperimentRPTKey, internal::kExperimentDOMKey}) {
+        OLConfigureCache::removeObjectForKey(key);
+      }
+    }
+  }
+  const bool intervalTouched = (!testMode && (arriving.contains(kExperimentKey) || arriving.contains("test_report_interval"))) ||
+                               arriving.contains("report_interval");
+  if (intervalTouched) OLConfigureCache::setObject(true, internal::kReportIntervalChangeKey);
+}
+
+void tellObservers(const Property& before, const Property& arriving) {
+  OLImprintObserverManager& observers = OLImprintObserverManager::sharedInstance();
+  if (!observers.existImprintObserver()) return;
+  for (const auto& [key, entry] : arriving) {
+    observers.processImprintKey(key, entry.valueIsSet() ? std::optional(entry.value()) : std::nullopt,
+                                setValue(before, key));
+  }
+}
+
+}  // namespace
+
+std::string OLBuildPayload::generateImprintChecksum(const OLTImprint& imprint) {
+  std::vector<const Property::value_type*> entries;
+  for (const auto& entry : imprint.property()) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+    const std::string foldedA = folded(a->first);
+    const std::string foldedB = folded(b->first);
+    return foldedA != foldedB ? foldedA < foldedB : a->first < b->first;
+  });
+  std::string text;
+  for (const auto* entry : entries) {
+    const OLTImprintValue& value = entry->second;
+    text += entry->first;
+    if (value.valueIsSet()) text += value.value();
+    text += std::to_string(value.ts());
+    if (value.guidIsSet()) text += value.guid();
+  }
+  text += std::to_string(imprint.version());
+  return internal::md5Hex(text);
+}
+
+bool OLBuildPayload::validateImprintChecksum(const OLTImprint& imprint) {
+  return imprint.propertyIsSet() && imprint.checksum() == generateImprintChecksum(imprint);
+}
+
+std::optional<std::string> OLBuildPayload::imprintWithData(std::string_view bytes, const std::string& key) {
+  if (bytes.empty()) return std::nullopt;
+  return setValue(internal::decodedWire<OLTImprint>(bytes).property(), key);
+}
+
+void OLBuildPayload::updateImprint(const OLTImprint& incoming) {
+  OLTImprint stored = internal::cachedWire<OLTImprint>(internal::kImprintKey).value_or(OLTImprint({}, 0, ""));
+  const Property before = stored.property();
+  const Property& arriving = incoming.property();
+  announceAutoTracking(before, arriving);
+  announceVisual(before, arriving);
+  applyDefcon(arriving);
+
+  Property merged = before;
+  merge(merged, arriving);
+  stored.setProperty(std::move(merged));
+  stored.setVersion(incoming.version());
+  stored.setChecksum(generateImprintChecksum(stored));
+  internal::storeWire(stored, internal::kImprintKey);
+  saveOLKid();
+
+  std::optional<std::string> olid = nonEmptyValue(stored.property(), kOlidKey);
+  if (olid && !nonEmptyValue(before, kOlidKey)) {
+    OLUtils::performClass(internal::kCrashReportingClass, "setUserInfo:", nlohmann::json{{"ol_olid", *olid}});
+  }
+  applyExperiments(arriving);
+  tellObservers(before, arriving);
+}
+
+}  // namespace olcommon
