@@ -37,6 +37,8 @@ namespace simulator {
 //                                it runs); the keychain and pasteboards stay
 //   device                       the device's facts as JSON
 //   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
+//   envelopes                    the client library's waiting envelope files, then its cached rows
+//   envelopes show               the same, each envelope decoded (EnvelopeReport.h)
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
 // (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, DefaultsCommands.cpp, ...), joined

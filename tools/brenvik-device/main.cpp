@@ -27,6 +27,8 @@
 //   uninstall                removes the app, its sandbox and app-group container; the keychain
 //                            and the pasteboards stay, and the next command installs afresh
 //   device                   the device's facts as JSON; device set FIELD VALUE changes one
+//   envelopes                the client library's waiting envelope files and its cached rows;
+//                            envelopes show also decodes each file
 //
 // The app runs on the device clock with idle time skipped: delays take no wall time (--realtime
 // waits them out). After each action the tool prints what appeared, with its device time, and what
@@ -56,7 +58,9 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/simulator/Commands.h"
+#include "platform/simulator/EnvelopeReport.h"
 #include "tools/brenvik-device/BundleInstall.h"
 
 namespace {
@@ -70,7 +74,7 @@ constexpr const char* kUsage =
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
     "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
-    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE";
+    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | envelopes [show]";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -191,6 +195,7 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
+  simulator::setEnvelopeReport(olcommon::envelopeInventory);
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {
