@@ -1,0 +1,145 @@
+#include "OLCommon/OLUcDB.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/testing/LibraryTest.h"
+#include "platform/foundation/Files.h"
+
+namespace olcommon {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kTable = "__ct";
+
+class OLUcDBTest : public testing::LibraryTest {
+ protected:
+  static OLUcDB& store() { return OLUcDB::sharedInstance(); }
+  static bool insert(const std::string& context, const std::string& type = "a", const std::string& path = "") {
+    return store().insertToTable(kTable, context, "{\"h\":1}", type, path, "7.2.5");
+  }
+  // Contexts in the order the store hands rows back, each row cleared once read.
+  static std::vector<std::string> drainContexts() {
+    std::vector<std::string> contexts;
+    while (std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable)) {
+      contexts.push_back(row->context);
+      if (!store().clearDataInTable(kTable, row->id)) break;
+    }
+    return contexts;
+  }
+  void tick() { device_->dispatch().runFor(0.001); }
+};
+
+TEST_F(OLUcDBTest, RowsComeBackOldestFirstThenByIdDecryptedWithTheirTexts) {
+  ASSERT_TRUE(insert("first"));
+  tick();
+  ASSERT_TRUE(insert("second"));
+  ASSERT_TRUE(insert("third, same millisecond"));
+  std::optional<OLUcDB::CachedRow> oldest = store().loadEtTable(kTable);
+  ASSERT_TRUE(oldest);
+  EXPECT_EQ(oldest->context, "first");
+  EXPECT_EQ(oldest->header, "{\"h\":1}");
+  EXPECT_EQ(oldest->type, "a");
+  EXPECT_EQ(oldest->version, "7.2.5");
+  EXPECT_TRUE(oldest->readable);
+  EXPECT_EQ(store().rowCountInTable(kTable), 3);
+  EXPECT_THAT(drainContexts(), ElementsAre("first", "second", "third, same millisecond"));
+}
+
+TEST_F(OLUcDBTest, QuotesPercentSignsAndLineBreaksAreStoredIntact) {
+  const std::string odd = "it's 100%' OR '1'='1\n\"; DROP TABLE __ct; --";
+  ASSERT_TRUE(insert(odd, odd, "/path/with 'quote'/%s%n\n"));
+  std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->context, odd);
+  EXPECT_EQ(row->type, odd);
+  EXPECT_EQ(row->path, "/path/with 'quote'/%s%n\n");
+  EXPECT_FALSE(store().clearDataInTable(kTable, "1' OR '1'='1"));
+  EXPECT_EQ(store().rowCountInTable(kTable), 1);
+  EXPECT_FALSE(store().existColumnName("__s", "__ct'); DROP TABLE __ct; --"));
+  EXPECT_TRUE(store().existColumnName("__s", kTable));
+  EXPECT_EQ(store().rowCountInTable(kTable), 1);
+}
+
+TEST_F(OLUcDBTest, ClearingByIdTakesOneRowAndAnEmptyIdTakesThemAll) {
+  ASSERT_TRUE(insert("a"));
+  ASSERT_TRUE(insert("b"));
+  ASSERT_TRUE(insert("c"));
+  const std::string oldest = store().loadEtTable(kTable)->id;
+  ASSERT_TRUE(store().clearDataInTable(kTable, oldest));
+  EXPECT_EQ(store().rowCountInTable(kTable), 2);
+  ASSERT_TRUE(store().clearDataInTable(kTable, ""));
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
+  EXPECT_FALSE(store().loadEtTable(kTable));
+}
+
+TEST_F(OLUcDBTest, OnlyTheCacheTableIsServed) {
+  EXPECT_TRUE(store().verifyCTTableWithName(kTable));
+  EXPECT_FALSE(store().verifyCTTableWithName("__et"));
+  EXPECT_FALSE(store().insertToTable("__et", "x", "y", "a", "", "7.2.5"));
+  EXPECT_FALSE(store().loadEtTable("__ct WHERE 1"));
+  EXPECT_EQ(store().rowCountInTable("sqlite_master"), 0);
+  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error13").size(), 1u);
+}
+
+TEST_F(OLUcDBTest, RowsSurviveARelaunch) {
+  ASSERT_TRUE(insert("kept"));
+  relaunch();
+  EXPECT_THAT(drainContexts(), ElementsAre("kept"));
+}
+
+TEST_F(OLUcDBTest, AChangedDeviceKeyEmptiesTheTableAtTheNextOpen) {
+  ASSERT_TRUE(insert("unreadable later"));
+  relaunch();
+  OLConfigureCache::setObject("another-device-value", "olDBKey");
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
+  ASSERT_TRUE(insert("new"));
+  EXPECT_THAT(drainContexts(), ElementsAre("new"));
+}
+
+TEST_F(OLUcDBTest, WithoutKeyMaterialNothingIsStoredOrDecrypted) {
+  ASSERT_TRUE(insert("stored with a key"));
+  OLConfigureCache::setObject("short", "olDBKey");
+  EXPECT_FALSE(insert("refused"));
+  EXPECT_EQ(store().rowCountInTable(kTable), 1);
+  EXPECT_FALSE(store().AESEncryptData("x"));
+  std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable);
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->readable);
+  EXPECT_EQ(row->context, "");
+}
+
+TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  ASSERT_TRUE(foundation::writeFile(file, std::string(4096, 'x')));
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
+  ASSERT_TRUE(insert("after the reset"));
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 1);
+}
+
+TEST_F(OLUcDBTest, AFailedOpenRemovesTheFileWithItsJournalFiles) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  ASSERT_TRUE(foundation::createDirectory(file / "not a file"));
+  for (const char* journal : {"-wal", "-shm"}) ASSERT_TRUE(foundation::writeFile(file.string() + journal, "stale"));
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
+  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error6").size(), 1u);
+  for (const char* journal : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + journal)) << journal;
+  ASSERT_TRUE(insert("in a fresh store"));
+  EXPECT_THAT(drainContexts(), ElementsAre("in a fresh store"));
+}
+
+TEST_F(OLUcDBTest, AReadOnlyCountChangesNothing) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 0) << "no file yet";
+  ASSERT_TRUE(insert("one"));
+  ASSERT_TRUE(insert("two"));
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 2);
+  ASSERT_TRUE(foundation::writeFile(OLFileUtility::ostrelDirectory() / "junk.db", "not a database"));
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace olcommon
