@@ -160,12 +160,7 @@ struct SizedEnvelope {
 // The envelope of a body whose one text has `length` characters of noise: its size and whether its
 // file was kept (the file is removed again).
 SizedEnvelope envelopeSizeFor(std::size_t length, const testing::RecordingLogManager& logs) {
-  std::string noise;
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < length; ++i) {
-    state = state * 1103515245 + 12345;
-    noise.push_back(static_cast<char>('!' + (state >> 16) % 90));
-  }
+  const std::string noise = testing::noise(length);
   removeEnvelopeFiles();
   const std::size_t refusedBefore = logs.linesWithFormat("common_envelope_error6").size();
   const nlohmann::json result = OLEnvelopeBuild::sharedInstance().buildEnvelopeWithHeader({}, {{"d", noise}}, std::nullopt, "a", "7.2.5");

@@ -19,6 +19,17 @@ namespace olcommon::testing {
 
 inline constexpr const char* kEnvelopeTestAppKey = "5e9c0b27d4f81a3c6b70e2d9";
 
+// Printable text that deflate hardly shrinks, the same for every run.
+inline std::string noise(std::size_t length) {
+  std::string text;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < length; ++i) {
+    state = state * 1103515245 + 12345;
+    text.push_back(static_cast<char>('!' + (state >> 16) % 90));
+  }
+  return text;
+}
+
 // A library with the real envelope layer set as its builder, an app key, and helpers to activate
 // the device, store an imprint, move the clock and list the waiting files.
 class EnvelopeLayerTest : public LibraryTest {
