@@ -30,6 +30,19 @@ inline std::string noise(std::size_t length) {
   return text;
 }
 
+// Imprint entries of these values (unset for nothing), each with a time and a guid.
+inline OLTImprint::Property imprintEntries(const std::map<std::string, std::optional<std::string>>& values) {
+  OLTImprint::Property property;
+  for (const auto& [key, value] : values) {
+    OLTImprintValue entry;
+    if (value) entry.setValue(*value);
+    entry.setTs(1700000000000);
+    entry.setGuid("g-" + key);
+    property[key] = entry;
+  }
+  return property;
+}
+
 // A library with the real envelope layer set as its builder, an app key, and helpers to activate
 // the device, store an imprint, move the clock and list the waiting files.
 class EnvelopeLayerTest : public LibraryTest {
@@ -51,22 +64,11 @@ class EnvelopeLayerTest : public LibraryTest {
   static void setEncryptionSwitch(bool on) { OLConfigureCache::sharedInstance().setEncryptEnabled(on); }
   // Stores an imprint of these values (nothing for an unset value) with a valid checksum.
   static void storeImprint(const std::map<std::string, std::optional<std::string>>& values) {
-    OLTImprint imprint(imprintProperty(values), 1, "");
+    OLTImprint imprint(imprintEntries(values), 1, "");
     imprint.setChecksum(OLBuildPayload::generateImprintChecksum(imprint));
     foundation::Result<std::string> bytes = imprint.write();
     const std::string& data = bytes.value();
     OLConfigureCache::setObject(nlohmann::json::binary(std::vector<std::uint8_t>(data.begin(), data.end())), "olImprint");
-  }
-  static OLTImprint::Property imprintProperty(const std::map<std::string, std::optional<std::string>>& values) {
-    OLTImprint::Property property;
-    for (const auto& [key, value] : values) {
-      OLTImprintValue entry;
-      if (value) entry.setValue(*value);
-      entry.setTs(1700000000000);
-      entry.setGuid("g-" + key);
-      property[key] = entry;
-    }
-    return property;
   }
   // Moves the device clock on by `ms` milliseconds.
   void advanceClock(int ms = 1) { device_->dispatch().runFor(ms / 1000.0); }
