@@ -34,11 +34,10 @@ std::string encodedAppVersion(const nlohmann::json& header) { return OLUtils::ur
 
 bool startsSession(const nlohmann::json& header) { return text(header, "st") == "1"; }
 
-// The body's first entries: the header, then those of the content.
-nlohmann::json bodyOf(const nlohmann::json& header, const nlohmann::json& content) {
-  nlohmann::json body = nlohmann::json::object();
-  body["header"] = header;
-  if (content.is_object()) body.update(content);
+// The content's entries and the header, unless the content has one of its own.
+nlohmann::json bodyOf(const nlohmann::json& header, nlohmann::json content) {
+  nlohmann::json body = content.is_object() ? std::move(content) : nlohmann::json::object();
+  if (!body.contains("header")) body["header"] = header;
   return body;
 }
 
@@ -62,59 +61,59 @@ std::shared_ptr<EnvelopeBuilding> OLEnvelopeBuild::envelopeBuilding() {
   return std::make_shared<internal::EnvelopeBuilderSeam>(sharedInstance().shared_from_this());
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) {
-  return frontDoor(header, content, kAnalyticsEnvelopeType, std::nullopt, kLibraryVersion, std::nullopt);
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content) {
+  return frontDoor(header, std::move(content), kAnalyticsEnvelopeType, std::nullopt, kLibraryVersion, std::nullopt);
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content,
                                                            const std::string& pathURL, const std::string& type,
                                                            const std::string& version) {
-  return frontDoor(header, content, type, pathURL, version, std::nullopt);
+  return frontDoor(header, std::move(content), type, pathURL, version, std::nullopt);
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content,
                                                            const std::string& subFolder) {
   if (subFolder.empty()) return nlohmann::json::object();
-  return frontDoor(header, content, subFolder, std::nullopt, kLibraryVersion, subFolder);
+  return frontDoor(header, std::move(content), subFolder, std::nullopt, kLibraryVersion, subFolder);
 }
 
-nlohmann::json OLEnvelopeBuild::frontDoor(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::frontDoor(const nlohmann::json& header, nlohmann::json content,
                                           const std::string& type, const std::optional<std::string>& path,
                                           const std::string& version, const std::optional<std::string>& subFolder) {
   const std::int64_t rows = cacheRowCount();
   const bool activated = internal::isActivated();
   if (rows == 0 && activated) {
-    return subFolder ? buildEnvelopeWithHeader(header, content, *subFolder)
-                     : buildEnvelopeWithHeader(header, content, path, type, version);
+    return subFolder ? buildEnvelopeWithHeader(header, std::move(content), *subFolder)
+                     : buildEnvelopeWithHeader(header, std::move(content), path, type, version);
   }
   logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug18", content,
            OLConfigureCache::textWithKey(internal::kZeroKey).value_or(""), rows);
-  nlohmann::json result = insertToCacheTable(header, content, type, path, version);
+  nlohmann::json result = insertToCacheTable(header, std::move(content), type, path, version);
   loadCacheData();
   return result;
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
                                                         const std::optional<std::string>& path,
                                                         const std::string& type, const std::string& version) {
   const nlohmann::json merged = mergedHeader(header);
   const std::string prefix = (type.empty() ? kDefaultType : type) + "==" + (version.empty() ? kDefaultVersion : version) +
                              "&=" + encodedAppVersion(merged);
   const bool stateless = path && !path->empty();
-  return finishBuild(bodyOf(merged, content), prefix, stateless ? Placement::stateless : Placement::main,
+  return finishBuild(bodyOf(merged, std::move(content)), prefix, stateless ? Placement::stateless : Placement::main,
                      stateless ? *path : std::string());
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
                                                         const std::string& subFolder) {
   if (subFolder.empty()) return nlohmann::json::object();
   const nlohmann::json merged = mergedHeader(header);
   std::string prefix = encodedAppVersion(merged);
   if (startsSession(header)) prefix = std::string(kSessionStartEnvelopeType) + "==" + text(header, "sdk_version") + "&&" + prefix;
-  return finishBuild(bodyOf(merged, content), prefix, Placement::subFolder, subFolder);
+  return finishBuild(bodyOf(merged, std::move(content)), prefix, Placement::subFolder, subFolder);
 }
 
-nlohmann::json OLEnvelopeBuild::buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) {
+nlohmann::json OLEnvelopeBuild::buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content) {
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug8", content);
   const std::string prefix = std::string("z==") + kLibraryVersion + "&&" + encodedAppVersion(header);
   return finishBuild(nlohmann::json{{"header", header}}, prefix, Placement::main, {});

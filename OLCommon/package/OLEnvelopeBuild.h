@@ -43,7 +43,8 @@ inline constexpr const char* kSessionStartEnvelopeType = "ta";
 // 5). It also starts the upload of the files that wait, one operation at a time.
 //
 // A build answers a dictionary: "header" with the header used and the content's entries, plus
-// "exception" with an OLEnvelopeFailure code on failure. Files are named PREFIX_MS_envelope.log; two envelopes of one millisecond take the next
+// "exception" with an OLEnvelopeFailure code on failure. Builders take the content over (move it
+// in to spare a copy). Files are named PREFIX_MS_envelope.log; two envelopes of one millisecond take the next
 // free millisecond. Builders run on the work queue; jobRunning, defcon and the class operations
 // may be used from any thread. The core reaches it through EnvelopeBuilding (envelopeBuilding()).
 class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuild> {
@@ -63,25 +64,25 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   static std::shared_ptr<EnvelopeBuilding> envelopeBuilding();
 
   // The front doors: an envelope now when activated and no row waits, else a cache row.
-  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content);
-  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content);
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content,
                                             const std::string& pathURL, const std::string& type,
                                             const std::string& version);
   // Nothing is built for an empty subfolder name (an empty dictionary).
-  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content,
                                             const std::string& subFolder);
   // The activation envelope: the header alone is sent.
-  nlohmann::json buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content);
+  nlohmann::json buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content);
 
   // The builders proper.
-  nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+  nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
                                          const std::optional<std::string>& path, const std::string& type,
                                          const std::string& version);
-  nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
+  nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
                                          const std::string& subFolder);
 
   // The upload cache. A row that cannot be stored answers "exception" 101.
-  nlohmann::json insertToCacheTable(const nlohmann::json& header, const nlohmann::json& content,
+  nlohmann::json insertToCacheTable(const nlohmann::json& header, nlohmann::json content,
                                     const std::string& type, const std::optional<std::string>& path,
                                     const std::string& version);
   // Once activated, rebuilds the oldest row and asks for the next (dispatcher type 5). A row that
@@ -120,7 +121,7 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   // is the upload path).
   enum class Placement { main, subFolder, stateless };
 
-  nlohmann::json frontDoor(const nlohmann::json& header, const nlohmann::json& content, const std::string& type,
+  nlohmann::json frontDoor(const nlohmann::json& header, nlohmann::json content, const std::string& type,
                            const std::optional<std::string>& path, const std::string& version,
                            const std::optional<std::string>& subFolder);
   // The given header merged into the base header; the result.
@@ -132,7 +133,7 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   // The failure code, if any.
   std::optional<int> writeEnvelope(const nlohmann::json& body, const std::string& prefix, Placement placement,
                                    const std::string& where);
-  nlohmann::json replayRow(const nlohmann::json& header, const nlohmann::json& content, const std::string& type,
+  nlohmann::json replayRow(const nlohmann::json& header, nlohmann::json content, const std::string& type,
                            const std::string& path, const std::string& version);
   void startUploadIfIdle();
   std::vector<std::filesystem::path> envelopeFilesForSubFolders();

@@ -36,7 +36,7 @@ void dropRow(const std::string& id) {
 
 }  // namespace
 
-nlohmann::json OLEnvelopeBuild::insertToCacheTable(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::insertToCacheTable(const nlohmann::json& header, nlohmann::json content,
                                                    const std::string& type, const std::optional<std::string>& path,
                                                    const std::string& version) {
   const std::string contentJSON = OLUtils::JSONFragment(content).value_or("");
@@ -46,9 +46,8 @@ nlohmann::json OLEnvelopeBuild::insertToCacheTable(const nlohmann::json& header,
     if (rowHeader["st"] == "1") rowType = kSessionStartEnvelopeType;
     if (!rowHeader.contains("app_version")) rowHeader["app_version"] = OLUtils::appShortVersionString();
   }
-  nlohmann::json result = nlohmann::json::object();
-  result["header"] = rowHeader;
-  if (content.is_object()) result.update(content);
+  nlohmann::json result = content.is_object() ? std::move(content) : nlohmann::json::object();
+  if (!result.contains("header")) result["header"] = rowHeader;
   if (rowType == kDeviceInformationEnvelopeType) return result;
   const bool stored = OLUcDB::sharedInstance().insertToTable(OLUcDB::kCacheTable, contentJSON,
                                                              OLUtils::JSONFragment(rowHeader).value_or(""), rowType,
@@ -80,18 +79,18 @@ void OLEnvelopeBuild::loadCacheData() {
   nlohmann::json content = decodedColumn(row->context);
   logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug19", row->type, row->id);
   if (row->type == kDeviceInformationEnvelopeType) content = buildInternalData();
-  const nlohmann::json result = replayRow(header, content, row->type, row->path, row->version);
+  const nlohmann::json result = replayRow(header, std::move(content), row->type, row->path, row->version);
   if (result.empty()) return;
   // A file that could not be written is tried again at the next replay.
   if (result.value("exception", 0) == kEnvelopeNotWritten) return;
   dropRow(row->id);
 }
 
-nlohmann::json OLEnvelopeBuild::replayRow(const nlohmann::json& header, const nlohmann::json& content,
+nlohmann::json OLEnvelopeBuild::replayRow(const nlohmann::json& header, nlohmann::json content,
                                           const std::string& type, const std::string& path,
                                           const std::string& version) {
-  if (std::optional<std::string> folder = subFolderOfRow(type)) return buildEnvelopeWithHeader(header, content, *folder);
-  return buildEnvelopeWithHeader(header, content, path.empty() ? std::nullopt : std::optional(path), type, version);
+  if (std::optional<std::string> folder = subFolderOfRow(type)) return buildEnvelopeWithHeader(header, std::move(content), *folder);
+  return buildEnvelopeWithHeader(header, std::move(content), path.empty() ? std::nullopt : std::optional(path), type, version);
 }
 
 }  // namespace olcommon
