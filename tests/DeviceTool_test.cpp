@@ -21,6 +21,7 @@
 #include "platform/network/testing/TestAuthority.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ class DeviceToolTest : public ::testing::Test {
 
   // Starts the tool without waiting for it; finish() collects it.
   FILE* start(const std::string& arguments) {
-    return run(std::string("'") + BRENVIK_DEVICE_TOOL + "' --device '" + device_.string() + "' " + arguments);
+    return run("'" + foundation::besideExecutable(BRENVIK_DEVICE_TOOL).string() + "' --device '" + device_.string() + "' " + arguments);
   }
   static FILE* run(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
   static ToolRun finish(FILE* pipe) {

@@ -57,6 +57,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/simulator/Commands.h"
+#include "platform/foundation/ExecutablePath.h"
 #include "tools/brenvik-device/BundleInstall.h"
 
 namespace {
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
     lock.value()->shareWithChildren();
     fs::create_directories(deviceDirectory / "Applications");
     const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
-    brenvik_device::installBundle(BRENVIK_APP_DIR, app);
+    brenvik_device::installBundle(foundation::besideExecutable(BRENVIK_APP_DIR), app);
 
     bool appNeeded = false;
     for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);
