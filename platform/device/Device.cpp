@@ -89,6 +89,11 @@ void Device::writeDescription() const {
   }
 }
 
+Description Device::currentDescription() const {
+  std::lock_guard lock(descriptionMutex_);
+  return description_;
+}
+
 void Device::setDescription(const Description& description) {
   {
     std::lock_guard lock(descriptionMutex_);

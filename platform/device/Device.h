@@ -69,6 +69,9 @@ class Device {
 
   // Read the connection through connection(), which any thread may use while it changes.
   const Description& description() const { return description_; }
+  // A copy taken under the lock that changes take: for threads other than the main one, which
+  // may read while the device tool changes a fact.
+  Description currentDescription() const;
 
   // Changes, each persisted at once; main thread only. Tests and the device tool set up devices
   // with setDescription.

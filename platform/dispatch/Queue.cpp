@@ -1,6 +1,7 @@
 #include "platform/dispatch/Queue.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/device/Device.h"
@@ -19,6 +20,20 @@ std::shared_ptr<Queue> Queue::global() { return device::Device::current().dispat
 
 std::shared_ptr<Queue> Queue::serial(std::string label) {
   return device::Device::current().dispatch().makeSerial(std::move(label));
+}
+
+std::shared_ptr<Queue> Queue::current() {
+  if (const Queue* running = internal::CurrentQueueScope::innermost()) {
+    // A queue whose work runs is alive: its owner holds it while giving it work.
+    return const_cast<Queue*>(running)->shared_from_this();
+  }
+  std::shared_ptr<device::Device> device;
+  try {
+    device = device::Device::currentShared();
+  } catch (const std::logic_error&) {
+    return nullptr;
+  }
+  return device->dispatch().isMainThread() ? device->dispatch().main() : nullptr;
 }
 
 bool isMainThread() { return device::Device::current().dispatch().isMainThread(); }
