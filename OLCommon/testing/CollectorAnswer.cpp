@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "OLCommon/package/testing/HexBytes.h"
 #include "OLCommon/testing/internal/EnvelopeCrypto.h"
 
 namespace olcommon::testing {
@@ -42,7 +43,7 @@ OLTImprint signedImprint(const std::map<std::string, std::string>& values) {
   const std::int64_t now = nowMilliseconds();
   OLTImprint::Property property;
   for (const auto& [key, value] : values) {
-    property.emplace(key, OLTImprintValue(value, now, internal::hex(internal::md5(key + std::to_string(now)))));
+    property.emplace(key, OLTImprintValue(value, now, hexFromBytes(internal::md5(key + std::to_string(now)))));
   }
   OLTImprint imprint(std::move(property), 1, "");
   imprint.setChecksum(imprintChecksum(imprint));
@@ -65,7 +66,7 @@ std::string imprintChecksum(const OLTImprint& imprint) {
     if (value.guidIsSet()) text += value.guid();
   }
   text += std::to_string(imprint.version());
-  return internal::hex(internal::md5(text));
+  return hexFromBytes(internal::md5(text));
 }
 
 }  // namespace olcommon::testing

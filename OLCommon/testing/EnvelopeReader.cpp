@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "OLCommon/package/testing/HexBytes.h"
 #include "OLCommon/testing/internal/EnvelopeCrypto.h"
 
 namespace olcommon::testing {
@@ -31,7 +32,7 @@ void checkRequiredFields(const OLEnvelope& e, std::vector<std::string>& faults) 
 void checkChecksum(const OLEnvelope& e, std::vector<std::string>& faults) {
   const std::string text = e.signature() + std::to_string(e.serial_num()) + std::to_string(e.ts_secs()) +
                            std::to_string(e.length()) + e.guid();
-  if (internal::hex(internal::md5(text)) != e.checksum()) faults.push_back("checksum does not match");
+  if (hexFromBytes(internal::md5(text)) != e.checksum()) faults.push_back("checksum does not match");
 }
 
 void checkGuid(const OLEnvelope& e, const std::string& signature, const std::string& guid,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OLCommon/package/OLEnvelope.h"
+#include "OLCommon/package/testing/HexBytes.h"
 #include "OLCommon/testing/internal/EnvelopeCrypto.h"
 
 namespace olcommon::testing {
@@ -38,12 +39,12 @@ struct HandBuiltEnvelope {
     OLEnvelope e;
     e.setVersion("V1.0");
     e.setAddress("5e9c0b27d4f81a3c6b70e2d9");
-    e.setSignature(internal::hex(signature));
+    e.setSignature(hexFromBytes(signature));
     e.setSerial_num(serialNum);
     e.setTs_secs(tsSecs);
     e.setLength(static_cast<std::int32_t>(text.size()));
     e.setEntity(entity);
-    e.setGuid(internal::hex(guid));
+    e.setGuid(hexFromBytes(guid));
     if (codex) e.setCodex(*codex);
     reseal(e);
     return e;
@@ -53,7 +54,7 @@ struct HandBuiltEnvelope {
 
   // Sets the checksum from the envelope's fields as they are now.
   static void reseal(OLEnvelope& e) {
-    e.setChecksum(internal::hex(internal::md5(e.signature() + std::to_string(e.serial_num()) +
+    e.setChecksum(hexFromBytes(internal::md5(e.signature() + std::to_string(e.serial_num()) +
                                               std::to_string(e.ts_secs()) + std::to_string(e.length()) + e.guid())));
   }
 

@@ -78,6 +78,11 @@ std::shared_ptr<Device> Device::currentShared() {
   return currentDevice;
 }
 
+std::shared_ptr<Device> Device::currentIfAny() {
+  std::lock_guard lock(currentMutex);
+  return currentDevice;
+}
+
 void Device::setCurrent(std::shared_ptr<Device> device) {
   std::lock_guard lock(currentMutex);
   currentDevice = std::move(device);

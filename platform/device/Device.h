@@ -65,6 +65,8 @@ class Device {
   // The device the running process belongs to. Set once by the app's entry point, or by a test.
   static Device& current();
   static std::shared_ptr<Device> currentShared();
+  // The current device, or nullptr while none is set.
+  static std::shared_ptr<Device> currentIfAny();
   static void setCurrent(std::shared_ptr<Device> device);
 
   // Read the connection through connection(), which any thread may use while it changes.

@@ -1,7 +1,6 @@
 #include "platform/dispatch/Queue.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/device/Device.h"
@@ -27,12 +26,8 @@ std::shared_ptr<Queue> Queue::current() {
     // A queue whose work runs is alive: its owner holds it while giving it work.
     return const_cast<Queue*>(running)->shared_from_this();
   }
-  std::shared_ptr<device::Device> device;
-  try {
-    device = device::Device::currentShared();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
+  if (!device) return nullptr;
   return device->dispatch().isMainThread() ? device->dispatch().main() : nullptr;
 }
 

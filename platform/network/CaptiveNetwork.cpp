@@ -1,7 +1,6 @@
 #include "platform/network/CaptiveNetwork.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "platform/device/Device.h"
 
@@ -17,13 +16,8 @@ std::vector<std::string> copySupportedInterfaces() { return {kWifiInterface}; }
 nlohmann::json copyCurrentNetworkInfo(std::string_view interfaceName) {
   nlohmann::json info = nlohmann::json::object();
   if (interfaceName != kWifiInterface) return info;
-  std::shared_ptr<device::Device> device;
-  try {
-    device = device::Device::currentShared();
-  } catch (const std::logic_error&) {
-    return info;
-  }
-  if (device->connection().kind() != device::ConnectionKind::wifi) return info;
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
+  if (!device || device->connection().kind() != device::ConnectionKind::wifi) return info;
   const device::Description facts = device->currentDescription();
   if (facts.wifiSSID.empty()) return info;
   info["SSID"] = facts.wifiSSID;

@@ -3,25 +3,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <stdexcept>
 #include <utility>
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/Queue.h"
 
 namespace network {
-namespace {
-
-std::shared_ptr<device::Device> currentDevice() {
-  try {
-    return device::Device::currentShared();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
 ReachabilityFlags reachabilityFlagsFor(device::ConnectionKind kind) {
   switch (kind) {
     case device::ConnectionKind::none: return 0;
@@ -47,7 +34,7 @@ std::shared_ptr<Reachability> Reachability::withAddress(const sockaddr* address,
 Reachability::~Reachability() = default;
 
 std::optional<ReachabilityFlags> Reachability::flags() const {
-  std::shared_ptr<device::Device> device = currentDevice();
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   if (!device) return std::nullopt;
   return reachabilityFlagsFor(device->connection().kind());
 }
@@ -60,7 +47,7 @@ void Reachability::setCallback(Callback callback) {
 bool Reachability::scheduleWithCurrentRunLoop() {
   std::shared_ptr<dispatch::Queue> runLoop = dispatch::Queue::current();
   if (!runLoop || runLoop->kind() == dispatch::Queue::Kind::global) return false;
-  std::shared_ptr<device::Device> device = currentDevice();
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   if (!device) return false;
   std::lock_guard lock(mutex_);
   if (observation_) return false;

@@ -49,16 +49,6 @@ std::string md5(std::string_view bytes) {
   return digest;
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : bytes) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0x0f]);
-  }
-  return text;
-}
-
 std::optional<std::string> bytesOfLowerHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   auto digit = [](char c) -> int {

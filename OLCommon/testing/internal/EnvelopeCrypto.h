@@ -9,8 +9,6 @@ namespace olcommon::testing::internal {
 
 // The 16 MD5 bytes of `bytes`.
 std::string md5(std::string_view bytes);
-// Lower-case hexadecimal digits of `bytes`.
-std::string hex(std::string_view bytes);
 // The bytes of an even number of lower-case hexadecimal digits; nothing for any other text.
 std::optional<std::string> bytesOfLowerHex(std::string_view text);
 
