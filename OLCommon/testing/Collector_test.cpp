@@ -18,6 +18,7 @@ const network::Headers kUploadHeaders = {
     {"Content-Type", "ut/a3.2.0"},
     {"X-Ostrel-Sdk", "a/7.2.5 3.2.0/iOS/Brenvik/iPhone16,2/17.4 0CC175B9C0F1B6A831C399E269772661"},
     {"X-Ostrel-UTC", "1717171717000"},
+    {"X-Empty", ""},
 };
 
 class CollectorTest : public ::testing::Test {
@@ -54,7 +55,7 @@ TEST_F(CollectorTest, AnEnvelopeIsKeptWithItsFieldsInOrderAndAnsweredWithAnActiv
   for (const auto& field : request.headers) {
     if (network::headerValue(kUploadHeaders, field.first)) own.push_back(field);
   }
-  EXPECT_EQ(own, kUploadHeaders) << "the app's fields arrive once each, in the order sent";
+  EXPECT_EQ(own, kUploadHeaders) << "the app's fields arrive once each, in the order sent, an empty one too";
   EXPECT_EQ(request.headers.front().first, "Host");
   ASSERT_TRUE(request.envelope);
   EXPECT_TRUE(request.envelope.value().sound());
