@@ -17,7 +17,8 @@ const CommandGroup& commands() {
     CommandGroup all;
     for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
                                internal::presetCommands(), internal::defaultsCommands(),
-                               internal::deviceDataCommands(), internal::deviceCommands()}) {
+                               internal::deviceDataCommands(), internal::deviceCommands(),
+                               internal::locationCommands()}) {
       all.merge(group);
     }
     return all;

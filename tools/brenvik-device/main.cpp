@@ -27,6 +27,8 @@
 //   uninstall                removes the app, its sandbox and app-group container; the keychain
 //                            and the pasteboards stay, and the next command installs afresh
 //   device                   the device's facts as JSON; device set FIELD VALUE changes one
+//   location LAT LNG|off|fail
+//                            what the device's location service answers: a fix, nothing, a failure
 //
 // The app runs on the device clock with idle time skipped: delays take no wall time (--realtime
 // waits them out). After each action the tool prints what appeared, with its device time, and what
@@ -71,7 +73,7 @@ constexpr const char* kUsage =
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
     "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
-    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE";
+    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | location LAT LNG|off|fail";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

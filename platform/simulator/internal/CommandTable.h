@@ -35,6 +35,7 @@ CommandGroup presetCommands();
 CommandGroup defaultsCommands();
 CommandGroup deviceDataCommands();
 CommandGroup deviceCommands();
+CommandGroup locationCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);
