@@ -5,6 +5,14 @@ function(brenvik_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# Defines NAME in `target` as the path of `path` relative to the target's own output directory; the
+# code takes it with foundation::besideExecutable. No absolute path of the build is compiled in, so
+# the compiler cache serves a build of the same sources in any other clone.
+function(brenvik_path_definition target name path)
+  target_compile_definitions(${target} PRIVATE
+    "${name}=\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>\"")
+endfunction()
+
 # Heavy headers are parsed once per kind of target rather than once per source: the libraries and
 # plug-ins reuse one precompiled set, test executables another, held by their shared entry point.
 # A set is only reused between targets compiled with the same flags, which is why the holders are

@@ -6,11 +6,12 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/safari/ContentRuleCompiler.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace {
 
 TEST(ConvertedLists, EachCompilesWithinSafarisRuleLimit) {
-  const std::filesystem::path directory = BRENVIK_CONVERTED_LISTS_DIR;
+  const std::filesystem::path directory = foundation::besideExecutable(BRENVIK_CONVERTED_LISTS_DIR);
   for (const char* name : {"block_ads.json", "block_trackers.json", "block_malware.json"}) {
     std::optional<std::string> json = foundation::readFile(directory / name);
     ASSERT_TRUE(json.has_value()) << name << " was not built in " << directory;

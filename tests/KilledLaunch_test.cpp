@@ -21,6 +21,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
 #include "platform/mmkv/MMKV.h"
+#include "platform/foundation/ExecutablePath.h"
 
 extern char** environ;
 
@@ -34,7 +35,7 @@ constexpr milliseconds kLongestWait{10000};
 class KilledLaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(std::system(("'" + std::string(BRENVIK_DEVICE_TOOL) + "' --device '" + device_.path().string() +
+    ASSERT_EQ(std::system(("'" + foundation::besideExecutable(BRENVIK_DEVICE_TOOL).string() + "' --device '" + device_.path().string() +
                            "' safari status >/dev/null")
                               .c_str()),
               0);

@@ -16,6 +16,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace brenvik::testing {
 
@@ -29,7 +30,7 @@ class InstalledAppTest : public ::testing::Test {
  protected:
   explicit InstalledAppTest(const device::Description& description = device::Description())
       : device_(device::Device::ClockKind::virtualTime, description) {
-    foundation::Bundle::setMain(BRENVIK_APP_DIR);
+    foundation::Bundle::setMain(foundation::besideExecutable(BRENVIK_APP_DIR));
   }
 
   void showRootScreen() {

@@ -72,7 +72,9 @@ TEST_F(OLExperimentsTest, UnusableTextsAreLoggedAndChangeNothingOrClearTheirKind
     OLBuildPayload::configureExperimentWithString("FIXED|1|SIG13|0.5|RPT|7");
     const std::size_t before = c.logged ? logManager_.linesWithFormat(c.logged).size() : 0;
     OLBuildPayload::configureExperimentWithString(c.text);
-    if (c.logged) EXPECT_EQ(logManager_.linesWithFormat(c.logged).size(), before + 1);
+    if (c.logged) {
+      EXPECT_EQ(logManager_.linesWithFormat(c.logged).size(), before + 1);
+    }
     EXPECT_EQ(OLConfigureCache::objectWithKey("olExperimentRPT").has_value(), !c.clears);
   }
 }

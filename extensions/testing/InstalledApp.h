@@ -10,6 +10,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace extensions::testing {
 
@@ -18,7 +19,7 @@ class InstalledApp : public ::testing::Test {
  protected:
   explicit InstalledApp(const device::Description& description = device::Description())
       : device_(device::Device::ClockKind::virtualTime, description) {
-    foundation::Bundle::setMain(BRENVIK_APP_DIR);
+    foundation::Bundle::setMain(foundation::besideExecutable(BRENVIK_APP_DIR));
   }
 
   // The app-group rules directory, created; the device must have the container.

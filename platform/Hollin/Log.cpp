@@ -22,14 +22,6 @@ namespace {
 
 std::mutex logMutex;
 
-std::shared_ptr<device::Device> currentDevice() {
-  try {
-    return device::Device::currentShared();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
-}
-
 std::string timestamp(const device::Device* device) {
   if (device == nullptr) return "-";
   auto sinceEpoch = std::chrono::floor<std::chrono::milliseconds>(device->clock().now().time_since_epoch());
@@ -86,7 +78,7 @@ void appendToFile(const fs::path& path, std::string_view line) {
 }  // namespace
 
 void LLog(std::string_view message, std::string_view file, std::string_view method, unsigned line) {
-  std::shared_ptr<device::Device> device = currentDevice();
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   std::string text = timestamp(device.get());
   text += ' ';
   appendEscaped(text, baseName(file));

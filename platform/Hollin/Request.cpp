@@ -30,7 +30,7 @@ network::Request makeRequest(const std::string& url, RequestMethod method, const
                              const RequestHeaders& headers, double timeout) {
   network::Request request;
   const std::string encoded = formEncoded(parameters);
-  request.headers = headers;
+  request.headers.assign(headers.begin(), headers.end());
   request.timeout = timeout;
   if (method == RequestMethod::get) {
     request.url = withQuery(url, encoded);
@@ -38,8 +38,8 @@ network::Request makeRequest(const std::string& url, RequestMethod method, const
     request.url = url;
     request.method = network::Method::post;
     request.body = encoded;
-    if (!encoded.empty() && !request.headers.contains("Content-Type")) {
-      request.headers["Content-Type"] = "application/x-www-form-urlencoded";
+    if (!encoded.empty() && !network::headerValue(request.headers, "Content-Type")) {
+      request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
   }
   return request;

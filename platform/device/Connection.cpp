@@ -16,10 +16,12 @@ std::vector<InterfaceAddress> interfaceAddresses(ConnectionKind kind) {
     case ConnectionKind::none:
       break;
     case ConnectionKind::wifi:
+      list.push_back({"en0", Family::link, "a6:3f:9b:27:11:c4", "", std::nullopt, false});
       list.push_back({"en0", Family::ipv4, "192.168.31.23", "255.255.255.0", "192.168.31.255", false});
       list.push_back({"en0", Family::ipv6, "fe80::1c2a:5bff:fe4e:9a01", "ffff:ffff:ffff:ffff::", std::nullopt, false});
       break;
     case ConnectionKind::cellular:
+      list.push_back({"pdp_ip0", Family::link, "", "", std::nullopt, false});
       list.push_back({"pdp_ip0", Family::ipv4, "10.64.25.17", "255.255.255.255", std::nullopt, false});
       list.push_back({"pdp_ip0", Family::ipv6, "2409:8900:1f40:2a1::17", "ffff:ffff:ffff:ffff::", std::nullopt, false});
       break;
@@ -59,8 +61,12 @@ std::string Connection::describe() const {
   const ConnectionKind current = kind();
   std::string text = std::string("connection ") + connectionKindName(current) + "\n";
   for (const InterfaceAddress& a : interfaceAddresses(current)) {
-    text += "interface " + a.name + (a.family == InterfaceAddress::Family::ipv4 ? " inet " : " inet6 ") + a.address +
-            " netmask " + a.netmask;
+    text += "interface " + a.name;
+    switch (a.family) {
+      case InterfaceAddress::Family::link: text += " link" + (a.address.empty() ? "" : " " + a.address); break;
+      case InterfaceAddress::Family::ipv4: text += " inet " + a.address + " netmask " + a.netmask; break;
+      case InterfaceAddress::Family::ipv6: text += " inet6 " + a.address + " netmask " + a.netmask; break;
+    }
     if (a.broadcast) text += " broadcast " + *a.broadcast;
     text += "\n";
   }

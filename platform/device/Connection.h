@@ -17,20 +17,22 @@ namespace device {
 
 // One address of a network interface, as the system lists them.
 struct InterfaceAddress {
-  enum class Family { ipv4, ipv6 };
+  // link: the interface's link-layer address, listed before its internet addresses.
+  enum class Family { ipv4, ipv6, link };
 
   std::string name;  // "lo0", "en0", "pdp_ip0"
   Family family = Family::ipv4;
-  std::string address;  // dotted or standard IPv6 text
-  std::string netmask;
+  std::string address;  // dotted, standard IPv6 text, or "xx:xx:..." for a link (empty without one)
+  std::string netmask;  // empty for a link
   std::optional<std::string> broadcast;  // IPv4 broadcast networks only
   bool loopback = false;
 
   friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
 };
 
-// The interfaces with addresses for a kind of connection: the loopback always, "en0" with an IPv4
-// and an IPv6 address on Wi-Fi, "pdp_ip0" on cellular.
+// The interfaces with addresses for a kind of connection: the loopback always, "en0" with its
+// link-layer, IPv4 and IPv6 addresses on Wi-Fi, "pdp_ip0" likewise on cellular (its link has no
+// address).
 std::vector<InterfaceAddress> interfaceAddresses(ConnectionKind kind);
 
 using ConnectionObserver = std::function<void(ConnectionKind)>;

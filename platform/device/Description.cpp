@@ -1,6 +1,7 @@
 #include "platform/device/Description.h"
 
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "platform/foundation/EnumNames.h"
@@ -26,6 +27,31 @@ constexpr foundation::EnumNames<ConnectionKind, 3> kConnectionKinds = {{
     {ConnectionKind::wifi, "wifi"},
     {ConnectionKind::cellular, "cellular"},
 }};
+
+constexpr size_t kMaxSSIDBytes = 32;
+
+// "off", "fail", or {"latitude": ..., "longitude": ...}.
+json locationToJson(const LocationSetting& location) {
+  switch (location.state) {
+    case LocationSetting::State::off: return "off";
+    case LocationSetting::State::failure: return "fail";
+    case LocationSetting::State::fix: break;
+  }
+  return {{"latitude", location.latitude}, {"longitude", location.longitude}};
+}
+
+std::optional<LocationSetting> locationFromJson(const json& j) {
+  if (j == "off") return LocationSetting{};
+  if (j == "fail") return LocationSetting{LocationSetting::State::failure};
+  if (!j.is_object()) return std::nullopt;
+  auto latitude = j.find("latitude"), longitude = j.find("longitude");
+  if (latitude == j.end() || longitude == j.end() || !latitude->is_number() || !longitude->is_number()) {
+    return std::nullopt;
+  }
+  const double lat = latitude->get<double>(), lng = longitude->get<double>();
+  if (!LocationSetting::isValidFix(lat, lng)) return std::nullopt;
+  return LocationSetting::fixAt(lat, lng);
+}
 
 json carrierToJson(const std::optional<Carrier>& carrier) {
   if (!carrier) return nullptr;
@@ -79,7 +105,11 @@ json toJson(const Description& d) {
           {"advertisingIdentifier", d.advertisingIdentifier},
           {"vendorIdentifier", d.vendorIdentifier},
           {"processName", d.processName},
+          {"name", d.name},
           {"connection", connectionKindName(d.connection)},
+          {"wifiSSID", d.wifiSSID},
+          {"wifiBSSID", d.wifiBSSID},
+          {"location", locationToJson(d.location)},
           {"systemFrameworks", d.systemFrameworks}};
 }
 
@@ -87,7 +117,7 @@ Description descriptionFromJson(const json& j) {
   Description d;
   if (!j.is_object()) return d;
   Reader in(j);
-  std::string idiom, appearance, machine, batteryState, connection, advertisingIdentifier, vendorIdentifier;
+  std::string idiom, appearance, machine, batteryState, connection, advertisingIdentifier, vendorIdentifier, ssid, bssid;
   std::vector<double> size, insets;
   double batteryLevel = -1;
   in.get("osVersion", d.osVersion);
@@ -108,7 +138,13 @@ Description descriptionFromJson(const json& j) {
   in.get("advertisingIdentifier", advertisingIdentifier);
   in.get("vendorIdentifier", vendorIdentifier);
   in.get("processName", d.processName);
+  in.get("name", d.name);
   in.get("connection", connection);
+  if (in.get("wifiSSID", ssid) && ssid.size() <= kMaxSSIDBytes) d.wifiSSID = ssid;
+  if (in.get("wifiBSSID", bssid) && (bssid.empty() || isBSSIDText(bssid))) d.wifiBSSID = bssid;
+  if (auto location = j.find("location"); location != j.end()) {
+    d.location = locationFromJson(*location).value_or(d.location);
+  }
   in.get("systemFrameworks", d.systemFrameworks);
   if (idiom == "pad") d.idiom = Idiom::pad;
   if (appearance == "dark") d.appearance = Appearance::dark;
@@ -134,6 +170,25 @@ Description descriptionFromJson(const json& j) {
     }
   }
   return d;
+}
+
+bool LocationSetting::isValidFix(double latitude, double longitude) {
+  return std::isfinite(latitude) && std::isfinite(longitude) && std::abs(latitude) <= 90 &&
+         std::abs(longitude) <= 180;
+}
+
+bool isBSSIDText(std::string_view text) {
+  int bytes = 0;
+  while (true) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0 || digits > 2) return false;
+    ++bytes;
+    text.remove_prefix(digits);
+    if (text.empty()) return bytes == 6;
+    if (text.front() != ':') return false;
+    text.remove_prefix(1);
+  }
 }
 
 bool isDeviceMachineCode(std::string_view machine) {

@@ -41,6 +41,21 @@ struct Carrier {
   friend bool operator==(const Carrier&, const Carrier&) = default;
 };
 
+// What the device's location service answers: nothing (location services off), a fix, or a
+// failure to find one.
+struct LocationSetting {
+  enum class State { off, fix, failure };
+  State state = State::off;
+  double latitude = 0;   // degrees, -90 to 90; a fix only
+  double longitude = 0;  // degrees, -180 to 180; a fix only
+
+  static LocationSetting fixAt(double latitude, double longitude) { return {State::fix, latitude, longitude}; }
+  // Whether the degrees are finite and within their ranges.
+  static bool isValidFix(double latitude, double longitude);
+
+  friend bool operator==(const LocationSetting&, const LocationSetting&) = default;
+};
+
 // What kind of device this is. Persisted in the data root so that a relaunch sees the same device.
 struct Description {
   std::string osVersion = "17.4";
@@ -67,9 +82,17 @@ struct Description {
   std::string advertisingIdentifier;
   std::string vendorIdentifier;
   std::string processName = "Brenvik";
+  // The name the owner gave the device; may be empty.
+  std::string name = "Ada's iPhone";
   ConnectionKind connection = ConnectionKind::wifi;
+  // The Wi-Fi network the device joins when its connection is Wi-Fi. The BSSID is six hexadecimal
+  // bytes separated by ":", or empty.
+  std::string wifiSSID = "Lindqvist-5G";
+  std::string wifiBSSID = "a4:5e:60:c1:2b:7f";
+  LocationSetting location;
   // Frameworks under /System/Library/Frameworks that code may load by path.
-  std::vector<std::string> systemFrameworks = {"AdSupport.framework", "CoreTelephony.framework"};
+  std::vector<std::string> systemFrameworks = {"AdSupport.framework", "CoreTelephony.framework",
+                                               "CoreLocation.framework"};
 
   friend bool operator==(const Description&, const Description&) = default;
 };
@@ -78,6 +101,9 @@ nlohmann::json toJson(const Description& description);
 // Fields that are missing or unusable keep their defaults (identifiers that are not UUIDs stay
 // empty, to be made when the device opens).
 Description descriptionFromJson(const nlohmann::json& json);
+
+// "xx:xx:xx:xx:xx:xx" with one or two hexadecimal digits per byte, as the platform writes a BSSID.
+bool isBSSIDText(std::string_view text);
 
 // Whether `machine` is a phone's or an iPad's "hw.machine" code, such as "iPhone16,2" or "iPad13,4".
 bool isDeviceMachineCode(std::string_view machine);

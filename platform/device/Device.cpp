@@ -78,6 +78,11 @@ std::shared_ptr<Device> Device::currentShared() {
   return currentDevice;
 }
 
+std::shared_ptr<Device> Device::currentIfAny() {
+  std::lock_guard lock(currentMutex);
+  return currentDevice;
+}
+
 void Device::setCurrent(std::shared_ptr<Device> device) {
   std::lock_guard lock(currentMutex);
   currentDevice = std::move(device);
@@ -87,6 +92,11 @@ void Device::writeDescription() const {
   if (!foundation::writeFileAtomically(root_ / kDescriptionFile, toJson(description_).dump(2) + "\n")) {
     foundation::logLine("cannot write the device description in " + root_.string());
   }
+}
+
+Description Device::currentDescription() const {
+  std::lock_guard lock(descriptionMutex_);
+  return description_;
 }
 
 void Device::setDescription(const Description& description) {

@@ -65,10 +65,15 @@ class Device {
   // The device the running process belongs to. Set once by the app's entry point, or by a test.
   static Device& current();
   static std::shared_ptr<Device> currentShared();
+  // The current device, or nullptr while none is set.
+  static std::shared_ptr<Device> currentIfAny();
   static void setCurrent(std::shared_ptr<Device> device);
 
   // Read the connection through connection(), which any thread may use while it changes.
   const Description& description() const { return description_; }
+  // A copy taken under the lock that changes take: for threads other than the main one, which
+  // may read while the device tool changes a fact.
+  Description currentDescription() const;
 
   // Changes, each persisted at once; main thread only. Tests and the device tool set up devices
   // with setDescription.

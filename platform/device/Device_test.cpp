@@ -65,6 +65,10 @@ TEST(DeviceTest, FactsSurviveARelaunchAndIdentifiersAreMadeOnce) {
   pad.carrier.reset();
   pad.processName = "Other";
   pad.connection = ConnectionKind::cellular;
+  pad.name = "";
+  pad.wifiSSID = "咖啡馆 Wi-Fi";
+  pad.wifiBSSID = "0:1b:2c:3d:4e:5f";
+  pad.location = LocationSetting::fixAt(-33.8688, 151.2093);
   pad.systemFrameworks = {};
   TemporaryDevice device(Device::ClockKind::virtualTime, pad);
   const Description made = device->description();
@@ -76,6 +80,11 @@ TEST(DeviceTest, FactsSurviveARelaunchAndIdentifiersAreMadeOnce) {
   EXPECT_EQ(device->description(), made);
   EXPECT_EQ(device->connection().kind(), ConnectionKind::cellular);
   EXPECT_EQ(descriptionFromJson(toJson(made)), made);
+  EXPECT_EQ(device->currentDescription(), made);
+  for (LocationSetting location : {LocationSetting{}, LocationSetting{LocationSetting::State::failure}}) {
+    pad.location = location;
+    EXPECT_EQ(descriptionFromJson(toJson(pad)).location, location);
+  }
 }
 
 TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
@@ -86,7 +95,10 @@ TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
                                                 {"connection", "satellite"},
                                                 {"timeZoneSecondsFromGMT", "east"},
                                                 {"carrier", 7},
-                                                {"vendorIdentifier", "not-a-uuid"}});
+                                                {"vendorIdentifier", "not-a-uuid"},
+                                                {"wifiSSID", std::string(33, 'x')},
+                                                {"wifiBSSID", "a4:5e:60:c1:2b"},
+                                                {"location", {{"latitude", 91}, {"longitude", 0}}}});
   EXPECT_EQ(read.machine, defaults.machine);
   EXPECT_EQ(read.batteryLevel, defaults.batteryLevel);
   EXPECT_EQ(read.batteryState, defaults.batteryState);
@@ -94,7 +106,21 @@ TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
   EXPECT_EQ(read.timeZoneSecondsFromGMT, defaults.timeZoneSecondsFromGMT);
   EXPECT_EQ(read.carrier, defaults.carrier);
   EXPECT_EQ(read.vendorIdentifier, "");
+  EXPECT_EQ(read.wifiSSID, defaults.wifiSSID);
+  EXPECT_EQ(read.wifiBSSID, defaults.wifiBSSID);
+  EXPECT_EQ(read.location, defaults.location);
   EXPECT_FALSE(descriptionFromJson({{"carrier", nullptr}}).carrier);
+  for (const nlohmann::json& location : {nlohmann::json("on"), nlohmann::json(42), nlohmann::json::array({1, 2}),
+                                          nlohmann::json{{"latitude", "north"}, {"longitude", 0}}}) {
+    EXPECT_EQ(descriptionFromJson({{"location", location}}).location, defaults.location) << location;
+  }
+  for (const char* bssid : {"a4:5e:60:c1:2b:7f", "0:1:2:3:4:5", "A4:5E:60:C1:2B:7F"}) {
+    EXPECT_TRUE(isBSSIDText(bssid)) << bssid;
+  }
+  for (const char* bssid : {"", "a4:5e:60:c1:2b", "a4:5e:60:c1:2b:7f:00", "a4-5e-60-c1-2b-7f", "a45:e6:0c:1:2b:7f",
+                            "a4:5e:60:c1:2b:7g", "a4:5e:60:c1:2b:"}) {
+    EXPECT_FALSE(isBSSIDText(bssid)) << bssid;
+  }
 
   for (const char* code : {"iPhone16,2", "iPad13,4"}) EXPECT_TRUE(isDeviceMachineCode(code)) << code;
   for (const char* code : {"x86_64", "i386", "arm64", "iPhone", "iPhone16", "iPhone16,", "iPod9,1", "iPhone1,2x"}) {

@@ -21,6 +21,16 @@ std::shared_ptr<Queue> Queue::serial(std::string label) {
   return device::Device::current().dispatch().makeSerial(std::move(label));
 }
 
+std::shared_ptr<Queue> Queue::current() {
+  if (const Queue* running = internal::CurrentQueueScope::innermost()) {
+    // A queue whose work runs is alive: its owner holds it while giving it work.
+    return const_cast<Queue*>(running)->shared_from_this();
+  }
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
+  if (!device) return nullptr;
+  return device->dispatch().isMainThread() ? device->dispatch().main() : nullptr;
+}
+
 bool isMainThread() { return device::Device::current().dispatch().isMainThread(); }
 
 Queue::Queue(std::shared_ptr<internal::Core> core, Kind kind, std::string label)

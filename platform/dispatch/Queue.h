@@ -35,6 +35,10 @@ class Queue : public std::enable_shared_from_this<Queue> {
   static std::shared_ptr<Queue> global();
   // A new serial queue on the current device.
   static std::shared_ptr<Queue> serial(std::string label);
+  // The queue whose work the calling thread runs (the innermost, when one queue's work runs
+  // another's inline); the main queue on the main thread outside any queue's work; nullptr on any
+  // other thread.
+  static std::shared_ptr<Queue> current();
 
   Queue(const Queue&) = delete;
   Queue& operator=(const Queue&) = delete;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device/Device.h"
@@ -48,15 +49,18 @@ TEST_F(QueueTest, SerialQueueRunsOneItemAtATimeInOrder) {
 
 struct Currentness {
   bool main = false, global = false, serial = false, otherSerial = false, mainThread = false;
+  const Queue* current = nullptr;
   bool operator==(const Currentness&) const = default;
 };
 
 TEST_F(QueueTest, EachQueueKnowsWhenItIsCurrent) {
   auto observe = [this] {
     return Currentness{main_->isCurrent(), global_->isCurrent(), serial_->isCurrent(), otherSerial_->isCurrent(),
-                       isMainThread()};
+                       isMainThread(), Queue::current().get()};
   };
   Currentness onMain, inMainWork, inGlobal, inSerial, inSerialSyncFromMain;
+  const Queue* onAnotherThread = main_.get();
+  std::thread([&] { onAnotherThread = Queue::current().get(); }).join();
   onMain = observe();
   main_->async([&] { inMainWork = observe(); });
   global_->async([&] { inGlobal = observe(); });
@@ -64,12 +68,14 @@ TEST_F(QueueTest, EachQueueKnowsWhenItIsCurrent) {
   serial_->sync([&] { inSerialSyncFromMain = observe(); });
   runUntilIdle();
 
-  EXPECT_EQ(onMain, (Currentness{.main = true, .mainThread = true}));
-  EXPECT_EQ(inMainWork, (Currentness{.main = true, .mainThread = true}));
-  EXPECT_EQ(inGlobal, (Currentness{.global = true}));
-  EXPECT_EQ(inSerial, (Currentness{.serial = true}));
+  EXPECT_EQ(onMain, (Currentness{.main = true, .mainThread = true, .current = main_.get()}));
+  EXPECT_EQ(inMainWork, (Currentness{.main = true, .mainThread = true, .current = main_.get()}));
+  EXPECT_EQ(inGlobal, (Currentness{.global = true, .current = global_.get()}));
+  EXPECT_EQ(inSerial, (Currentness{.serial = true, .current = serial_.get()}));
   // sync() runs the work on the calling thread, as the serial queue's item.
-  EXPECT_EQ(inSerialSyncFromMain, (Currentness{.main = true, .serial = true, .mainThread = true}));
+  EXPECT_EQ(inSerialSyncFromMain,
+            (Currentness{.main = true, .serial = true, .mainThread = true, .current = serial_.get()}));
+  EXPECT_EQ(onAnotherThread, nullptr);
 }
 
 TEST_F(QueueTest, SyncWaitsForEarlierWorkAndKeepsOrder) {

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace network {
 
@@ -9,7 +12,11 @@ inline constexpr double kDefaultTimeoutSeconds = 60;
 
 enum class Method { get, post };
 
-using Headers = std::map<std::string, std::string>;
+// Header fields in the order they are sent or arrive, with their names as written.
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the first field named `name`, in any case; nothing when there is none.
+std::optional<std::string> headerValue(const Headers& headers, std::string_view name);
 
 // One HTTP(S) request.
 struct Request {
@@ -26,6 +33,7 @@ struct Request {
 struct Response {
   long statusCode = 0;
   std::string url;  // where the answer came from, after redirects
+  Headers headers;  // of that answer
   std::string body;
 };
 

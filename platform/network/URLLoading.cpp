@@ -84,7 +84,9 @@ foundation::Result<Response> send(const Request& request) {
         {url, method, request.headers, body, way.value().endpoint, way.value().trustedRoots, timeLeft});
     if (!answer) return answer.error();
     internal::HopAnswer& hop = answer.value();
-    if (hop.redirectURL.empty()) return Response{hop.statusCode, std::move(url), std::move(hop.body)};
+    if (hop.redirectURL.empty()) {
+      return Response{hop.statusCode, std::move(url), std::move(hop.headers), std::move(hop.body)};
+    }
     if (redirects == kMaxRedirects) return urlError(kURLErrorHTTPTooManyRedirects, "more than 5 redirects");
     if (turnsIntoGet(hop.statusCode)) {
       method = Method::get;

@@ -14,8 +14,10 @@ namespace network {
 // verified against the URL's host name and the device's trusted roots, never switched off.
 // Redirects (at most 5) go the same way, each routed anew; 301, 302 and 303 go on as GET. The
 // time-out covers the whole exchange. An answer of any status is a Response; every other outcome
-// is an error of kURLErrorDomain whose cause says what went wrong. A header name holding ":" or
-// a header holding a line break is refused (kURLErrorBadURL) before anything is sent.
+// is an error of kURLErrorDomain whose cause says what went wrong. Header fields go in the order
+// given, after the transfer's own (Host, Accept); the answer's fields come back in the order they
+// arrived. A header name holding ":" or a header holding a line break is refused
+// (kURLErrorBadURL) before anything is sent.
 foundation::Result<Response> send(const Request& request);
 
 }  // namespace network

@@ -62,6 +62,8 @@ TEST_F(URLLoadingTest, ARoutedRequestSucceedsOnlyWhenTheDeviceTrustsTheServersRo
   EXPECT_EQ(answer.value().statusCode, 200);
   EXPECT_EQ(answer.value().body, "hello api.brenvik.test") << "the server sees the original host";
   EXPECT_EQ(answer.value().url, "https://api.brenvik.test/hello");
+  EXPECT_EQ(headerValue(answer.value().headers, "content-TYPE"), "text/plain") << "names match in any case";
+  EXPECT_EQ(headerValue(answer.value().headers, "X-Missing"), std::nullopt);
 }
 
 TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {

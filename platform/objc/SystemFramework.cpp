@@ -26,21 +26,13 @@ Loaded& loaded() {
   return instance;
 }
 
-std::shared_ptr<device::Device> currentDevice() {
-  try {
-    return device::Device::currentShared();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 bool loadSystemFramework(std::string_view path) {
   const std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
   if (normal.parent_path() != kFrameworksDirectory) return false;
   const std::string name = normal.filename().string();
-  std::shared_ptr<device::Device> device = currentDevice();
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   if (!device) return false;
   const std::vector<std::string>& present = device->description().systemFrameworks;
   if (std::find(present.begin(), present.end(), name) == present.end()) return false;
@@ -52,7 +44,7 @@ bool loadSystemFramework(std::string_view path) {
 }
 
 bool isSystemFrameworkLoaded(std::string_view framework) {
-  std::shared_ptr<device::Device> device = currentDevice();
+  std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   if (!device) return false;
   Loaded& l = loaded();
   std::lock_guard lock(l.mutex);

@@ -10,6 +10,7 @@
 #include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ExecutablePath.h"
 #include "platform/objc/LoadHook.h"
 #include "platform/simulator/Commands.h"
 #include "platform/simulator/Timeline.h"
@@ -25,12 +26,6 @@ constexpr double kSettleLimitSeconds = 3600;
 int fail(const std::string& message) {
   std::cerr << "Brenvik: " << message << "\n";
   return kUsageError;
-}
-
-std::filesystem::path executableDirectory() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : executable.parent_path();
 }
 
 }  // namespace
@@ -60,7 +55,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
 
   auto device = device::Device::open(deviceDirectory, clock);
   device::Device::setCurrent(device);
-  foundation::Bundle::setMain(executableDirectory());
+  foundation::Bundle::setMain(foundation::executableDirectory());
   const Timeline launch(*device);
   ui::Application::shared().launch(makeDelegate());
   device->dispatch().runUntilSettled(kSettleLimitSeconds);

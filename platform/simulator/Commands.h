@@ -37,11 +37,13 @@ namespace simulator {
 //                                it runs); the keychain and pasteboards stay
 //   device                       the device's facts as JSON
 //   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
+//   location LAT LNG|off|fail    what the location service answers: a fix, nothing (location
+//                                services off) or a failure
 //   envelopes                    the client library's waiting envelope files, then its cached rows
 //   envelopes show               the same, each envelope decoded (EnvelopeReport.h)
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
-// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, DefaultsCommands.cpp, ...), joined
+// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, LocationCommands.cpp, ...), joined
 // into one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/Device.h"
+#include "platform/dispatch/Runtime.h"
+#include "platform/network/Reachability.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/ScreenTest.h"
@@ -42,7 +45,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "preset get X", "preset set", "preset set X", "preset set X {oops", "preset unset", "preset show all",
       "defaults a b", "defaults write k", "defaults write k -data abc",
       "defaults write k -data zz", "defaults a b c d e", "keychain x", "pasteboard a b",
-      "uninstall now", "device set", "device set machine", "device show",
+      "uninstall now", "device set", "device set machine", "device show", "location", "location 31.2",
+      "location 91 0", "location 0 -180.5", "location nan 0", "location 1x 2", "location off now", "location on",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -58,6 +62,7 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "defaults", "defaults k",
       "defaults write k text", "defaults write k -data 00ff", "defaults delete k", "keychain", "pasteboard",
       "pasteboard org.OpenUDID.slot.0", "uninstall", "device", "device set machine iPhone15,3",
+      "location 31.2304 121.4737", "location -90 180", "location off", "location fail",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);
@@ -70,6 +75,7 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_FALSE(needsApp("preset show"));
   EXPECT_FALSE(needsApp("defaults"));
   EXPECT_FALSE(needsApp("uninstall"));
+  EXPECT_FALSE(needsApp("location off"));
 }
 
 TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {
@@ -107,6 +113,30 @@ TEST_F(CommandsOnScreenTest, TapThenTypeFillsTheFieldBeingEdited) {
   runCommand("toggle feature");
   EXPECT_TRUE(toggle_->isOn());
   EXPECT_THROW(runCommand("tap \"nothing shows this\""), CommandError);
+}
+
+TEST_F(CommandsOnScreenTest, DeviceFactsTheAppReadsAreSetByCommands) {
+  runCommand("location 31.2304 121.4737");
+  EXPECT_EQ(device_->currentDescription().location, device::LocationSetting::fixAt(31.2304, 121.4737));
+  runCommand("location fail");
+  EXPECT_EQ(device_->currentDescription().location.state, device::LocationSetting::State::failure);
+  runCommand("device set name \"Bo's iPad\"");
+  runCommand("device set wifiSSID Office");
+  EXPECT_EQ(device_->currentDescription().name, "Bo's iPad");
+  EXPECT_EQ(device_->currentDescription().wifiSSID, "Office");
+  EXPECT_THROW(runCommand("device set wifiBSSID 12:34"), CommandError);
+}
+
+TEST_F(CommandsOnScreenTest, TheNetworkVerbReachesTheRunningAppsReachabilityCallbacks) {
+  std::shared_ptr<network::Reachability> reachability = network::Reachability::withHostName("brenvik.test");
+  std::vector<network::ReachabilityFlags> heard;
+  reachability->setCallback([&](network::ReachabilityFlags flags) { heard.push_back(flags); });
+  ASSERT_TRUE(reachability->scheduleWithCurrentRunLoop());
+  for (const char* line : {"network none", "network cellular", "network cellular", "network wifi"}) runCommand(line);
+  device_->dispatch().runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<network::ReachabilityFlags>{
+                       0, network::kReachabilityFlagReachable | network::kReachabilityFlagIsWWAN,
+                       network::kReachabilityFlagReachable}));
 }
 
 TEST_F(CommandsOnScreenTest, WaitMovesTheDeviceClock) {

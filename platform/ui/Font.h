@@ -13,6 +13,9 @@ struct Font {
 
   static Font systemFont(double size, FontWeight weight = FontWeight::regular) { return {size, weight}; }
   static Font boldSystemFont(double size) { return {size, FontWeight::bold}; }
+  // The preferred font of body text at the platform's default text size; the device offers no
+  // other text size.
+  static Font preferredBodyFont() { return {17, FontWeight::regular}; }
   Font withSize(double size) const { return {size, weight}; }
   double lineHeight() const { return pointSize * 1.2; }
 

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/safari/ContentRuleCompiler.h"
+#include "platform/foundation/ExecutablePath.h"
 
 extern char** environ;
 
@@ -54,13 +55,14 @@ class BrenvikConvert : public testing::Test {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(BRENVIK_CONVERT)};
+    const std::string converter = foundation::besideExecutable(BRENVIK_CONVERT).string();
+    std::vector<char*> argv{const_cast<char*>(converter.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     Outcome result;
     pid_t pid;
-    const int spawned = posix_spawn(&pid, BRENVIK_CONVERT, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, converter.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return result;
     int status = 0;

@@ -27,6 +27,8 @@
 //   uninstall                removes the app, its sandbox and app-group container; the keychain
 //                            and the pasteboards stay, and the next command installs afresh
 //   device                   the device's facts as JSON; device set FIELD VALUE changes one
+//   location LAT LNG|off|fail
+//                            what the device's location service answers: a fix, nothing, a failure
 //   envelopes                the client library's waiting envelope files and its cached rows;
 //                            envelopes show also decodes each file
 //
@@ -53,12 +55,13 @@
 #include <string>
 #include <vector>
 
+#include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ExecutablePath.h"
 #include "platform/foundation/Files.h"
-#include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/simulator/Commands.h"
 #include "platform/simulator/EnvelopeReport.h"
 #include "tools/brenvik-device/BundleInstall.h"
@@ -74,7 +77,8 @@ constexpr const char* kUsage =
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
     "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
-    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | envelopes [show]";
+    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | location LAT LNG|off|fail |\n"
+    "          envelopes [show]";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
     lock.value()->shareWithChildren();
     fs::create_directories(deviceDirectory / "Applications");
     const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
-    brenvik_device::installBundle(BRENVIK_APP_DIR, app);
+    brenvik_device::installBundle(foundation::besideExecutable(BRENVIK_APP_DIR), app);
 
     bool appNeeded = false;
     for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);

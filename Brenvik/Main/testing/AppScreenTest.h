@@ -8,13 +8,14 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/testing/ScreenTest.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace brenvik::testing {
 
 // A screen test whose main bundle is the built application, for its texts and plug-ins.
 class AppScreenTest : public ui::testing::ScreenTest {
  protected:
-  AppScreenTest() { foundation::Bundle::setMain(BRENVIK_APP_DIR); }
+  AppScreenTest() { foundation::Bundle::setMain(foundation::besideExecutable(BRENVIK_APP_DIR)); }
 
   // The page and event reports logged so far ("事件统计: homePageClickEvent, label: block_ads").
   std::vector<std::string> tracked() const {

@@ -37,6 +37,8 @@ bool CurrentQueueScope::isCurrent(const Queue* queue) {
   return false;
 }
 
+const Queue* CurrentQueueScope::innermost() { return currentScope ? currentScope->queue_ : nullptr; }
+
 Core::Core(device::Clock& clock) : clock_(clock), mainThread_(std::this_thread::get_id()) {}
 
 Core::~Core() = default;

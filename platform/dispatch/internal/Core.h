@@ -106,6 +106,8 @@ class CurrentQueueScope {
   ~CurrentQueueScope();
 
   static bool isCurrent(const Queue* queue);
+  // The queue of the innermost scope on the calling thread, or nullptr.
+  static const Queue* innermost();
 
  private:
   const Queue* queue_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/network/URLError.h"
 
@@ -73,6 +74,31 @@ size_t collectBody(char* bytes, size_t size, size_t count, void* context) {
   return length;
 }
 
+// Header lines of the answer; a status line starts a new answer, so interim ones are dropped.
+size_t collectHeader(char* bytes, size_t size, size_t count, void* context) {
+  auto* headers = static_cast<Headers*>(context);
+  const size_t length = size * count;
+  std::string_view line(bytes, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    headers->clear();
+    return length;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return length;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  headers->emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  return length;
+}
+
+// "Name: value"; an empty value is sent as "Name;", since libcurl takes "Name:" as removing the
+// field.
+std::string headerLine(const std::string& name, const std::string& value) {
+  return value.empty() ? name + ";" : name + ": " + value;
+}
+
 URLErrorCode codeFor(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
@@ -115,11 +141,12 @@ foundation::Result<HopAnswer> transfer(const Hop& hop) {
   List connectTo;
   if (!curl || !append(connectTo, "::" + hop.endpoint.text())) return urlError(kURLErrorUnknown, "cannot start a request");
   for (const auto& [name, value] : hop.headers) {
-    if (!append(headers, name + ": " + value)) return urlError(kURLErrorUnknown, "cannot start a request");
+    if (!append(headers, headerLine(name, value))) return urlError(kURLErrorUnknown, "cannot start a request");
   }
 
   CURL* handle = curl.get();
   BodySink sink;
+  Headers answerHeaders;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -132,6 +159,8 @@ foundation::Result<HopAnswer> transfer(const Hop& hop) {
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collectBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, collectHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answerHeaders);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<char*>(nullptr));
@@ -154,6 +183,7 @@ foundation::Result<HopAnswer> transfer(const Hop& hop) {
   char* redirect = nullptr;
   curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirect);
   if (redirect != nullptr) answer.redirectURL = redirect;
+  answer.headers = std::move(answerHeaders);
   answer.body = std::move(sink.body);
   return answer;
 }

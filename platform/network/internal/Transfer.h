@@ -30,6 +30,7 @@ struct Hop {
 
 struct HopAnswer {
   long statusCode = 0;
+  Headers headers;  // of the final answer, interim (1xx) answers left out
   std::string body;
   std::string redirectURL;  // absolute; empty when the answer is no redirect
 };

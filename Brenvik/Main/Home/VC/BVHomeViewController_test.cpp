@@ -26,6 +26,7 @@
 #include "platform/safari/SafariSettings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Driver.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace brenvik {
 namespace {
@@ -262,7 +263,7 @@ class TranslatedHomeTest : public HomeTest {
  protected:
   TranslatedHomeTest() {
     fs::create_directories(bundle_);
-    fs::path built = BRENVIK_APP_DIR;
+    fs::path built = foundation::besideExecutable(BRENVIK_APP_DIR);
     fs::copy_file(built / "Info.json", bundle_ / "Info.json");
     fs::create_directory_symlink(built / "PlugIns", bundle_ / "PlugIns");
     fs::create_directory_symlink(built / "Frameworks", bundle_ / "Frameworks");
@@ -275,7 +276,7 @@ class TranslatedHomeTest : public HomeTest {
     description.languageCode = "xx";
     device_->setDescription(description);
   }
-  ~TranslatedHomeTest() override { foundation::Bundle::setMain(BRENVIK_APP_DIR); }
+  ~TranslatedHomeTest() override { foundation::Bundle::setMain(foundation::besideExecutable(BRENVIK_APP_DIR)); }
 
   fs::path bundle_ = device_.root() / "TranslatedApp.app";
 };

@@ -22,6 +22,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
 #include "platform/ui/testing/ScreenTest.h"
+#include "platform/foundation/ExecutablePath.h"
 
 namespace brenvik {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(FeaturedAppsTest, EachLaunchStartsEmptyAndLooksUpTheStoredPresetsOnce) {
 }
 
 TEST_F(FeaturedAppsTest, TheAppNamesTheLookupServiceUnderTheReservedTestDomain) {
-  std::shared_ptr<foundation::Bundle> shipped = foundation::Bundle::bundleWithPath(BRENVIK_APP_DIR);
+  std::shared_ptr<foundation::Bundle> shipped = foundation::Bundle::bundleWithPath(foundation::besideExecutable(BRENVIK_APP_DIR));
   ASSERT_NE(shipped, nullptr);
   EXPECT_EQ(shipped->objectForInfoDictionaryKey(featured_apps::kLookupServiceKey), testing::LookupService::address());
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+// brenvik-device run as a person runs it: the built bundle installed on a fresh device directory.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/ExecutablePath.h"
+
+namespace device_tool_testing {
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+class DeviceToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = fs::temp_directory_path() / ("device-tool-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(device_);
+  }
+  void TearDown() override { fs::remove_all(device_); }
+
+  // Arguments are fixed strings of the test; single-quoted for the shell.
+  ToolRun tool(const std::string& arguments) { return finish(start(arguments)); }
+
+  // Starts the tool without waiting for it; finish() collects it.
+  FILE* start(const std::string& arguments) {
+    return run("'" + foundation::besideExecutable(BRENVIK_DEVICE_TOOL).string() + "' --device '" + device_.string() + "' " + arguments);
+  }
+  static FILE* run(const std::string& command) { return popen((command + " 2>&1").c_str(), "r"); }
+  static ToolRun finish(FILE* pipe) {
+    ToolRun run{-1, ""};
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  // The lines run in one launch.
+  ToolRun runScript(const std::string& lines) {
+    const fs::path script = device_.string() + ".script";
+    std::ofstream(script) << lines;
+    ToolRun run = tool("script '" + script.string() + "'");
+    fs::remove(script);
+    return run;
+  }
+
+  fs::path device_;
+};
+
+// Where each of `parts` stands in `text`, each after the one before; npos from the first missing.
+inline std::vector<size_t> placesInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::vector<size_t> places;
+  size_t from = 0;
+  for (const std::string& part : parts) {
+    from = from == std::string::npos ? from : text.find(part, from);
+    places.push_back(from);
+  }
+  return places;
+}
+
+}  // namespace device_tool_testing

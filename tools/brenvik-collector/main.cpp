@@ -1,0 +1,106 @@
+// brenvik-collector: the client library's upload service on this machine, for a simulated device.
+//
+//   brenvik-collector [--port PORT] [--ca FILE] [--host NAME]...
+//
+// Serves HTTPS on 127.0.0.1:PORT (default: a free port) for the service hosts of the built bundle
+// and any --host NAME, with a certificate from a root made at start, which it writes to FILE
+// (default collector-ca.pem). A device reaches it with `brenvik-device route '*' 127.0.0.1:PORT`
+// and `brenvik-device trust FILE`. Every request is printed as it arrives, its envelope decoded
+// and checked; each is answered with Response{resp_code=1} and an imprint holding "iscfg". Runs
+// until interrupted. Status 2 on a bad argument, 1 when it cannot start.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "OLCommon/testing/Collector.h"
+#include "OLCommon/testing/ServiceHosts.h"
+#include "platform/foundation/Files.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr const char* kUsage = "usage: brenvik-collector [--port PORT] [--ca FILE] [--host NAME]...";
+
+struct Options {
+  int port = 0;
+  std::string caFile = "collector-ca.pem";
+  std::vector<std::string> hosts;
+};
+
+int portNamed(const std::string& text) {
+  std::size_t used = 0;
+  int port = -1;
+  try {
+    port = std::stoi(text, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != text.size() || port < 0 || port > 65535) throw std::invalid_argument("not a port: " + text);
+  return port;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
+    const std::string value = argv[++i];
+    if (option == "--port") {
+      options.port = portNamed(value);
+    } else if (option == "--ca") {
+      options.caFile = value;
+    } else if (option == "--host") {
+      options.hosts.push_back(value);
+    } else {
+      throw std::invalid_argument("unknown option " + option);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse(argc, argv);
+  } catch (const std::invalid_argument& error) {
+    std::cerr << error.what() << "\n" << kUsage << "\n";
+    return kUsageError;
+  }
+  // Interruptions are taken below, on this thread; the server's threads inherit the mask.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  try {
+    std::vector<std::string> hosts = olcommon::testing::ServiceHosts::shipped().certificateNames();
+    hosts.insert(hosts.end(), options.hosts.begin(), options.hosts.end());
+    olcommon::testing::Collector collector(hosts, options.port);
+    if (!foundation::writeFileAtomically(options.caFile, collector.authorityPEM())) {
+      throw std::runtime_error("cannot write " + options.caFile);
+    }
+    std::mutex printing;
+    collector.onRequest([&printing](const olcommon::testing::CollectedRequest& request) {
+      std::lock_guard lock(printing);
+      std::cout << olcommon::testing::describeRequest(request) << std::endl;
+    });
+    std::string served;
+    for (const std::string& host : hosts) served += " " + host;
+    std::cout << "brenvik-collector on " << collector.endpoint() << " for" << served << "\n"
+              << "CA in " << options.caFile << "; on a device: brenvik-device route '*' " << collector.endpoint()
+              << " && brenvik-device trust " << options.caFile << std::endl;
+    int signal = 0;
+    sigwait(&stop, &signal);
+  } catch (const std::exception& error) {
+    std::cerr << "brenvik-collector: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OLCommon/testing/HandBuiltEnvelope.h"
+#include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/ExecutablePath.h"
+#include "platform/foundation/Files.h"
+#include "platform/network/NetworkSettings.h"
+#include "platform/network/URLLoading.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tool running with its standard output and error on a pipe.
+class RunningCollector {
+ public:
+  explicit RunningCollector(std::vector<std::string> arguments) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    arguments.insert(arguments.begin(), foundation::besideExecutable(BRENVIK_COLLECTOR).string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, arguments.front().c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("cannot start the tool");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    output_ = fdopen(ends[0], "r");
+  }
+  ~RunningCollector() {
+    if (pid_ > 0) finish();
+  }
+
+  // The next line of output; empty at its end.
+  std::string line() {
+    std::string text;
+    for (int c; (c = std::fgetc(output_)) != EOF;) {
+      text.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return text;
+  }
+
+  // Interrupts the tool, or lets it end by itself; the rest of its output and its status.
+  enum class Ending { interrupted, byItself };
+  std::pair<std::string, int> finish(Ending ending = Ending::interrupted) {
+    if (ending == Ending::interrupted) kill(pid_, SIGTERM);
+    std::string rest;
+    for (std::string next; !(next = line()).empty();) rest += next;
+    std::fclose(output_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return {rest, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+TEST(BrenvikCollectorTest, ADeviceRoutedToItHasItsEnvelopesPrintedDecoded) {
+  const fs::path ca = fs::temp_directory_path() / ("collector-ca-" + std::to_string(getpid()) + ".pem");
+  RunningCollector tool({"--ca", ca.string(), "--host", "extra.example.test"});
+  const std::string served = tool.line();
+  ASSERT_EQ(served.rfind("brenvik-collector on 127.0.0.1:", 0), 0u) << served;
+  EXPECT_NE(served.find(" ulogs.ostrel.brenvik.test "), std::string::npos) << served;
+  EXPECT_NE(served.find(" extra.example.test\n"), std::string::npos) << served;
+  const std::string endpoint = served.substr(served.find("127.0.0.1:"), served.find(" for") - served.find("127.0.0.1:"));
+  EXPECT_EQ(tool.line(), "CA in " + ca.string() + "; on a device: brenvik-device route '*' " + endpoint +
+                             " && brenvik-device trust " + ca.string() + "\n");
+
+  device::testing::TemporaryDevice device;
+  network::NetworkSettings settings(*device);
+  ASSERT_TRUE(settings.setRoute("*", endpoint));
+  ASSERT_TRUE(settings.trust(foundation::readFile(ca).value_or("")));
+  foundation::Result<network::Response> answer =
+      network::send({"https://ulogs.ostrel.brenvik.test/zcfg", network::Method::post, {{"Msg-Type", "envelope/json"}},
+                     olcommon::testing::HandBuiltEnvelope().bytes(), 10});
+  ASSERT_TRUE(answer) << answer.error().cause;
+  EXPECT_EQ(answer.value().statusCode, 200);
+
+  const auto [output, status] = tool.finish();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.rfind("POST https://ulogs.ostrel.brenvik.test/zcfg  (", 0), 0u) << output;
+  EXPECT_NE(output.find("  Msg-Type: envelope/json\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("  sound: "), std::string::npos) << output;
+  EXPECT_NE(output.find("\"app_version\": \"3.2.0\""), std::string::npos) << output;
+  fs::remove(ca);
+}
+
+TEST(BrenvikCollectorTest, BadArgumentsEndWithStatusTwo) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--port", "70000"}, {"--port"}, {"--colour", "red"}}) {
+    RunningCollector tool(arguments);
+    const std::string complaint = tool.line();
+    const auto [usage, status] = tool.finish(RunningCollector::Ending::byItself);
+    EXPECT_EQ(status, 2) << complaint;
+    EXPECT_EQ(usage.rfind("usage: brenvik-collector", 0), 0u) << usage;
+  }
+}
+
+}  // namespace
