@@ -79,6 +79,7 @@ class OLBuildPayload {
 
   std::mutex mutex_;
   OLTIdTracking idTracking_;  // guarded by mutex_
+  std::mutex imprintMutex_;   // held while a server's imprint is merged into the stored one
 };
 
 }  // namespace olcommon

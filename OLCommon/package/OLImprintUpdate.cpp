@@ -163,19 +163,24 @@ std::optional<std::string> OLBuildPayload::imprintWithData(std::string_view byte
 }
 
 void OLBuildPayload::updateImprint(const OLTImprint& incoming) {
-  OLTImprint stored = internal::cachedWire<OLTImprint>(internal::kImprintKey).value_or(OLTImprint({}, 0, ""));
-  const Property before = stored.property();
   const Property& arriving = incoming.property();
-  announceAutoTracking(before, arriving);
-  announceVisual(before, arriving);
-  applyDefcon(arriving);
-
-  Property merged = before;
-  merge(merged, arriving);
-  stored.setProperty(std::move(merged));
-  stored.setVersion(incoming.version());
-  stored.setChecksum(generateImprintChecksum(stored));
-  internal::storeWire(stored, internal::kImprintKey);
+  OLTImprint stored;
+  Property before;
+  {
+    // Answers of both upload queues merge one after the other.
+    std::lock_guard lock(sharedInstance().imprintMutex_);
+    stored = internal::cachedWire<OLTImprint>(internal::kImprintKey).value_or(OLTImprint({}, 0, ""));
+    before = stored.property();
+    announceAutoTracking(before, arriving);
+    announceVisual(before, arriving);
+    applyDefcon(arriving);
+    Property merged = before;
+    merge(merged, arriving);
+    stored.setProperty(std::move(merged));
+    stored.setVersion(incoming.version());
+    stored.setChecksum(generateImprintChecksum(stored));
+    internal::storeWire(stored, internal::kImprintKey);
+  }
   saveOLKid();
 
   std::optional<std::string> olid = nonEmptyValue(stored.property(), kOlidKey);
