@@ -14,8 +14,8 @@
 namespace olcommon {
 namespace {
 
-device::Device& currentDevice() { return LibraryContext::current().device(); }
-const device::Description& description() { return currentDevice().description(); }
+device::Device& contextDevice() { return LibraryContext::current().device(); }
+const device::Description& description() { return contextDevice().description(); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::string OLUtils::timezoneString() { return std::to_string(timezone()); }
 
 std::string OLUtils::dateString() {
   using namespace std::chrono;
-  const auto local = currentDevice().clock().now() + seconds(description().timeZoneSecondsFromGMT);
+  const auto local = contextDevice().clock().now() + seconds(description().timeZoneSecondsFromGMT);
   const year_month_day day{floor<days>(local)};
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
@@ -48,7 +48,7 @@ std::string OLUtils::dateString() {
 
 std::string OLUtils::deviceMacAddressString() { return "02:00:00:00:00:00"; }
 
-std::string OLUtils::deviceModelString() { return currentDevice().sysctlValue("hw.machine").value_or(""); }
+std::string OLUtils::deviceModelString() { return contextDevice().sysctlValue("hw.machine").value_or(""); }
 
 std::string OLUtils::resolutionString() {
   const device::Description& facts = description();
@@ -60,7 +60,7 @@ std::string OLUtils::resolutionString() {
 bool OLUtils::isPad() { return description().idiom == device::Idiom::pad; }
 
 nlohmann::json OLUtils::batteryInfo() {
-  device::Device& device = currentDevice();
+  device::Device& device = contextDevice();
   const bool wasMonitoring = device.isBatteryMonitoringEnabled();
   if (!wasMonitoring) device.setBatteryMonitoringEnabled(true);
   const double level = device.batteryLevel();

@@ -29,10 +29,10 @@ function(brenvik_library_pch)
 endfunction()
 
 # A library or plug-in: it reuses the libraries' precompiled headers, and its sources are compiled
-# in batches of eight (a unity build), which shares the instantiation of templates between them;
+# in batches of sixteen (a unity build), which shares the instantiation of templates between them;
 # names at file scope, anonymous namespaces included, must therefore differ across the target.
 function(brenvik_library_settings target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
 endfunction()
 
@@ -51,14 +51,14 @@ function(brenvik_test_main)
 endfunction()
 
 # A test executable from the given sources, its tests registered with ctest. Its sources are
-# compiled in batches of eight (a unity build), which shares the instantiations of the test
+# compiled in batches of sixteen (a unity build), which shares the instantiations of the test
 # framework's and the JSON library's templates: names at file scope of one module's test files must
 # therefore differ (share a helper through a testing/ header rather than copying it).
 function(brenvik_test_executable name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -37,7 +37,7 @@ TEST(ELTextEnumerateLines, SplitsAtEveryLineTerminator) {
       {std::string_view("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(linesOf(c.text), c.lines) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(linesOf(c.text), c.lines) << ::testing::PrintToString(std::string(c.text));
   }
 }
 

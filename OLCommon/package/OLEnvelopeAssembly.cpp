@@ -6,6 +6,7 @@
 #include "OLCommon/package/OLEnvelope.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "OLCommon/package/internal/CachedWire.h"
+#include "OLCommon/package/internal/EnvelopeKey.h"
 #include "OLCommon/package/internal/PayloadText.h"
 
 namespace olcommon {
@@ -14,8 +15,6 @@ namespace {
 using Digest = std::array<std::uint8_t, 16>;
 using Guid = std::array<std::uint8_t, internal::kSignatureBytes>;
 
-constexpr std::size_t kKeyOffset = 1;
-constexpr std::size_t kKeyBytes = 16;
 
 // The two digests interleaved (entity at even places); its first two and last two bytes from
 // `data` when there is one, else zero; every byte mixed with the build time, least significant
@@ -64,7 +63,7 @@ std::optional<std::string> OLEnvelopeBuild::toEnvelopeWithEntity(std::string_vie
   Digest entityMD5 = OLUtils::md5BytesWithString(body);
   const std::string signature = signatureFor(entityMD5, identityMD5_, tsSecs);
   if (encrypts()) {
-    std::optional<std::string> sealed = OLUtils::AES128EncryptData(body, signature.substr(kKeyOffset, kKeyBytes));
+    std::optional<std::string> sealed = OLUtils::AES128EncryptData(body, internal::envelopeKey(signature));
     if (!sealed) return std::nullopt;
     body = std::move(*sealed);
     entityMD5 = OLUtils::md5BytesWithString(body);

@@ -3,14 +3,13 @@
 #include <zlib.h>
 
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/package/internal/EnvelopeKey.h"
 #include "OLCommon/package/internal/PayloadText.h"
 
 namespace olcommon {
 namespace {
 
 constexpr std::size_t kSignatureHexDigits = 64;
-constexpr std::size_t kKeyOffset = 1;
-constexpr std::size_t kKeyBytes = 16;
 constexpr std::int32_t kMaxBodyBytes = 0x200000;
 
 std::optional<std::string> bytesFromHex(std::string_view hex) {
@@ -45,7 +44,7 @@ std::optional<std::string> deflatedBody(const OLEnvelope& envelope, std::string&
     problem = "the signature is not 64 hexadecimal digits";
     return std::nullopt;
   }
-  std::optional<std::string> plain = OLUtils::AES128DecryptData(envelope.entity(), signature->substr(kKeyOffset, kKeyBytes));
+  std::optional<std::string> plain = OLUtils::AES128DecryptData(envelope.entity(), internal::envelopeKey(*signature));
   if (!plain) problem = "the body does not decrypt with the signature's key";
   return plain;
 }

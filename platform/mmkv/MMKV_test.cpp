@@ -134,7 +134,7 @@ TEST_F(MMKVTest, CorruptFileStartsEmptyWithALogLine) {
   open()->setBool(true, "written_once");
   const std::string headerCutShort = foundation::readFile(file())->substr(0, 5);
   for (const std::string& contents : {std::string("\x83garbage"), std::string(), headerCutShort}) {
-    SCOPED_TRACE(testing::PrintToString(contents));
+    SCOPED_TRACE(::testing::PrintToString(contents));
     ASSERT_TRUE(foundation::writeFile(file(), contents));
     auto [store, logged] = reopen();
     EXPECT_THAT(logged, HasSubstr("corrupt MMKV file"));

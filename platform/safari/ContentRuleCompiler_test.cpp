@@ -104,7 +104,7 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ContentRuleCompiler::isSupportedUrlFilter(c.urlFilter), c.supported)
-        << testing::PrintToString(std::string(c.urlFilter));
+        << ::testing::PrintToString(std::string(c.urlFilter));
   }
 }
 

@@ -9,7 +9,7 @@
 namespace ui {
 namespace {
 
-constexpr double kBarHeight = 44;
+constexpr double kNavigationBarHeight = 44;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void NavigationController::loadView() {
   auto view = std::make_shared<View>(Screen::main().bounds());
   setView(view);
   navigationBar_->setNavigationController(self<NavigationController>());
-  navigationBar_->setFrame({0, currentDeviceDescription().safeAreaInsets.top, view->bounds().width(), kBarHeight});
+  navigationBar_->setFrame({0, currentDeviceDescription().safeAreaInsets.top, view->bounds().width(), kNavigationBarHeight});
   view->addSubview(navigationBar_);
   if (auto top = topViewController()) install(*top);
 }

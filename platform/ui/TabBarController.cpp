@@ -8,7 +8,7 @@
 namespace ui {
 namespace {
 
-constexpr double kBarHeight = 49;
+constexpr double kTabBarHeight = 49;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void TabBarController::loadView() {
 }
 
 void TabBarController::viewWillLayoutSubviews() {
-  double height = kBarHeight + view()->safeAreaInsets().bottom;
+  double height = kTabBarHeight + view()->safeAreaInsets().bottom;
   Rect bounds = view()->bounds();
   tabBar_->setFrame({0, bounds.height() - height, bounds.width(), height});
 }

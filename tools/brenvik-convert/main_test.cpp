@@ -194,7 +194,7 @@ TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {
       {{input.string(), input.string()}, 2, "brenvik-convert: more than one input\n"},
   };
   for (const auto& c : cases) {
-    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
     Outcome run = convert(c.arguments);
     EXPECT_EQ(run.status, c.status) << shown;
     EXPECT_TRUE(run.err.starts_with(c.message)) << shown << ": " << run.err;
