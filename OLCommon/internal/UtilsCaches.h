@@ -8,6 +8,9 @@
 namespace objc {
 class Object;
 }
+namespace olcommon {
+class OLInternalUtil;
+}
 
 namespace olcommon::internal {
 
@@ -29,6 +32,8 @@ struct UtilsCaches {
   std::string processName;
   std::once_flag telephonyOnce;
   std::shared_ptr<objc::Object> telephonyInfo;
+  std::once_flag internalUtilOnce;
+  std::shared_ptr<OLInternalUtil> internalUtil;
 
   std::once_flag ostrelDirectoryOnce;
   std::once_flag statelessDirectoryOnce;
