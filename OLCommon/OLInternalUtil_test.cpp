@@ -203,7 +203,8 @@ TEST_F(OLInternalUtilTest, TheDeviceInformationContentCarriesEveryBlock) {
   EXPECT_EQ(inner["winfo"]["wl"][0]["bssid"], "a4:5e:60:c1:2b:7f");
 
   OLConfigureCache::setObject(*internal::sealedLocation({{"lng", 1.0}, {"lat", 2.0}, {"ts", 3}}), "amaploc");
-  EXPECT_EQ(OLEnvelopeBuild::sharedInstance().buildInternalData()["inner"]["lbs"], (nlohmann::json{{"lng", 1.0}, {"lat", 2.0}, {"ts", 3}}));
+  EXPECT_EQ(OLEnvelopeBuild::sharedInstance().buildInternalData()["inner"]["lbs"],
+            (nlohmann::json{{"lng", 1.0}, {"lat", 2.0}, {"ts", 3}}));
 
   switchOffEverything();
   inner = OLEnvelopeBuild::sharedInstance().buildInternalData()["inner"];

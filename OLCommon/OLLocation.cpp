@@ -58,9 +58,8 @@ const std::shared_ptr<const objc::Class>& locationModuleClass() {
                        })
           .instanceMethod("locationManager:didUpdateLocations:",
                           [](objc::Object& self, const objc::Arguments& arguments) -> objc::Value {
-                            locationOf(self).locationManager(objectAt(arguments, 0),
-                                                             arguments.size() > 1 ? arrayElements(arguments[1])
-                                                                                  : std::vector<std::shared_ptr<objc::Object>>());
+                            const objc::Value locations = arguments.size() > 1 ? arguments[1] : objc::Value();
+                            locationOf(self).locationManager(objectAt(arguments, 0), arrayElements(locations));
                             return {};
                           })
           .instanceMethod("locationManager:didFailWithError:",
@@ -135,7 +134,8 @@ std::vector<OLLocation::OnceBlock> OLLocation::takePendingBlocks() {
 }
 
 void OLLocation::cacheFix(const Coordinate& coordinate) {
-  const nlohmann::json fix = {{"lng", coordinate.longitude}, {"lat", coordinate.latitude}, {"ts", OLUtils::UTCIntervalMS()}};
+  const nlohmann::json fix = {
+      {"lng", coordinate.longitude}, {"lat", coordinate.latitude}, {"ts", OLUtils::UTCIntervalMS()}};
   OLConfigureCache::memoryCacheObject(fix, internal::kLastLocationKey);
   if (std::optional<nlohmann::json> sealed = internal::sealedLocation(fix)) {
     OLConfigureCache::setObject(*sealed, internal::kLastLocationKey);

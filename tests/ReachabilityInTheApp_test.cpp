@@ -38,11 +38,13 @@ TEST_F(ReachabilityInTheAppTest, TheNetworkVerbChangesTheLibrarysNetworkStatus) 
   std::vector<const void*> monitors;
   std::vector<std::int32_t> statuses;
   foundation::NotificationCenter& center = device_->notificationCenter();
-  const auto heardMonitor = center.addObserver(olcommon::kOLNetworkReachabilityChangedNotification,
-                                               [&](const foundation::Notification& n) { monitors.push_back(n.object.get()); });
-  const auto heardStatus = center.addObserver(olcommon::kOLReachabilityChangedNotificationFromOLCommon, [&](const foundation::Notification& n) {
-    statuses.push_back(*std::static_pointer_cast<std::int32_t>(n.object));
-  });
+  const auto heardMonitor =
+      center.addObserver(olcommon::kOLNetworkReachabilityChangedNotification,
+                         [&](const foundation::Notification& n) { monitors.push_back(n.object.get()); });
+  const auto heardStatus =
+      center.addObserver(olcommon::kOLReachabilityChangedNotificationFromOLCommon, [&](const foundation::Notification& n) {
+        statuses.push_back(*std::static_pointer_cast<std::int32_t>(n.object));
+      });
 
   for (const char* line : {"network none", "network cellular", "network wifi"}) {
     simulator::runCommand(line);

@@ -65,19 +65,22 @@ bool OLReachability::connectionRequired() const {
 
 std::int32_t OLReachability::networkStatusForFlags(network::ReachabilityFlags flags) {
   logLiteral(kLogComponentCommon, kLogFlagInfo, "Reachability Flag Status: %c%c %c%c%c%c%c%c%c %s\n",
-             flagLetter(flags, network::kReachabilityFlagIsWWAN, 'W'), flagLetter(flags, network::kReachabilityFlagReachable, 'R'),
+             flagLetter(flags, network::kReachabilityFlagIsWWAN, 'W'),
+             flagLetter(flags, network::kReachabilityFlagReachable, 'R'),
              flagLetter(flags, network::kReachabilityFlagTransientConnection, 't'),
              flagLetter(flags, network::kReachabilityFlagConnectionRequired, 'c'),
              flagLetter(flags, network::kReachabilityFlagConnectionOnTraffic, 'C'),
              flagLetter(flags, network::kReachabilityFlagInterventionRequired, 'i'),
              flagLetter(flags, network::kReachabilityFlagConnectionOnDemand, 'D'),
-             flagLetter(flags, network::kReachabilityFlagIsLocalAddress, 'l'), flagLetter(flags, network::kReachabilityFlagIsDirect, 'd'),
-             "networkStatusForFlags");
-  if ((flags & network::kReachabilityFlagReachable) == 0) return kOLNotReachable;
-  std::int32_t status = (flags & network::kReachabilityFlagConnectionRequired) == 0 ? kOLReachableViaWiFi : kOLNotReachable;
-  const bool onDemandOrTraffic = (flags & (network::kReachabilityFlagConnectionOnDemand | network::kReachabilityFlagConnectionOnTraffic)) != 0;
-  if (onDemandOrTraffic && (flags & network::kReachabilityFlagInterventionRequired) == 0) status = kOLReachableViaWiFi;
-  if ((flags & network::kReachabilityFlagIsWWAN) != 0) status = kOLReachableViaWWAN;
+             flagLetter(flags, network::kReachabilityFlagIsLocalAddress, 'l'),
+             flagLetter(flags, network::kReachabilityFlagIsDirect, 'd'), "networkStatusForFlags");
+  auto has = [flags](network::ReachabilityFlag flag) { return (flags & flag) != 0; };
+  if (!has(network::kReachabilityFlagReachable)) return kOLNotReachable;
+  std::int32_t status = has(network::kReachabilityFlagConnectionRequired) ? kOLNotReachable : kOLReachableViaWiFi;
+  const bool onDemandOrTraffic =
+      has(network::kReachabilityFlagConnectionOnDemand) || has(network::kReachabilityFlagConnectionOnTraffic);
+  if (onDemandOrTraffic && !has(network::kReachabilityFlagInterventionRequired)) status = kOLReachableViaWiFi;
+  if (has(network::kReachabilityFlagIsWWAN)) status = kOLReachableViaWWAN;
   return status;
 }
 
