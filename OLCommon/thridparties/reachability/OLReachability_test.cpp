@@ -16,7 +16,6 @@ namespace olcommon {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 class OLReachabilityTest : public testing::LibraryTest {
  protected:
