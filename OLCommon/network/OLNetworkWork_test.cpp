@@ -35,7 +35,7 @@ class OLNetworkWorkTest : public testing::UploadTest {
   // with `dispatcherBuilder` answering the dispatcher's events that follow.
   void runUpload(const std::vector<std::string>& names, std::shared_ptr<EnvelopeBuilding> dispatcherBuilder) {
     std::vector<fs::path> files;
-    for (const std::string& name : names) files.push_back(waitingFile(OLFileUtility::ostrelDirectory(), name));
+    for (const std::string& name : names) files.push_back(testing::waitingFile(OLFileUtility::ostrelDirectory(), name));
     library_->setEnvelopeBuilder(std::move(dispatcherBuilder));
     builder().setJobRunning(true);
     OLNetworkWork(std::move(files), builder().weak_from_this()).main();
@@ -156,10 +156,10 @@ TEST_F(OLNetworkWorkTest, AFileThatIsGoneOrCannotBeReadIsPassedOverNeverPostedEm
   const fs::path folder = OLFileUtility::ostrelDirectory();
   const fs::path unreadable = folder / kMiddleFile;
   ASSERT_TRUE(foundation::createDirectory(unreadable));
-  const fs::path outside = waitingFile(device_.root(), "outside");
+  const fs::path outside = testing::waitingFile(device_.root(), "outside");
   fs::create_symlink(outside, folder / kNewFile);
   std::vector<fs::path> files = {folder / kOldFile, unreadable, folder / kNewFile, folder / "gone_1_envelope.log"};
-  waitingFile(folder, kOldFile);
+  testing::waitingFile(folder, kOldFile);
   collector_.answer(Answer::accepted({{"note", "no activation"}}));
   builder().setJobRunning(true);
   OLNetworkWork work(std::move(files), builder().weak_from_this());

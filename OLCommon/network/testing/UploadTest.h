@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,15 @@
 
 namespace olcommon::testing {
 
+// Writes `bytes` (the name by default) as the file `name` of `folder`, made when missing.
+inline std::filesystem::path waitingFile(const std::filesystem::path& folder, const std::string& name,
+                                         std::string bytes = {}) {
+  foundation::createDirectory(folder);
+  const std::filesystem::path file = folder / name;
+  if (!foundation::writeFile(file, bytes.empty() ? name : bytes)) throw std::runtime_error("cannot write " + file.string());
+  return file;
+}
+
 // The envelope layer on a device routed to a collector, as the built app: the shipped bundle is
 // the main one (its service hosts), the network is Wi-Fi and uploads give up after a few seconds.
 class UploadTest : public EnvelopeLayerTest {
@@ -30,14 +40,6 @@ class UploadTest : public EnvelopeLayerTest {
   }
   ~UploadTest() override { internal::setUploadTimeout(0); }
 
-  // Writes `bytes` (the name by default) as the file `name` of `folder`, made when missing.
-  static std::filesystem::path waitingFile(const std::filesystem::path& folder, const std::string& name,
-                                           std::string bytes = {}) {
-    foundation::createDirectory(folder);
-    const std::filesystem::path file = folder / name;
-    if (!foundation::writeFile(file, bytes.empty() ? name : bytes)) throw std::runtime_error("cannot write " + file.string());
-    return file;
-  }
   // "host/path" of each request the collector kept.
   std::vector<std::string> requestTargets() const {
     std::vector<std::string> targets;
