@@ -102,9 +102,7 @@ TEST_F(OLNetworkWorkTest, EachFileGoesNewestFirstToItsEndpointsUntilOneFails) {
     const auto recorder = std::make_shared<testing::RecordingEnvelopeBuilder>();
     runUpload(c.files, recorder);
 
-    std::vector<std::string> targets;
-    for (const testing::CollectedRequest& request : collector.requests()) targets.push_back(request.host + request.path);
-    EXPECT_THAT(targets, ElementsAreArray(c.expectedTargets));
+    EXPECT_THAT(testing::targetsOf(collector), ElementsAreArray(c.expectedTargets));
     EXPECT_THAT(names(mainFiles()), ElementsAreArray(c.expectedLeft));
     // Only an idle request (type 2) asks whether a build may start; only a replay loads the cache.
     EXPECT_EQ(recorder->callsNamed("isReadyBuild").size(), c.expectedIdleRequest ? 1u : 0u);

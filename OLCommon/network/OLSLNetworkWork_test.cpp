@@ -82,9 +82,7 @@ TEST_F(OLSLNetworkWorkTest, EachFileGoesToTheTargetItsNameCarries) {
     OLSLNetworkWork work({file});
     work.main();
 
-    std::vector<std::string> targets;
-    for (const testing::CollectedRequest& request : collector.requests()) targets.push_back(request.host + request.path);
-    EXPECT_THAT(targets, ElementsAreArray(c.expectedTargets));
+    EXPECT_THAT(testing::targetsOf(collector), ElementsAreArray(c.expectedTargets));
     EXPECT_EQ(fs::exists(file), c.expectedKept);
     EXPECT_THAT(work.envelopeFilePaths(), IsEmpty());
     fs::remove(file);

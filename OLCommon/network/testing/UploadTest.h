@@ -26,6 +26,13 @@ inline std::filesystem::path waitingFile(const std::filesystem::path& folder, co
   return file;
 }
 
+// "host/path" of each request the collector kept.
+inline std::vector<std::string> targetsOf(const Collector& collector) {
+  std::vector<std::string> targets;
+  for (const CollectedRequest& request : collector.requests()) targets.push_back(request.host + request.path);
+  return targets;
+}
+
 // The envelope layer on a device routed to a collector, as the built app: the shipped bundle is
 // the main one (its service hosts), the network is Wi-Fi and uploads give up after a few seconds.
 class UploadTest : public EnvelopeLayerTest {
@@ -40,12 +47,7 @@ class UploadTest : public EnvelopeLayerTest {
   }
   ~UploadTest() override { internal::setUploadTimeout(0); }
 
-  // "host/path" of each request the collector kept.
-  std::vector<std::string> requestTargets() const {
-    std::vector<std::string> targets;
-    for (const CollectedRequest& request : collector_.requests()) targets.push_back(request.host + request.path);
-    return targets;
-  }
+  std::vector<std::string> requestTargets() const { return targetsOf(collector_); }
   static std::int64_t counter(const std::string& key) {
     return OLConfigureCache::objectWithKey(key).value_or(0).get<std::int64_t>();
   }
