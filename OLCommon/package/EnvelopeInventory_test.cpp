@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLUcDB.h"
+#include "OLCommon/OLUtils.h"
 #include "OLCommon/package/testing/EnvelopeLayerTest.h"
 #include "platform/foundation/Files.h"
 
