@@ -15,6 +15,7 @@
 #include "OLCommon/internal/CoreEvents.h"
 #include "OLCommon/internal/ModuleNames.h"
 #include "OLCommon/internal/ModuleProbe.h"
+#include "OLCommon/network/OLSLNetworkWork.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/objc/LoadHook.h"
@@ -78,6 +79,7 @@ void keepAppKey(const std::string& appKey) {
 
 void startUp(LibraryContext& library, const std::string& appKey, const std::string& channel) {
   if (!library.envelopeBuilder()) library.setEnvelopeBuilder(OLEnvelopeBuild::envelopeBuilding());
+  if (!library.statelessUploadMaker()) library.setStatelessUploadMaker(OLSLNetworkWork::uploadMaker());
   OLConfigureCache& cache = library.configureCache();
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_init_debug1", kLibraryVersion);
   callModule(internal::kCrashReportingClass, internal::kCrashReportingStartSelector, {appKey, channel});

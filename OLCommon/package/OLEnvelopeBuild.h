@@ -91,6 +91,8 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   void loadCacheData();
   std::int64_t cacheRowCount();
 
+  // Whether a new envelope may be built now: no upload runs, a network is there and no file waits.
+  // When files wait and nothing uploads them while a network is there, their upload starts.
   bool isReadyBuild();
   std::int64_t maxDataSpace();
   int defcon() { return defcon_; }

@@ -52,6 +52,8 @@ bool OLEnvelopeBuild::isReadyBuild() {
   }
   if (!validateEnvelopeFiles(OLFileUtility::envelopeFiles()).empty() || !envelopeFilesForSubFolders().empty()) {
     logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug3");
+    // Files left by a failed or offline run go now: no new build would start them.
+    startUploadIfIdle();
     return false;
   }
   return true;

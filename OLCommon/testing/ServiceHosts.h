@@ -1,30 +1,19 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Error.h"
+#include "OLCommon/network/ServiceHosts.h"
 
 namespace olcommon::testing {
 
-// The client library's service hosts as a bundle's Info.json names them: the two log hosts, the
-// two stateless hosts and the log service's domain.
-struct ServiceHosts {
-  static constexpr const char* kLogPrimaryKey = "OLLogPrimaryHost";
-  static constexpr const char* kLogSecondaryKey = "OLLogSecondaryHost";
-  static constexpr const char* kStatelessPrimaryKey = "OLStatelessPrimaryHost";
-  static constexpr const char* kStatelessSecondaryKey = "OLStatelessSecondaryHost";
-  static constexpr const char* kLogDomainKey = "OLLogServiceDomain";
+// The built application bundle. Throws std::runtime_error when there is none above the running
+// executable.
+std::filesystem::path shippedBundlePath();
 
-  std::string logPrimary;
-  std::string logSecondary;
-  std::string statelessPrimary;
-  std::string statelessSecondary;
-  std::string logDomain;
-
-  // An error naming the first key that is missing or not text.
-  static foundation::Result<ServiceHosts> fromBundle(const foundation::Bundle& bundle);
+// The upload service's hosts with what a test server needs of them.
+struct ServiceHosts : olcommon::ServiceHosts {
   // Those of the built application bundle. Throws std::runtime_error when they cannot be read.
   static ServiceHosts shipped();
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/Error.h"
+
+namespace foundation {
+class Bundle;
+}
+
+namespace olcommon {
+
+// The upload service's hosts as the bundle's Info.json names them: the two log hosts, the two
+// stateless hosts and the log service's domain.
+struct ServiceHosts {
+  static constexpr const char* kLogPrimaryKey = "OLLogPrimaryHost";
+  static constexpr const char* kLogSecondaryKey = "OLLogSecondaryHost";
+  static constexpr const char* kStatelessPrimaryKey = "OLStatelessPrimaryHost";
+  static constexpr const char* kStatelessSecondaryKey = "OLStatelessSecondaryHost";
+  static constexpr const char* kLogDomainKey = "OLLogServiceDomain";
+
+  std::string logPrimary;
+  std::string logSecondary;
+  std::string statelessPrimary;
+  std::string statelessSecondary;
+  std::string logDomain;
+
+  // An error naming the first key that is missing or not text.
+  static foundation::Result<ServiceHosts> fromBundle(const foundation::Bundle& bundle);
+  // Those of the application's bundle; empty names where it has none (the requests then fail).
+  static ServiceHosts ofMainBundle();
+};
+
+}  // namespace olcommon

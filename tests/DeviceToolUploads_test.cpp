@@ -1,0 +1,62 @@
+// brenvik-device on a device routed to the upload collector: what the client library sends.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLCommon/testing/Collector.h"
+#include "tests/testing/DeviceToolTest.h"
+
+namespace {
+namespace fs = std::filesystem;
+using device_tool_testing::DeviceToolTest;
+using device_tool_testing::ToolRun;
+using ::testing::ElementsAre;
+
+class DeviceToolUploadsTest : public DeviceToolTest {
+ protected:
+  // Routes the device to the collector and makes it trust the collector's root.
+  void routeToCollector() {
+    const fs::path root = device_.string() + "-collector.pem";
+    std::ofstream(root) << collector_.authorityPEM();
+    ASSERT_EQ(tool("route '*' " + collector_.endpoint()).status, 0);
+    ASSERT_EQ(tool("trust '" + root.string() + "'").status, 0);
+    fs::remove(root);
+  }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> found;
+    for (const olcommon::testing::CollectedRequest& request : collector_.requests()) found.push_back(request.path);
+    return found;
+  }
+
+  olcommon::testing::Collector collector_;
+};
+
+TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationBeforeItReturns) {
+  routeToCollector();
+  ToolRun launch = tool("launch");
+  ASSERT_EQ(launch.status, 0) << launch.output;
+
+  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
+  const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
+  EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
+  EXPECT_EQ(requests[0].header("Content-Type"), "ut/z");
+  EXPECT_EQ(requests[1].header("Content-Type"), "ut/i");
+  for (const olcommon::testing::CollectedRequest& request : requests) {
+    ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
+    EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
+  }
+  EXPECT_NE(requests[1].envelope.value().text.find("\"inner\""), std::string::npos) << requests[1].envelope.value().text;
+  EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
+
+  ASSERT_EQ(tool("launch").status, 0);
+  EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs")) << "activated: the device information alone";
+  EXPECT_EQ(collector_.requests().back().header("Content-Type"), "ut/i");
+  EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
+}
+
+}  // namespace
