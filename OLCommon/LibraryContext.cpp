@@ -99,6 +99,8 @@ OLWorkDispatch& LibraryContext::workDispatch() {
 
 OLConfigureCache& LibraryContext::configureCache() {
   std::call_once(configureCacheOnce_, [this] { configureCache_ = std::make_unique<OLConfigureCache>(weak_from_this()); });
+  // After the once: monitoring sends work and posts, whose handlers use the cache.
+  if (!configureCacheMonitoring_.exchange(true)) configureCache_->startNetworkMonitoring();
   return *configureCache_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -97,6 +98,7 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   OnceGuards onceGuards_;
 
   std::once_flag workDispatchOnce_, configureCacheOnce_, configManagerOnce_, timerManagerOnce_;
+  std::atomic<bool> configureCacheMonitoring_ = false;
   std::shared_ptr<OLWorkDispatch> workDispatch_;
   std::unique_ptr<OLConfigureCache> configureCache_;
   std::unique_ptr<OLConfigManager> configManager_;

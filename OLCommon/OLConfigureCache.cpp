@@ -7,7 +7,9 @@
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/CacheKeys.h"
 #include "OLCommon/internal/DeviceObservation.h"
+#include "OLCommon/thridparties/reachability/OLReachability.h"
 #include "platform/device/Device.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/ui/Application.h"
 
 namespace olcommon {
@@ -33,7 +35,8 @@ OLConfigureCache::OLConfigureCache(std::weak_ptr<LibraryContext> library)
       channel_(kDefaultChannel),
       wraperType_(kDefaultWrapperType),
       moduleVer_(nlohmann::json::object()),
-      slnetworkerQueue_(1) {
+      slnetworkerQueue_(1),
+      internetReachability_(OLReachability::reachabilityForInternetConnection()) {
   if (std::optional<std::string> stored = textWithKey(internal::kAppKeyKey); stored && !stored->empty()) appkey_ = stored;
   eNetStatus_ = OLUtils::accessStatus();
   std::shared_ptr<device::Device> device = library_.lock()->deviceShared();
@@ -95,6 +98,25 @@ nlohmann::json OLConfigureCache::moduleVer() const {
 void OLConfigureCache::setModuleVersion(const std::string& key, const std::string& version) {
   std::lock_guard lock(propertiesMutex_);
   moduleVer_[key] = version;
+}
+
+void OLConfigureCache::startNetworkMonitoring() {
+  std::shared_ptr<device::Device> device = library_.lock()->deviceShared();
+  reachabilityObserver_ = internal::observeNotification(
+      device, kOLNetworkReachabilityChangedNotification,
+      onCache(library_, [](OLConfigureCache& cache) { cache.updateReachability(*cache.internetReachability()); }),
+      internetReachability_);
+  if (!internetReachability_->startNotifier()) {
+    // A pool thread runs no run loop: changes would never be heard there.
+    dispatch::Queue::main()->async([weak = std::weak_ptr<OLReachability>(internetReachability_)] {
+      if (std::shared_ptr<OLReachability> monitor = weak.lock()) monitor->startNotifier();
+    });
+  }
+  updateReachability(*internetReachability_);
+}
+
+void OLConfigureCache::updateReachability(const OLReachability& reachability) {
+  updateReachability(reachability.currentReachabilityStatus());
 }
 
 void OLConfigureCache::updateReachability(std::int32_t status) {

@@ -16,6 +16,7 @@
 namespace olcommon {
 
 class LibraryContext;
+class OLReachability;
 
 // Posted with the new network status whenever reachability changes; its object is a std::int32_t
 // (0 not reachable, 1 Wi-Fi, 2 cellular).
@@ -91,8 +92,16 @@ class OLConfigureCache {
   dispatch::OperationQueue& slnetworkerQueue() { return slnetworkerQueue_; }
   ui::BackgroundTaskIdentifier backgroundTaskIdentifier() const;
 
-  // The reachability monitor's new status: with a network, idle envelope work and the stateless
-  // upload; then the change is posted.
+  // The internet reachability monitor, made with the cache.
+  const std::shared_ptr<OLReachability>& internetReachability() const { return internetReachability_; }
+  // Follows reachability from now on: starts the monitor's notifier on this thread's run loop (on
+  // the main queue's when this thread runs none), takes each change it announces to
+  // updateReachability, and updates once now. The library calls it once, after making the cache.
+  void startNetworkMonitoring();
+  // The monitor's status now, as below.
+  void updateReachability(const OLReachability& reachability);
+  // The new network status: with a network, idle envelope work and the stateless upload; then the
+  // change is posted.
   void updateReachability(std::int32_t status);
   void appActivate();
   void appInactivate();
@@ -124,6 +133,8 @@ class OLConfigureCache {
   std::mutex flushMutex_;  // serialises flushStatelessFile
 
   dispatch::OperationQueue slnetworkerQueue_;
+  const std::shared_ptr<OLReachability> internetReachability_;
+  std::shared_ptr<void> reachabilityObserver_;  // set once, by startNetworkMonitoring
   std::shared_ptr<void> resignObserver_;
   std::shared_ptr<void> activeObserver_;
 };

@@ -129,9 +129,11 @@ TEST_F(OLConfigureCacheTest, ResigningActiveKeepsOneBackgroundTaskUntilActiveAga
   EXPECT_THAT(idleRequests(), IsEmpty());
 
   device_->setConnection(device::ConnectionKind::wifi);
+  drain();
   post(ui::UIApplicationDidBecomeActiveNotification);
   drain();
-  EXPECT_THAT(idleRequests(), ElementsAre(R"(component shoudleSetupReportDataWithContext: {"olIdleFrom":"olAppActivate"})"));
+  EXPECT_THAT(idleRequests(), ElementsAre(R"(component shoudleSetupReportDataWithContext: {"olIdleFrom":"olReachability"})",
+                                          R"(component shoudleSetupReportDataWithContext: {"olIdleFrom":"olAppActivate"})"));
 
   post(ui::UIApplicationWillResignActiveNotification);
   device_->dispatch().runFor(ui::BackgroundTasks::kAllowanceSeconds + 1);

@@ -51,10 +51,13 @@ TEST_F(OLLogBridgeTest, GatedLinesPassOnlyWhileTheGateIsOn) {
 
 TEST_F(OLLogBridgeTest, DebugLinesGoToTheSystemLogOnlyWhileTheLibraryLogIsOn) {
   sdk_debug_log("dropped %d", 1);
-  OLConfigureCache::sharedInstance().setLogEnabled(true);
+  OLConfigureCache& cache = OLConfigureCache::sharedInstance();
+  drain();  // the settings' own start-up work
+  const std::size_t managerLines = logManager_.lines().size();
+  cache.setLogEnabled(true);
   sdk_debug_log("ERROR, no match event type:%d %@ %s", 9999);
   EXPECT_THAT(systemLines(), ElementsAre("OLLOG: ERROR, no match event type:9999 %@ %s"));
-  EXPECT_THAT(logManager_.lines(), IsEmpty());
+  EXPECT_EQ(logManager_.lines().size(), managerLines) << "the manager gets none of them";
 }
 
 TEST(OLLogBridgeWithoutManagerTest, NothingIsWrittenOrRegistered) {

@@ -23,11 +23,6 @@ class OLUtilsDeviceTest : public testing::LibraryTest {
     OLConfigureCache::setObject(nlohmann::json::binary(std::vector<std::uint8_t>(token.begin(), token.end())),
                                 "kNotivoUserDefaultKeyForDeviceToken");
   }
-  void switchOffEverything() {
-    useBuilder();
-    builder_->imprint["cfgfd"] = "1000@0,0";
-    OLConfigManager::shareInstance().updateServerConfig();
-  }
 };
 
 TEST_F(OLUtilsDeviceTest, APushTokenNeedsThirtyTwoBytes) {

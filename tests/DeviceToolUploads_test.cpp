@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 using device_tool_testing::DeviceToolTest;
 using device_tool_testing::ToolRun;
 using ::testing::ElementsAre;
+using ::testing::Optional;
+using ::testing::StartsWith;
 
 class DeviceToolUploadsTest : public DeviceToolTest {
  protected:
@@ -55,7 +57,8 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
 
   ASSERT_EQ(tool("launch").status, 0);
   EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs")) << "activated: the device information alone";
-  EXPECT_EQ(collector_.requests().back().header("Content-Type"), "ut/i");
+  EXPECT_THAT(collector_.requests().back().header("Content-Type"), Optional(StartsWith("ut/i")))
+      << "the device information, with the app version once the header has it";
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 }
 

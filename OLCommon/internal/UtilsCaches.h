@@ -8,6 +8,10 @@
 namespace objc {
 class Object;
 }
+namespace olcommon {
+class OLInternalUtil;
+class OLLocation;
+}  // namespace olcommon
 
 namespace olcommon::internal {
 
@@ -29,6 +33,11 @@ struct UtilsCaches {
   std::string processName;
   std::once_flag telephonyOnce;
   std::shared_ptr<objc::Object> telephonyInfo;
+  // The device probes' shared instances.
+  std::once_flag internalUtilOnce;
+  std::shared_ptr<OLInternalUtil> internalUtil;
+  std::once_flag locationOnce;
+  std::shared_ptr<OLLocation> location;
 
   std::once_flag ostrelDirectoryOnce;
   std::once_flag statelessDirectoryOnce;

@@ -34,6 +34,9 @@ class OLNetworkWorkTest : public testing::UploadTest {
   // Runs one upload of these files of the main folder (oldest first) as the builder starts it,
   // with `dispatcherBuilder` answering the dispatcher's events that follow.
   void runUpload(const std::vector<std::string>& names, std::shared_ptr<EnvelopeBuilding> dispatcherBuilder) {
+    // The settings, made on first use, follow reachability and ask for idle work once: not the run's.
+    OLConfigureCache::sharedInstance();
+    drain();
     std::vector<fs::path> files;
     for (const std::string& name : names) files.push_back(testing::waitingFile(OLFileUtility::ostrelDirectory(), name));
     library_->setEnvelopeBuilder(std::move(dispatcherBuilder));

@@ -3,6 +3,7 @@
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLInternalUtil.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/CacheKeys.h"
@@ -142,7 +143,15 @@ std::int64_t OLEnvelopeBuild::maxDataSpace() {
 
 nlohmann::json OLEnvelopeBuild::buildInternalData() {
   nlohmann::json inner = nlohmann::json::object();
-  if (internal::isActivated()) inner["by"] = nlohmann::json::array({OLUtils::batteryInfo()});
+  if (internal::isActivated()) {
+    inner["by"] = nlohmann::json::array({OLUtils::batteryInfo()});
+    inner["sd"] = OLInternalUtil::Value1();
+    inner["sinfo"] = OLInternalUtil::Value2();
+    if (std::optional<nlohmann::json> wifi = OLInternalUtil::Value3()) inner["winfo"] = std::move(*wifi);
+    inner["mem"] = OLInternalUtil::Value4();
+    std::optional<nlohmann::json> location = OLInternalUtil::Value8();
+    if (location && !location->empty()) inner["lbs"] = std::move(*location);
+  }
   return nlohmann::json{{"inner", inner}};
 }
 

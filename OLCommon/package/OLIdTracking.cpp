@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLInternalUtil.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/CacheKeys.h"
 #include "OLCommon/internal/CoreEvents.h"
@@ -24,8 +25,7 @@ std::string vendorIdentifier() {
   return idfv == kZeroVendorIdentifier ? std::string() : idfv;
 }
 
-// The identifier domains in their order, each with the source of its value. "hostname" comes from
-// the device probe, which this library does not have yet: it never has a value.
+// The identifier domains in their order, each with the source of its value.
 const std::vector<std::pair<const char*, std::function<std::string()>>>& domains() {
   static const std::vector<std::pair<const char*, std::function<std::string()>>> kDomains = {
       {"mc", OLUtils::deviceMacAddressString},
@@ -34,7 +34,7 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& domains
       {"oid", OLUtils::openUDIDString},
       {"halvexid", OLUtils::halvexid},
       {"uop", [] { return OLConfigureCache::textWithKey(internal::kUopMacKey).value_or(""); }},
-      {"hostname", [] { return std::string(); }},
+      {"hostname", OLInternalUtil::Value7},
       {"kid", OLBuildPayload::saveOLKid},
   };
   return kDomains;

@@ -55,7 +55,8 @@ TEST_F(OLIdTrackingTest, TheFirstRecordHoldsEachDomainWithAValueAndJournalsIt) {
   EXPECT_EQ(tracking.snapshots().at("oid").identity(), OLUtils::openUDIDString());
   EXPECT_EQ(tracking.snapshots().at("oid").version(), 1);
   EXPECT_EQ(tracking.snapshots().at("uop").identity(), "02:00:00:00:00:01");
-  EXPECT_FALSE(tracking.snapshots().contains("hostname"));
+  ASSERT_TRUE(tracking.snapshots().contains("hostname"));
+  EXPECT_EQ(tracking.snapshots().at("hostname").identity(), OLUtils::md5("Ada's iPhone"));
   EXPECT_THAT(journalDomains(), Contains("uop"));
 
   OLBuildPayload::sharedInstance().saveIdTracking();

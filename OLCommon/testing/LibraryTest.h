@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLConfigManager.h"
 #include "OLCommon/testing/RecordingEnvelopeBuilder.h"
 #include "OLCommon/testing/RecordingLogManager.h"
 #include "platform/device/testing/TemporaryDevice.h"
@@ -29,6 +30,12 @@ class LibraryTest : public ::testing::Test {
   }
 
   void useBuilder() { library_->setEnvelopeBuilder(builder_); }
+  // The server switches every device field off ("cfgfd" of the builder's imprint).
+  void switchOffEverything() {
+    useBuilder();
+    builder_->imprint["cfgfd"] = "1000@0,0";
+    OLConfigManager::shareInstance().updateServerConfig();
+  }
   // Runs the work queue and the main queue until nothing is left.
   void drain() { device_->dispatch().runUntilIdle(); }
   std::vector<std::string> systemLines() const {
