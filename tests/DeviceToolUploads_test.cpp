@@ -62,4 +62,23 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 }
 
+TEST_F(DeviceToolUploadsTest, AFirstLaunchOfflineSendsEverythingOnceTheNetworkReturns) {
+  routeToCollector();
+  ASSERT_EQ(tool("network none").status, 0);
+  ToolRun offline = tool("launch");
+  ASSERT_EQ(offline.status, 0) << offline.output;
+  EXPECT_THAT(paths(), ElementsAre());
+  EXPECT_THAT(tool("envelopes").output, ::testing::HasSubstr("z=="))
+      << "the activation envelope waits on the device";
+
+  ToolRun online = runScript("network wifi\n");
+  ASSERT_EQ(online.status, 0) << online.output;
+  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
+  for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
+    ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
+    EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
+  }
+  EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
+}
+
 }  // namespace
