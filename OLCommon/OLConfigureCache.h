@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/BackgroundTasks.h"
 
@@ -45,6 +46,9 @@ class OLConfigureCache {
   static std::optional<std::string> textWithKey(const std::string& key);
   static void setObject(const nlohmann::json& value, const std::string& key);
   static void removeObjectForKey(const std::string& key);
+  // Until the returned scope ends, this thread's writes to the persistent layer are saved together
+  // at its end (reads see them at once).
+  [[nodiscard]] static foundation::UserDefaults::Batch batchedWrites();
 
   // The in-memory layer.
   static std::optional<nlohmann::json> memoryCacheObjectWithKey(const std::string& key);

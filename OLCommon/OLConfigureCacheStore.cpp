@@ -71,6 +71,8 @@ void OLConfigureCache::removeObjectForKey(const std::string& key) {
   store->synchronize();
 }
 
+foundation::UserDefaults::Batch OLConfigureCache::batchedWrites() { return foundation::UserDefaults::Batch(defaults()); }
+
 std::optional<nlohmann::json> OLConfigureCache::memoryCacheObjectWithKey(const std::string& key) {
   OLConfigureCache& cache = sharedInstance();
   std::lock_guard lock(cache.memoryMutex_);

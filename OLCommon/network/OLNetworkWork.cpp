@@ -145,6 +145,7 @@ bool OLNetworkWork::postDataWithFile(const fs::path& path, const std::string& bo
 
 bool OLNetworkWork::postDataToServer(const std::string& url, const fs::path& path, const std::string& body) {
   internal::PostOutcome outcome = internal::postEnvelope(url, prefixOf(path), body);
+  const foundation::UserDefaults::Batch bookkeeping = OLConfigureCache::batchedWrites();
   if (isAnalyticsSessionBeginBusiness(path)) {
     storeNow(kSessionStartPostKey);
   } else if (isAnalyticsBusiness(path)) {

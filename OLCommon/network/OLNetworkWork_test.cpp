@@ -146,6 +146,7 @@ TEST_F(OLNetworkWorkTest, AFileIsPostedWithTheFourFieldsInOrderAndTheRequestIsCo
   EXPECT_EQ(requests[2].body, kOldFile) << "the file's bytes as they are";
 
   const double now = device_->clock().secondsSince1970();
+  relaunchLibrary();  // the bookkeeping below was saved, not only kept in memory
   EXPECT_EQ(OLConfigureCache::objectWithKey("olSBLastPostInterval"), now - 60) << "kept though the post failed";
   EXPECT_EQ(OLConfigureCache::objectWithKey(internal::kLastPostIntervalKey), now);
   EXPECT_EQ(counter(internal::kFailedRequestsKey), 2);

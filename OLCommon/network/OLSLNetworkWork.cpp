@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
@@ -129,6 +130,7 @@ bool OLSLNetworkWork::postDataToServer(const std::string& url, const fs::path& p
     logKeyed(kLogComponentCommon, kLogFlagError, "common_slenvelope_error9", status);
     return false;
   }
+  const foundation::UserDefaults::Batch bookkeeping = OLConfigureCache::batchedWrites();
   if (OLBuildPayload::sharedInstance().verifySLResponseData(outcome.answer.value().body)) {
     logKeyed(kLogComponentCommon, kLogFlagDebug, "common_slenvelope_debug4");
   } else {

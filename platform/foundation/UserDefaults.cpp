@@ -1,7 +1,9 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -96,6 +98,9 @@ struct Instance {
 
 std::mutex instancesMutex;
 std::map<std::pair<const device::Device*, std::string>, Instance> instances;
+
+// The instances with a batch open on this thread, once per open batch.
+thread_local std::vector<const UserDefaults*> batchesOfThisThread;
 
 }  // namespace
 
@@ -229,13 +234,34 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 
 bool UserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
-  if (unsaved_) changed();
+  if (unsaved_ && !batchedOnThisThread()) save();
   return !unsaved_;
 }
 
 void UserDefaults::changed() {
+  unsaved_ = true;
+  if (!batchedOnThisThread()) save();
+}
+
+void UserDefaults::save() {
   unsaved_ = !writeDictionaryFile(file_, values_);
   if (unsaved_) logLine("cannot write defaults file " + file_.string());
+}
+
+bool UserDefaults::batchedOnThisThread() const {
+  return std::find(batchesOfThisThread.begin(), batchesOfThisThread.end(), this) != batchesOfThisThread.end();
+}
+
+UserDefaults::Batch::Batch(std::shared_ptr<UserDefaults> defaults) : defaults_(std::move(defaults)) {
+  if (defaults_) batchesOfThisThread.push_back(defaults_.get());
+}
+
+UserDefaults::Batch::~Batch() {
+  if (!defaults_) return;
+  auto last = std::find(batchesOfThisThread.rbegin(), batchesOfThisThread.rend(), defaults_.get());
+  batchesOfThisThread.erase(std::next(last).base());
+  std::lock_guard lock(defaults_->mutex_);
+  if (defaults_->unsaved_ && !defaults_->batchedOnThisThread()) defaults_->save();
 }
 
 }  // namespace foundation

@@ -19,6 +19,29 @@ namespace foundation {
 // it. Within the process there is one instance per device and name; it may be used from any thread.
 class UserDefaults {
  public:
+  // While a batch is open on a thread, that thread's changes to the instance are kept in memory
+  // (every reader sees them at once) and written together when the thread's outermost batch on
+  // the instance ends. Changes made by other threads meanwhile are written as usual, and carry the
+  // batch's with them. Batches nest; a failed write at the end is retried by synchronize(). A
+  // batch on no instance (nullptr) does nothing.
+  //
+  //   auto defaults = foundation::UserDefaults::standard();
+  //   {
+  //     foundation::UserDefaults::Batch batch(defaults);
+  //     defaults->setInteger(1, "a");
+  //     defaults->setInteger(2, "b");
+  //   }  // both written here, in one write
+  class Batch {
+   public:
+    explicit Batch(std::shared_ptr<UserDefaults> defaults);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    const std::shared_ptr<UserDefaults> defaults_;
+  };
+
   // The current device's standard defaults.
   static std::shared_ptr<UserDefaults> standard();
   // A named suite of the current device, or nullptr when it cannot open: an app group the device
@@ -55,13 +78,16 @@ class UserDefaults {
   void setData(std::string_view bytes, const std::string& key);
   void removeObjectForKey(const std::string& key);
 
-  // Writes again if an earlier write failed. True when the file holds every change.
+  // Writes again if an earlier write failed; inside a batch of the calling thread the write waits
+  // for the batch's end. True when the file holds every change.
   bool synchronize();
 
  private:
   explicit UserDefaults(std::filesystem::path file);
   static std::shared_ptr<UserDefaults> open(const std::string& name);
   void changed();  // requires mutex_
+  void save();     // requires mutex_
+  bool batchedOnThisThread() const;
 
   const std::filesystem::path file_;
   mutable std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/FileSizeLimit.h"
 
@@ -25,6 +26,7 @@ constexpr const char* kGroup = "group.com.Mirrowan.Brenvik";
 class UserDefaultsTest : public ::testing::Test {
  protected:
   std::filesystem::path standardFile() const { return device_->preferencesPath() / "standard.defaults"; }
+  json onDisk() const { return readDictionaryFile(standardFile(), "defaults"); }
 
   device::testing::TemporaryDevice device_;
 };
@@ -196,6 +198,60 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
       ASSERT_EQ(defaults->integerForKey(std::to_string(t) + "." + std::to_string(k)), k);
     }
   }
+}
+
+TEST_F(UserDefaultsTest, BatchWritesOnceWhenTheOutermostBatchEnds) {
+  auto defaults = UserDefaults::standard();
+  auto suite = UserDefaults::suite(kGroup);
+  defaults->setInteger(1, "before");
+  {
+    UserDefaults::Batch outer(defaults);
+    defaults->setInteger(2, "outer");
+    {
+      UserDefaults::Batch inner(defaults);
+      defaults->setInteger(3, "inner");
+      defaults->removeObjectForKey("before");
+      EXPECT_FALSE(defaults->synchronize());
+    }
+    EXPECT_EQ(defaults->integerForKey("inner"), 3);
+    EXPECT_EQ(defaults->objectForKey("before"), std::nullopt);
+    EXPECT_EQ(onDisk(), (json{{"before", 1}}));
+    suite->setInteger(4, "suite");  // another instance is not batched
+    EXPECT_EQ(UserDefaults::suite(kGroup)->integerForKey("suite"), 4);
+  }
+  EXPECT_EQ(onDisk(), (json{{"outer", 2}, {"inner", 3}}));
+  EXPECT_TRUE(defaults->synchronize());
+  device_.relaunch();
+  EXPECT_EQ(UserDefaults::suite(kGroup)->integerForKey("suite"), 4);
+}
+
+TEST_F(UserDefaultsTest, AnotherThreadWritingDuringABatchKeepsBoth) {
+  auto defaults = UserDefaults::standard();
+  {
+    UserDefaults::Batch batch(defaults);
+    defaults->setString("batched", "first");
+    std::thread([&] {
+      defaults->setString("other thread", "second");
+      EXPECT_TRUE(defaults->synchronize());
+    }).join();
+    EXPECT_EQ(onDisk(), (json{{"first", "batched"}, {"second", "other thread"}}));
+    defaults->setString("batched again", "third");
+    EXPECT_EQ(onDisk().count("third"), 0u);
+  }
+  EXPECT_EQ(onDisk(), (json{{"first", "batched"}, {"second", "other thread"}, {"third", "batched again"}}));
+}
+
+TEST_F(UserDefaultsTest, FailedWriteAtTheEndOfABatchIsRetriedBySynchronize) {
+  auto defaults = UserDefaults::standard();
+  {
+    testing::FileSizeLimit limit(1);
+    UserDefaults::Batch batch(defaults);
+    defaults->setString("kept in memory", "key");
+  }
+  EXPECT_EQ(onDisk(), json::object());
+  EXPECT_TRUE(defaults->synchronize());
+  EXPECT_EQ(onDisk(), (json{{"key", "kept in memory"}}));
+  UserDefaults::Batch nothing(nullptr);
 }
 
 }  // namespace

@@ -44,14 +44,24 @@ std::string routesText(const std::vector<Route>& routes) {
   return stored.dump(2) + "\n";
 }
 
+// The roots file read last and its certificates: every request reads the file, and decoding the
+// same bytes again would give the same certificates.
+struct DecodedRoots {
+  std::string bytes;
+  std::vector<Certificate> roots;
+};
+DecodedRoots lastDecodedRoots;  // guarded by settingsMutex
+
 std::vector<Certificate> readRootsLocked(const fs::path& file) {
   std::optional<std::string> bytes = foundation::readFile(file);
   if (!bytes || bytes->empty()) return {};
+  if (*bytes == lastDecodedRoots.bytes) return lastDecodedRoots.roots;
   foundation::Result<std::vector<Certificate>> roots = readPEMCertificates(*bytes);
   if (!roots) {
     foundation::logLine("Network: ignoring the damaged trusted roots file " + file.string());
     return {};
   }
+  lastDecodedRoots = {std::move(*bytes), roots.value()};
   return std::move(roots).value();
 }
 

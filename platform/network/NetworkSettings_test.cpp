@@ -77,6 +77,7 @@ TEST_F(NetworkSettingsTest, TrustedRootsAreKeptOnceAndOutlastARelaunch) {
 TEST_F(NetworkSettingsTest, DamagedFilesCountAsEmpty) {
   ASSERT_TRUE(settings().setRoute("*", "127.0.0.1:1002"));
   ASSERT_TRUE(settings().trust(testing::TestAuthority().pem()));
+  EXPECT_EQ(settings().trustedRoots().size(), 1u) << "read once before the damage";
   ASSERT_TRUE(foundation::writeFileAtomically(device_.root() / "Network" / "Routes.json", "{oops"));
   ASSERT_TRUE(foundation::writeFileAtomically(device_.root() / "Network" / "TrustedRoots.pem", "oops"));
   EXPECT_TRUE(settings().routes().empty());
