@@ -1,5 +1,6 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <chrono>

@@ -128,7 +128,6 @@ class OLRemoteConfigDatabase {
   };
   enum class Use { query, update };
   struct PreparedUse;
-  class ExecutingScope;
 
   std::shared_ptr<OLRemoteConfigStatement> cachedStatementForQuery(std::string_view sql) const;
   void setCachedStatement(const std::shared_ptr<OLRemoteConfigStatement>& statement, std::string_view sql);

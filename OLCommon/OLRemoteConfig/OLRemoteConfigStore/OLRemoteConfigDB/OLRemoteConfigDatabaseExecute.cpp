@@ -15,17 +15,18 @@ struct OLRemoteConfigDatabase::PreparedUse {
   bool fromCache = false;
 };
 
-// Marks the connection busy with one statement for the scope.
-class OLRemoteConfigDatabase::ExecutingScope {
- public:
-  explicit ExecutingScope(bool& executing) : executing_(executing) { executing_ = true; }
-  ~ExecutingScope() { executing_ = false; }
-  ExecutingScope(const ExecutingScope&) = delete;
-  ExecutingScope& operator=(const ExecutingScope&) = delete;
+namespace {
 
- private:
-  bool& executing_;
-};
+// Runs `work` with the connection's re-entrancy guard `executing` set.
+template <typename Work>
+auto whileExecuting(bool& executing, Work work) {
+  executing = true;
+  auto result = work();
+  executing = false;
+  return result;
+}
+
+}  // namespace
 
 std::optional<foundation::Error> OLRemoteConfigDatabase::refusedUse() const {
   if (!databaseExists()) return errorWithMessage("The database is not open.", SQLITE_MISUSE);
@@ -135,46 +136,48 @@ foundation::Result<void> OLRemoteConfigDatabase::executeUpdateWithParameterDicti
 foundation::Result<std::unique_ptr<OLRemoteConfigResultSet>> OLRemoteConfigDatabase::queryCore(
     std::string_view sql, const OLRemoteConfigDBArguments* positional, const OLRemoteConfigDBNamedArguments* named) {
   if (std::optional<foundation::Error> refused = refusedUse()) return *refused;
-  ExecutingScope executing(isExecutingStatement_);
-  foundation::Result<PreparedUse> prepared = prepareForUse(sql, positional, named, Use::query);
-  if (!prepared) return prepared.error();
-  std::shared_ptr<OLRemoteConfigStatement> statement = std::move(prepared.value().statement);
-  if (!prepared.value().fromCache && shouldCacheStatements_) setCachedStatement(statement, sql);
-  statement->setUseCount(statement->useCount() + 1);
-  std::unique_ptr<OLRemoteConfigResultSet> resultSet(new OLRemoteConfigResultSet(std::move(statement), this));
-  resultSet->setQuery(std::string(sql));
-  openResultSets_.insert(resultSet.get());
-  return resultSet;
+  return whileExecuting(isExecutingStatement_, [&]() -> foundation::Result<std::unique_ptr<OLRemoteConfigResultSet>> {
+    foundation::Result<PreparedUse> prepared = prepareForUse(sql, positional, named, Use::query);
+    if (!prepared) return prepared.error();
+    std::shared_ptr<OLRemoteConfigStatement> statement = std::move(prepared.value().statement);
+    if (!prepared.value().fromCache && shouldCacheStatements_) setCachedStatement(statement, sql);
+    statement->setUseCount(statement->useCount() + 1);
+    std::unique_ptr<OLRemoteConfigResultSet> resultSet(new OLRemoteConfigResultSet(std::move(statement), this));
+    resultSet->setQuery(std::string(sql));
+    openResultSets_.insert(resultSet.get());
+    return resultSet;
+  });
 }
 
 foundation::Result<void> OLRemoteConfigDatabase::updateCore(std::string_view sql,
                                                             const OLRemoteConfigDBArguments* positional,
                                                             const OLRemoteConfigDBNamedArguments* named) {
   if (std::optional<foundation::Error> refused = refusedUse()) return *refused;
-  ExecutingScope executing(isExecutingStatement_);
-  foundation::Result<PreparedUse> prepared = prepareForUse(sql, positional, named, Use::update);
-  if (!prepared) return prepared.error();
-  const std::shared_ptr<OLRemoteConfigStatement>& statement = prepared.value().statement;
+  return whileExecuting(isExecutingStatement_, [&]() -> foundation::Result<void> {
+    foundation::Result<PreparedUse> prepared = prepareForUse(sql, positional, named, Use::update);
+    if (!prepared) return prepared.error();
+    const std::shared_ptr<OLRemoteConfigStatement>& statement = prepared.value().statement;
 
-  const int status = sqlite3_step(statement->statement());
-  std::optional<foundation::Error> failure;
-  if (status != SQLITE_DONE) failure = stepFailure(status, sql);
+    const int status = sqlite3_step(statement->statement());
+    std::optional<foundation::Error> failure;
+    if (status != SQLITE_DONE) failure = stepFailure(status, sql);
 
-  if (!prepared.value().fromCache && shouldCacheStatements_) setCachedStatement(statement, sql);
-  int closing = SQLITE_OK;
-  if (shouldCacheStatements_) {
-    statement->setUseCount(statement->useCount() + 1);
-    closing = statement->reset();
-  } else {
-    closing = statement->close();
-  }
-  if (closing != SQLITE_OK && logsErrors_) {
-    remoteConfigDBLog("Unknown error finalizing or resetting statement (" + std::to_string(closing) + ": " +
-                      sqlite3_errstr(closing) + ")");
-    logQueryFailure(sql);
-  }
-  if (failure) return *failure;
-  return {};
+    if (!prepared.value().fromCache && shouldCacheStatements_) setCachedStatement(statement, sql);
+    int closing = SQLITE_OK;
+    if (shouldCacheStatements_) {
+      statement->setUseCount(statement->useCount() + 1);
+      closing = statement->reset();
+    } else {
+      closing = statement->close();
+    }
+    if (closing != SQLITE_OK && logsErrors_) {
+      remoteConfigDBLog("Unknown error finalizing or resetting statement (" + std::to_string(closing) + ": " +
+                        sqlite3_errstr(closing) + ")");
+      logQueryFailure(sql);
+    }
+    if (failure) return *failure;
+    return {};
+  });
 }
 
 foundation::Error OLRemoteConfigDatabase::stepFailure(int status, std::string_view sql) {

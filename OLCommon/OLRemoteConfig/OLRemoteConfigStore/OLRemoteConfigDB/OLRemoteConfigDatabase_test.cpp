@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/testing/DatabaseTest.h"
@@ -52,6 +54,13 @@ TEST_F(OLRemoteConfigDatabaseTest, AFileThatCannotBeOpenedIsReported) {
   EXPECT_FALSE(db.open());
   EXPECT_FALSE(db.isOpen());
   EXPECT_EQ(linesContaining("error opening!: 14"), 1u);
+}
+
+TEST_F(OLRemoteConfigDatabaseTest, AFileIsNeverOpenedThroughASymbolicLink) {
+  std::filesystem::create_symlink(pathOf("test.db"), directory_ / "link.db");
+  OLRemoteConfigDatabase db(pathOf("link.db"));
+  EXPECT_FALSE(db.open());
+  EXPECT_FALSE(db.openWithFlags(SQLITE_OPEN_READONLY));
 }
 
 TEST_F(OLRemoteConfigDatabaseTest, AClosedDatabaseRefusesWorkAndIsNotAGoodConnection) {
