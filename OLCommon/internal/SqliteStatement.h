@@ -22,6 +22,11 @@ struct SqliteClose {
 };
 using SqliteConnection = std::unique_ptr<sqlite3, SqliteClose>;
 
+struct SqliteFinalize {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqlitePreparedHandle = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
+
 // The connection's last failure: its extended result code and message, after `context`.
 foundation::Error sqliteError(sqlite3* connection, std::string_view context);
 // The primary result code of an error made by sqliteError (SQLITE_CORRUPT for every kind of it).
@@ -53,14 +58,11 @@ class SqliteStatement {
   std::string textColumn(int index) const;
 
  private:
-  struct Finalize {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-  };
   SqliteStatement(sqlite3* connection, sqlite3_stmt* statement, std::string sql)
       : connection_(connection), statement_(statement), sql_(std::move(sql)) {}
 
   sqlite3* connection_;
-  std::unique_ptr<sqlite3_stmt, Finalize> statement_;
+  SqlitePreparedHandle statement_;
   std::string sql_;
 };
 

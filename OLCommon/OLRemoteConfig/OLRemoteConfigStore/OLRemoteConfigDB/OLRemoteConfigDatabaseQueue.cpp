@@ -1,0 +1,105 @@
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabaseQueue.h"
+
+#include <sqlite3.h>
+
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/internal/DatabaseLog.h"
+#include "platform/dispatch/Queue.h"
+
+namespace olcommon {
+
+using internal::remoteConfigDBLog;
+
+static_assert(OLRemoteConfigDatabaseQueue::kDefaultOpenFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+
+std::unique_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigDatabaseQueue::databaseQueueWithPath(
+    std::optional<std::string> path, int flags, std::optional<std::string> vfs) {
+  std::unique_ptr<OLRemoteConfigDatabase> db = OLRemoteConfigDatabase::databaseWithPath(path);
+  if (!db->openWithFlags(flags, vfs)) {
+    remoteConfigDBLog("Could not create database queue for path " + path.value_or("(null)"));
+    return nullptr;
+  }
+  return std::unique_ptr<OLRemoteConfigDatabaseQueue>(
+      new OLRemoteConfigDatabaseQueue(std::move(db), std::move(path), flags, std::move(vfs)));
+}
+
+OLRemoteConfigDatabaseQueue::OLRemoteConfigDatabaseQueue(std::unique_ptr<OLRemoteConfigDatabase> db,
+                                                         std::optional<std::string> path, int flags,
+                                                         std::optional<std::string> vfs)
+    : path_(std::move(path)),
+      openFlags_(flags),
+      vfsName_(std::move(vfs)),
+      queue_(dispatch::Queue::serial("OLRemoteConfigdb")),
+      db_(std::move(db)) {}
+
+OLRemoteConfigDatabaseQueue::~OLRemoteConfigDatabaseQueue() = default;
+
+OLRemoteConfigDatabase* OLRemoteConfigDatabaseQueue::database() {
+  if (!db_) db_ = OLRemoteConfigDatabase::databaseWithPath(path_);
+  if (!db_->isOpen() && !db_->openWithFlags(openFlags_, vfsName_)) {
+    remoteConfigDBLog("OLRemoteConfigDatabaseQueue could not reopen database for path " + path_.value_or("(null)"));
+    db_.reset();
+  }
+  return db_.get();
+}
+
+bool OLRemoteConfigDatabaseQueue::refusedReentrantCall(const char* operation) const {
+  if (!queue_->isCurrent()) return false;
+  remoteConfigDBLog(std::string(operation) +
+                    " was called reentrantly on the same queue, which would lead to a deadlock; refused");
+  return true;
+}
+
+bool OLRemoteConfigDatabaseQueue::inDatabase(const DatabaseBlock& block) {
+  if (refusedReentrantCall("inDatabase:")) return false;
+  bool ran = false;
+  queue_->sync([&] {
+    OLRemoteConfigDatabase* db = database();
+    block(db);
+    ran = true;
+    if (db && db->hasOpenResultSets()) {
+      remoteConfigDBLog(
+          "Warning: there is at least one open result set around after performing "
+          "[OLRemoteConfigDatabaseQueue inDatabase:]");
+    }
+  });
+  return ran;
+}
+
+bool OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) {
+  // A nested transaction would commit the outer one early.
+  if (refusedReentrantCall("inTransaction:")) return false;
+  bool ran = false;
+  queue_->sync([&] {
+    OLRemoteConfigDatabase* db = database();
+    if (db) {
+      // Without the transaction a roll-back could not undo the block's work.
+      foundation::Result<void> begun = db->beginTransaction();
+      if (!begun) {
+        remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+        return;
+      }
+    }
+    bool rollback = false;
+    block(db, rollback);
+    ran = true;
+    db = database();
+    if (!db) return;
+    if (rollback) {
+      (void)db->rollback();
+    } else {
+      (void)db->commit();
+    }
+  });
+  return ran;
+}
+
+void OLRemoteConfigDatabaseQueue::close() {
+  if (refusedReentrantCall("close")) return;
+  queue_->sync([this] {
+    if (db_) db_->close();
+    db_.reset();
+  });
+}
+
+}  // namespace olcommon
