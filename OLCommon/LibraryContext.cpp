@@ -7,6 +7,7 @@
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLTimerManager.h"
+#include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
 #include "OLCommon/internal/LogBridgeState.h"
@@ -46,7 +47,8 @@ LibraryContext::LibraryContext(LibraryEnvironment environment)
     : environment_(std::move(environment)),
       logBridge_(std::make_unique<internal::LogBridgeState>()),
       utilsCaches_(std::make_unique<internal::UtilsCaches>()),
-      envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()) {}
+      envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()),
+      remoteConfigLayer_(std::make_unique<internal::RemoteConfigLayer>()) {}
 
 LibraryContext::~LibraryContext() = default;
 
@@ -119,6 +121,8 @@ internal::LogBridgeState& LibraryContext::logBridge() { return *logBridge_; }
 internal::UtilsCaches& LibraryContext::utilsCaches() { return *utilsCaches_; }
 
 internal::EnvelopeLayer& LibraryContext::envelopeLayer() { return *envelopeLayer_; }
+
+internal::RemoteConfigLayer& LibraryContext::remoteConfigLayer() { return *remoteConfigLayer_; }
 
 std::shared_ptr<EnvelopeBuilding> LibraryContext::envelopeBuilder() const {
   std::lock_guard lock(seamsMutex_);
