@@ -76,7 +76,7 @@ OLRemoteConfigStore& OLRemoteConfigStore::shareInstance() {
 
 OLRemoteConfigStore::OLRemoteConfigStore() { createDatabase(); }
 
-OLRemoteConfigStore::~OLRemoteConfigStore() { closeDataBase(); }
+OLRemoteConfigStore::~OLRemoteConfigStore() = default;
 
 std::shared_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigStore::openedQueue(const fs::path& path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
