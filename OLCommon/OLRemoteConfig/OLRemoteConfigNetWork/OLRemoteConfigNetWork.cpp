@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kFetchPath = "/v1/fetch";
 constexpr const char* kABLogPath = "/ablog";
+constexpr long kUnwritableBodyCode = 2;
 constexpr long kRefusedCode = 3;
 
 struct Outcome {
@@ -94,7 +95,7 @@ void OLRemoteConfigNetWork::post(const std::string& host, const char* path, cons
   if (!text) {
     // Nothing worth sending: the server could not read a request without its body.
     callbackQueue_->async([handler = std::move(handler)] {
-      call(handler, failure(network::urlError(network::kURLErrorBadURL, "the body cannot be written as JSON")));
+      call(handler, failure({kRemoteConfigErrorDomain, kUnwritableBodyCode, "the body cannot be written as JSON"}));
     });
     return;
   }

@@ -19,7 +19,8 @@ inline constexpr const char* kRemoteConfigErrorDomain = "OLRemoteConfigErrorDoma
 
 enum class OLRemoteConfigRequestStatus : long {
   received = 1,  // a 2xx answer with a body: the result is that body as JSON, when it is JSON
-  failed = 2,    // no usable answer: the error says why
+  failed = 2,    // no usable answer, or nothing sent for a body JSON cannot hold (kRemoteConfigErrorDomain,
+                 // code 2): the error says why
   refused = 3,   // nothing was sent: kRemoteConfigErrorDomain, code 3
 };
 
@@ -29,7 +30,8 @@ using OLRemoteConfigCompletion = std::function<void(OLRemoteConfigRequestStatus 
                                                     std::optional<foundation::Error> error)>;
 
 // The remote configuration's two requests: the configuration fetch ("/v1/fetch" on the host under
-// kFetchHostKey of Info.json) and the A/B exposure log ("/ablog" on the host under kABLogHostKey).
+// ServiceHosts::kRemoteConfigFetchKey) and the A/B exposure log ("/ablog" on the host under
+// ServiceHosts::kRemoteConfigABLogKey), each a key of Info.json.
 // Each is one JSON POST over HTTPS, sent once on the global queue; the operations return at once.
 // A handler is called exactly once, on the library's request callback queue (callbackQueue), but
 // for a refusal, which it hears at once on the caller's thread. Any thread.

@@ -25,6 +25,7 @@ TEST_F(RemoteConfigParamTest, TheParametersDescribeTheDeviceTheLibraryAndTheServ
       {"no device id from the server yet", 3, {}, 1125, 2001, std::nullopt, ""},
       {"a screen without a scale counts points", 0, {}, 375, 667, std::nullopt, ""},
   };
+  OLConfigureCache::sharedInstance().setChannel("Side Store");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     device::Description facts = device_->description();
@@ -53,7 +54,7 @@ TEST_F(RemoteConfigParamTest, TheParametersDescribeTheDeviceTheLibraryAndTheServ
         {"sdkVersion", "7.2.5"},
     };
     if (c.expectedOlid) expected["olid"] = *c.expectedOlid;
-    EXPECT_EQ(record.param(), expected) << "never a country";
+    EXPECT_EQ(record.param(), expected) << "never a country, and the channel is always \"App Store\"";
     EXPECT_EQ(record.fields().country, "CH") << "kept, not sent";
   }
 }

@@ -236,7 +236,9 @@ TEST_F(RemoteConfigRequestTest, AReportThatCannotBeWrittenAsJSONIsNotSentAndFail
   const std::vector<HeardOutcome> calls = heard();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].status, Status::failed);
-  EXPECT_TRUE(calls[0].error);
+  ASSERT_TRUE(calls[0].error);
+  EXPECT_EQ(calls[0].error->domain, kRemoteConfigErrorDomain);
+  EXPECT_EQ(calls[0].error->code, 2);
   EXPECT_TRUE(calls[0].onCallbackQueue);
 }
 
