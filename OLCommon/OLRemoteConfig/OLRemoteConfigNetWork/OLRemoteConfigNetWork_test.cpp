@@ -82,21 +82,40 @@ std::vector<std::string> requestHeaderNames(const testing::CollectedRequest& req
   return names;
 }
 
-TEST_F(RemoteConfigRequestTest, TheFetchPostsTheParametersAsJSONToItsHost) {
-  const nlohmann::json param = {{"appkey", "k1"}, {"resolutionWidth", 750}, {"language", "zh-Hans-CN"}};
-  OLRemoteConfigNetWork::fetchWithParam(param, hear());
-  drain();
+TEST_F(RemoteConfigRequestTest, EachRequestIsOneJSONPostToItsHostAndPath) {
+  struct Case {
+    std::string name;
+    bool fetch;
+    nlohmann::json body;
+    std::string expectedTarget;
+  };
+  const std::vector<Case> cases = {
+      {"the fetch posts the parameters", true,
+       {{"appkey", "k1"}, {"resolutionWidth", 750}, {"language", "zh-Hans-CN"}}, "rcfg.ostrel.brenvik.test/v1/fetch"},
+      {"an exposure log posts all its reports in one array", false,
+       nlohmann::json::array({{{"reportId", "r1"}}, {{"reportId", "r2"}}, {{"reportId", "r3"}}}),
+       "ablog.ostrel.brenvik.test/ablog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = collector_.requests().size();
+    if (c.fetch) {
+      OLRemoteConfigNetWork::fetchWithParam(c.body, hear());
+    } else {
+      OLRemoteConfigNetWork::reportWithParam(c.body, hear());
+    }
+    drain();
 
-  const std::vector<testing::CollectedRequest> requests = collector_.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const testing::CollectedRequest& request = requests.front();
-  EXPECT_EQ(request.host, "rcfg.ostrel.brenvik.test");
-  EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.path, "/v1/fetch");
-  EXPECT_THAT(requestHeaderNames(request), ElementsAre("Content-Type"));
-  EXPECT_EQ(request.header("Content-Type"), "application/json");
-  EXPECT_EQ(nlohmann::json::parse(request.body), param);
-  EXPECT_EQ(heard().size(), 1u);
+    const std::vector<testing::CollectedRequest> requests = collector_.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const testing::CollectedRequest& request = requests.back();
+    EXPECT_EQ(request.host + request.path, c.expectedTarget);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_THAT(requestHeaderNames(request), ElementsAre("Content-Type"));
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(nlohmann::json::parse(request.body), c.body);
+  }
+  EXPECT_EQ(heard().size(), cases.size());
 }
 
 TEST_F(RemoteConfigRequestTest, TheFetchOfTheSharedRecordRefreshesItFirst) {
@@ -112,22 +131,6 @@ TEST_F(RemoteConfigRequestTest, TheFetchOfTheSharedRecordRefreshesItFirst) {
   EXPECT_EQ(body.at("appkey"), "later-key");
   EXPECT_EQ(body.at("olid"), "server-id");
   EXPECT_EQ(body.at("channel"), "App Store");
-}
-
-TEST_F(RemoteConfigRequestTest, AnExposureLogPostsAllItsReportsInOneArray) {
-  const nlohmann::json reports = nlohmann::json::array({{{"reportId", "r1"}}, {{"reportId", "r2"}}, {{"reportId", "r3"}}});
-  OLRemoteConfigNetWork::reportWithParam(reports, hear());
-  drain();
-
-  const std::vector<testing::CollectedRequest> requests = collector_.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const testing::CollectedRequest& request = requests.front();
-  EXPECT_EQ(request.host, "ablog.ostrel.brenvik.test");
-  EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.path, "/ablog");
-  EXPECT_THAT(requestHeaderNames(request), ElementsAre("Content-Type"));
-  EXPECT_EQ(request.header("Content-Type"), "application/json");
-  EXPECT_EQ(nlohmann::json::parse(request.body), reports);
 }
 
 TEST_F(RemoteConfigRequestTest, EachAnswerGivesItsStatusOnceOnTheCallbackQueue) {
