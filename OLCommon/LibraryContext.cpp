@@ -6,6 +6,7 @@
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigRequests.h"
 #include "OLCommon/OLTimerManager.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
@@ -46,7 +47,8 @@ LibraryContext::LibraryContext(LibraryEnvironment environment)
     : environment_(std::move(environment)),
       logBridge_(std::make_unique<internal::LogBridgeState>()),
       utilsCaches_(std::make_unique<internal::UtilsCaches>()),
-      envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()) {}
+      envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()),
+      remoteConfigRequests_(std::make_unique<internal::RemoteConfigRequests>()) {}
 
 LibraryContext::~LibraryContext() = default;
 
@@ -119,6 +121,8 @@ internal::LogBridgeState& LibraryContext::logBridge() { return *logBridge_; }
 internal::UtilsCaches& LibraryContext::utilsCaches() { return *utilsCaches_; }
 
 internal::EnvelopeLayer& LibraryContext::envelopeLayer() { return *envelopeLayer_; }
+
+internal::RemoteConfigRequests& LibraryContext::remoteConfigRequests() { return *remoteConfigRequests_; }
 
 std::shared_ptr<EnvelopeBuilding> LibraryContext::envelopeBuilder() const {
   std::lock_guard lock(seamsMutex_);

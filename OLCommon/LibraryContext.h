@@ -22,6 +22,7 @@ class OLWorkDispatch;
 namespace internal {
 struct EnvelopeLayer;
 class LogBridgeState;
+struct RemoteConfigRequests;
 struct UtilsCaches;
 }  // namespace internal
 
@@ -84,6 +85,8 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   internal::UtilsCaches& utilsCaches();
   // The envelope layer's shared instances (uc.db, builder, payload, imprint registries).
   internal::EnvelopeLayer& envelopeLayer();
+  // The remote configuration's request sender and parameter record.
+  internal::RemoteConfigRequests& remoteConfigRequests();
   OnceGuards& onceGuards() { return onceGuards_; }
 
   // The envelope builder and upload cache; none until the envelope layer sets one.
@@ -106,6 +109,7 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   const std::unique_ptr<internal::LogBridgeState> logBridge_;
   const std::unique_ptr<internal::UtilsCaches> utilsCaches_;
   const std::unique_ptr<internal::EnvelopeLayer> envelopeLayer_;
+  const std::unique_ptr<internal::RemoteConfigRequests> remoteConfigRequests_;
 
   mutable std::mutex seamsMutex_;
   std::shared_ptr<EnvelopeBuilding> envelopeBuilder_;  // guarded by seamsMutex_
