@@ -6,8 +6,9 @@
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
-#include "OLCommon/OLTimerManager.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigRequests.h"
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
+#include "OLCommon/OLTimerManager.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
 #include "OLCommon/internal/LogBridgeState.h"
@@ -48,6 +49,7 @@ LibraryContext::LibraryContext(LibraryEnvironment environment)
       logBridge_(std::make_unique<internal::LogBridgeState>()),
       utilsCaches_(std::make_unique<internal::UtilsCaches>()),
       envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()),
+      remoteConfigRequests_(std::make_unique<internal::RemoteConfigRequests>()),
       remoteConfigLayer_(std::make_unique<internal::RemoteConfigLayer>()) {}
 
 LibraryContext::~LibraryContext() = default;
@@ -121,6 +123,8 @@ internal::LogBridgeState& LibraryContext::logBridge() { return *logBridge_; }
 internal::UtilsCaches& LibraryContext::utilsCaches() { return *utilsCaches_; }
 
 internal::EnvelopeLayer& LibraryContext::envelopeLayer() { return *envelopeLayer_; }
+
+internal::RemoteConfigRequests& LibraryContext::remoteConfigRequests() { return *remoteConfigRequests_; }
 
 internal::RemoteConfigLayer& LibraryContext::remoteConfigLayer() { return *remoteConfigLayer_; }
 

@@ -22,6 +22,7 @@ class OLWorkDispatch;
 namespace internal {
 struct EnvelopeLayer;
 class LogBridgeState;
+struct RemoteConfigRequests;
 struct RemoteConfigLayer;
 struct UtilsCaches;
 }  // namespace internal
@@ -85,6 +86,8 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   internal::UtilsCaches& utilsCaches();
   // The envelope layer's shared instances (uc.db, builder, payload, imprint registries).
   internal::EnvelopeLayer& envelopeLayer();
+  // The remote configuration's request sender and parameter record.
+  internal::RemoteConfigRequests& remoteConfigRequests();
   // The remote configuration's per-process state and its store.
   internal::RemoteConfigLayer& remoteConfigLayer();
   OnceGuards& onceGuards() { return onceGuards_; }
@@ -109,6 +112,7 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   const std::unique_ptr<internal::LogBridgeState> logBridge_;
   const std::unique_ptr<internal::UtilsCaches> utilsCaches_;
   const std::unique_ptr<internal::EnvelopeLayer> envelopeLayer_;
+  const std::unique_ptr<internal::RemoteConfigRequests> remoteConfigRequests_;
   const std::unique_ptr<internal::RemoteConfigLayer> remoteConfigLayer_;
 
   mutable std::mutex seamsMutex_;

@@ -15,6 +15,8 @@ void eachField(ServiceHosts& hosts, Visit visit) {
   visit(ServiceHosts::kStatelessPrimaryKey, hosts.statelessPrimary);
   visit(ServiceHosts::kStatelessSecondaryKey, hosts.statelessSecondary);
   visit(ServiceHosts::kLogDomainKey, hosts.logDomain);
+  visit(ServiceHosts::kRemoteConfigFetchKey, hosts.remoteConfigFetch);
+  visit(ServiceHosts::kRemoteConfigABLogKey, hosts.remoteConfigABLog);
 }
 
 }  // namespace

@@ -10,20 +10,25 @@ class Bundle;
 
 namespace olcommon {
 
-// The upload service's hosts as the bundle's Info.json names them: the two log hosts, the two
-// stateless hosts and the log service's domain.
+// The client library's service hosts as the bundle's Info.json names them: the two log hosts, the
+// two stateless hosts, the log service's domain, and the remote configuration's fetch and A/B log
+// hosts.
 struct ServiceHosts {
   static constexpr const char* kLogPrimaryKey = "OLLogPrimaryHost";
   static constexpr const char* kLogSecondaryKey = "OLLogSecondaryHost";
   static constexpr const char* kStatelessPrimaryKey = "OLStatelessPrimaryHost";
   static constexpr const char* kStatelessSecondaryKey = "OLStatelessSecondaryHost";
   static constexpr const char* kLogDomainKey = "OLLogServiceDomain";
+  static constexpr const char* kRemoteConfigFetchKey = "OLRemoteConfigFetchHost";
+  static constexpr const char* kRemoteConfigABLogKey = "OLRemoteConfigABLogHost";
 
   std::string logPrimary;
   std::string logSecondary;
   std::string statelessPrimary;
   std::string statelessSecondary;
   std::string logDomain;
+  std::string remoteConfigFetch;
+  std::string remoteConfigABLog;
 
   // An error naming the first key that is missing or not text.
   static foundation::Result<ServiceHosts> fromBundle(const foundation::Bundle& bundle);

@@ -29,7 +29,8 @@ ServiceHosts ServiceHosts::shipped() {
 }
 
 std::vector<std::string> ServiceHosts::certificateNames() const {
-  return {logPrimary, logSecondary, statelessPrimary, statelessSecondary, "*." + logDomain};
+  return {logPrimary,        logSecondary,      statelessPrimary, statelessSecondary,
+          remoteConfigFetch, remoteConfigABLog, "*." + logDomain};
 }
 
 }  // namespace olcommon::testing

@@ -12,12 +12,12 @@ namespace olcommon::testing {
 // executable.
 std::filesystem::path shippedBundlePath();
 
-// The upload service's hosts with what a test server needs of them.
+// The client library's service hosts with what a test server needs of them.
 struct ServiceHosts : olcommon::ServiceHosts {
   // Those of the built application bundle. Throws std::runtime_error when they cannot be read.
   static ServiceHosts shipped();
 
-  // The names a certificate for all of them must hold: the four hosts and every host of the domain.
+  // The names a certificate for all of them must hold: the six hosts and every host of the domain.
   std::vector<std::string> certificateNames() const;
 };
 

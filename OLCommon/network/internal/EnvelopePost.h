@@ -12,8 +12,8 @@
 // one timed POST.
 namespace olcommon::internal {
 
-// The time-out of every upload request, for the whole exchange; a value that is not positive
-// restores the network layer's default (60 s). Tests shorten it so that a server that never
+// The time-out of every upload request and of the remote configuration's requests, for the whole
+// exchange; a value that is not positive restores the network layer's default (60 s). Tests shorten it so that a server that never
 // answers ends a run soon.
 void setUploadTimeout(double seconds);
 double uploadTimeout();
