@@ -96,17 +96,26 @@ class OLRemoteConfigStore {
   // Every row of the identifier, whatever the status.
   bool deleteRemoteConfigWichIdentifier(double identifier, int activeStatus);
 
-  // Exposure-report state; `tableName` must be kABConfigTable.
+  // The numbers of an exposure-report state row: times in milliseconds since 1970, the interval in
+  // seconds.
+  struct ABReportState {
+    double identifier = 0;
+    double lastSuccessTime = 0;
+    double lastSuccessTimeCount = -1;
+    double lastFailTime = -1;
+    double lastFailTimeCount = -1;
+    double getConfigTime = 0;
+    double reportInterval = kReportInterval;
+  };
+
+  // Exposure-report state; `tableName` must be kABConfigTable, the model an object and the report
+  // id not empty.
   bool checkABRemoteConfigWithTableName(const std::string& tableName, const std::string& reportId);
   bool saveABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
-                                       const std::string& reportId, double identifier, double lastSuccessTime,
-                                       double lastSuccessTimeCount, double lastFailTime, double lastFailTimeCount,
-                                       double getConfigTime, double reportInterval);
+                                       const std::string& reportId, const ABReportState& state);
   // Rewrites only the time and count columns of the report id's row.
   bool updateABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
-                                         const std::string& reportId, double identifier, double lastSuccessTime,
-                                         double lastSuccessTimeCount, double lastFailTime, double lastFailTimeCount,
-                                         double getConfigTime, double reportInterval);
+                                         const std::string& reportId, const ABReportState& state);
   bool deleteABRemoteConfigWithTableName(const std::string& tableName, const std::vector<std::string>& reportIds);
   std::vector<nlohmann::json> getABConfigFromTableName(const std::string& tableName);
   std::vector<nlohmann::json> getABRemoteConfig();

@@ -21,42 +21,35 @@ constexpr const char* kSelectFailedReports = "select * from abConfigFailedTable 
 constexpr const char* kDeleteFailedReports = "delete from abConfigFailedTable";
 constexpr const char* kDeleteFailedReportsThrough = "delete from abConfigFailedTable where _OLRemoteConfigID <= ?";
 
-constexpr double kNoCount = -1;
-
 bool isABTable(const std::string& tableName) { return tableName == OLRemoteConfigStore::kABConfigTable; }
 
-// The exposure-state row's columns from the model up to the report interval, in the insert's order.
+// The row to write: its model's text and report id with the numbers.
 struct ABRow {
   std::string model;
   std::string reportId;
-  double identifier;
-  double lastSuccessTime, lastSuccessTimeCount, lastFailTime, lastFailTimeCount, getConfigTime, reportInterval;
+  OLRemoteConfigStore::ABReportState state;
 };
 
-// The row to write: nothing unless the table is abConfigTable, the model an object and the report
-// id not empty.
+// Nothing unless the table is abConfigTable, the model an object and the report id not empty.
 std::optional<ABRow> abRow(const std::string& tableName, const nlohmann::json& model, const std::string& reportId,
-                           double identifier, double lastSuccessTime, double lastSuccessTimeCount,
-                           double lastFailTime, double lastFailTimeCount, double getConfigTime,
-                           double reportInterval) {
+                           const OLRemoteConfigStore::ABReportState& state) {
   if (!isABTable(tableName) || !model.is_object() || reportId.empty()) return std::nullopt;
   std::optional<std::string> text = OLRemoteConfigUtility::JSONFragment(model);
   if (!text) return std::nullopt;
-  return ABRow{*text,         reportId,          identifier,    lastSuccessTime, lastSuccessTimeCount,
-               lastFailTime,  lastFailTimeCount, getConfigTime, reportInterval};
+  return ABRow{*text, reportId, state};
 }
 
 bool insertABRow(OLRemoteConfigDatabase& db, const ABRow& row) {
   return internal::updated(db, kInsertABRow,
-                           {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.identifier,
-                            row.lastSuccessTime, row.lastSuccessTimeCount, row.lastFailTime, row.lastFailTimeCount,
-                            row.getConfigTime, row.reportInterval});
+                           {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.state.identifier,
+                            row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                            row.state.lastFailTimeCount, row.state.getConfigTime, row.state.reportInterval});
 }
 
 bool updateABTimes(OLRemoteConfigDatabase& db, const ABRow& row) {
   return internal::updated(db, kUpdateABRow,
-                           {row.lastSuccessTime, row.lastSuccessTimeCount, row.lastFailTime, row.lastFailTimeCount,
-                            row.getConfigTime, row.reportId});
+                           {row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                            row.state.lastFailTimeCount, row.state.getConfigTime, row.reportId});
 }
 
 }  // namespace
@@ -72,30 +65,26 @@ bool OLRemoteConfigStore::checkABRemoteConfigWithTableName(const std::string& ta
 }
 
 bool OLRemoteConfigStore::saveABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
-                                                          const std::string& reportId, double identifier,
-                                                          double lastSuccessTime, double lastSuccessTimeCount,
-                                                          double lastFailTime, double lastFailTimeCount,
-                                                          double getConfigTime, double reportInterval) {
-  std::optional<ABRow> row = abRow(tableName, model, reportId, identifier, lastSuccessTime, lastSuccessTimeCount,
-                                   lastFailTime, lastFailTimeCount, getConfigTime, reportInterval);
+                                                          const std::string& reportId, const ABReportState& state) {
+  std::optional<ABRow> row = abRow(tableName, model, reportId, state);
   return row && inDatabase([&](OLRemoteConfigDatabase& db) { return insertABRow(db, *row); });
 }
 
 bool OLRemoteConfigStore::updateABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
-                                                            const std::string& reportId, double identifier,
-                                                            double lastSuccessTime, double lastSuccessTimeCount,
-                                                            double lastFailTime, double lastFailTimeCount,
-                                                            double getConfigTime, double reportInterval) {
-  std::optional<ABRow> row = abRow(tableName, model, reportId, identifier, lastSuccessTime, lastSuccessTimeCount,
-                                   lastFailTime, lastFailTimeCount, getConfigTime, reportInterval);
+                                                            const std::string& reportId, const ABReportState& state) {
+  std::optional<ABRow> row = abRow(tableName, model, reportId, state);
   return row && inDatabase([&](OLRemoteConfigDatabase& db) { return updateABTimes(db, *row); });
 }
 
 bool OLRemoteConfigStore::saveABRemoteConfigWithModel(const nlohmann::json& model, const std::string& reportId,
                                                       double identifier, double lastSuccessTime, double getConfigTime,
                                                       double reportInterval) {
-  std::optional<ABRow> row = abRow(kABConfigTable, model, reportId, identifier, lastSuccessTime, kNoCount, kNoCount,
-                                   kNoCount, getConfigTime, reportInterval);
+  ABReportState state;
+  state.identifier = identifier;
+  state.lastSuccessTime = lastSuccessTime;
+  state.getConfigTime = getConfigTime;
+  state.reportInterval = reportInterval;
+  std::optional<ABRow> row = abRow(kABConfigTable, model, reportId, state);
   // The look-up and the write in one transaction: one row per report id, whoever else writes.
   return row && inTransaction([&](OLRemoteConfigDatabase& db) {
            std::optional<std::int64_t> count = internal::countOf(db, kCountABRows, {reportId});

@@ -42,6 +42,23 @@ TEST_F(RemoteConfigExposureState, TheFirstSaveInsertsAndLaterOnesRewriteOnlyTime
   EXPECT_EQ(store().getABRemoteConfig()[0]["model"], kModel.dump());
 }
 
+TEST_F(RemoteConfigExposureState, TheTableNamedFormsInsertAndUpdateTheGivenNumbers) {
+  const OLRemoteConfigStore::ABReportState first{7, 1, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(store().saveABRemoteConfigWithTableName("abConfigTable", kModel, "7_color", first));
+  ASSERT_TRUE(store().updateABRemoteConfigWithTableName("abConfigTable", {{"k", "x"}}, "7_color",
+                                                        {8, 10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(abRows(), json::array({{{"appVersion", "1.0"},
+                                    {"reportId", "7_color"},
+                                    {"identifier", 7.0},
+                                    {"model", kModel.dump()},
+                                    {"lastSuccessTime", 10.0},
+                                    {"lastSuccessTimeCount", 20.0},
+                                    {"lastFailTime", 30.0},
+                                    {"lastFailTimeCount", 40.0},
+                                    {"getConfigTime", 50.0},
+                                    {"reportInterval", 6.0}}}));
+}
+
 TEST_F(RemoteConfigExposureState, WrongArgumentsStoreNothing) {
   struct Case {
     const char* what;
@@ -56,10 +73,8 @@ TEST_F(RemoteConfigExposureState, WrongArgumentsStoreNothing) {
                         {"table name as SQL", "abConfigTable; DROP TABLE remoteConfigTable", kModel, "1_color"},
                         {"empty table", "", kModel, "1_color"}};
   for (const Case& c : cases) {
-    EXPECT_FALSE(store().saveABRemoteConfigWithTableName(c.table, c.model, c.reportId, 1, 0, -1, -1, -1, 1, 60))
-        << c.what;
-    EXPECT_FALSE(store().updateABRemoteConfigWithTableName(c.table, c.model, c.reportId, 1, 0, -1, -1, -1, 1, 60))
-        << c.what;
+    EXPECT_FALSE(store().saveABRemoteConfigWithTableName(c.table, c.model, c.reportId, {})) << c.what;
+    EXPECT_FALSE(store().updateABRemoteConfigWithTableName(c.table, c.model, c.reportId, {})) << c.what;
     if (c.table == "abConfigTable") {
       EXPECT_FALSE(store().saveABRemoteConfigWithModel(c.model, c.reportId, 1, 0, 1, 60)) << c.what;
     }
