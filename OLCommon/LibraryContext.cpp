@@ -7,6 +7,7 @@
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigRequests.h"
+#include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/OLTimerManager.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
@@ -48,7 +49,8 @@ LibraryContext::LibraryContext(LibraryEnvironment environment)
       logBridge_(std::make_unique<internal::LogBridgeState>()),
       utilsCaches_(std::make_unique<internal::UtilsCaches>()),
       envelopeLayer_(std::make_unique<internal::EnvelopeLayer>()),
-      remoteConfigRequests_(std::make_unique<internal::RemoteConfigRequests>()) {}
+      remoteConfigRequests_(std::make_unique<internal::RemoteConfigRequests>()),
+      remoteConfigLayer_(std::make_unique<internal::RemoteConfigLayer>()) {}
 
 LibraryContext::~LibraryContext() = default;
 
@@ -123,6 +125,8 @@ internal::UtilsCaches& LibraryContext::utilsCaches() { return *utilsCaches_; }
 internal::EnvelopeLayer& LibraryContext::envelopeLayer() { return *envelopeLayer_; }
 
 internal::RemoteConfigRequests& LibraryContext::remoteConfigRequests() { return *remoteConfigRequests_; }
+
+internal::RemoteConfigLayer& LibraryContext::remoteConfigLayer() { return *remoteConfigLayer_; }
 
 std::shared_ptr<EnvelopeBuilding> LibraryContext::envelopeBuilder() const {
   std::lock_guard lock(seamsMutex_);

@@ -23,6 +23,7 @@ namespace internal {
 struct EnvelopeLayer;
 class LogBridgeState;
 struct RemoteConfigRequests;
+struct RemoteConfigLayer;
 struct UtilsCaches;
 }  // namespace internal
 
@@ -87,6 +88,8 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   internal::EnvelopeLayer& envelopeLayer();
   // The remote configuration's request sender and parameter record.
   internal::RemoteConfigRequests& remoteConfigRequests();
+  // The remote configuration's per-process state and its store.
+  internal::RemoteConfigLayer& remoteConfigLayer();
   OnceGuards& onceGuards() { return onceGuards_; }
 
   // The envelope builder and upload cache; none until the envelope layer sets one.
@@ -110,6 +113,7 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   const std::unique_ptr<internal::UtilsCaches> utilsCaches_;
   const std::unique_ptr<internal::EnvelopeLayer> envelopeLayer_;
   const std::unique_ptr<internal::RemoteConfigRequests> remoteConfigRequests_;
+  const std::unique_ptr<internal::RemoteConfigLayer> remoteConfigLayer_;
 
   mutable std::mutex seamsMutex_;
   std::shared_ptr<EnvelopeBuilding> envelopeBuilder_;  // guarded by seamsMutex_

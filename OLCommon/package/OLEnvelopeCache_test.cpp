@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLUcDB.h"
+#include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/package/testing/EnvelopeLayerTest.h"
 #include "OLCommon/package/testing/EnvelopeProbe.h"

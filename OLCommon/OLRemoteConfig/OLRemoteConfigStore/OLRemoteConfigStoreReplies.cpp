@@ -1,0 +1,130 @@
+#include <cmath>
+#include <cstdio>
+
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/internal/StoreRows.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
+
+namespace olcommon {
+namespace {
+
+constexpr const char* kDeleteReplyOfIdentifier = "DELETE FROM remoteConfigTable where identifier = ?";
+constexpr const char* kInsertReply =
+    "INSERT INTO remoteConfigTable (originStr,jsonStr,checkSum,appVersion,activeType,identifier) VALUES "
+    "(?,?,?,?,?,?)";
+constexpr const char* kSelectLastSavedReply =
+    "select * from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY _OLRemoteConfigID DESC ";
+constexpr const char* kSelectHighestReply =
+    "select * from remoteConfigTable where activeType = ?  ORDER BY identifier DESC ";
+constexpr const char* kCountRepliesOfIdentifier = "SELECT COUNT(*) FROM remoteConfigTable where  identifier = ?";
+constexpr const char* kDeleteOtherRepliesOfStatus =
+    "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ?";
+constexpr const char* kUpdateReplyStatus = "UPDATE remoteConfigTable SET activeType = ?  where  identifier = ?";
+constexpr const char* kDeleteRepliesOfStatus = "DELETE FROM remoteConfigTable where activeType = ?";
+
+// The identifier's row takes the status, the other rows of that status go, and then every row of
+// `deleteAfterUpdate`; false when no row has the identifier.
+bool promoteReply(OLRemoteConfigDatabase& db, double identifier, int activeStatus,
+                  std::optional<int> deleteAfterUpdate) {
+  const std::int64_t status = activeStatus;
+  return internal::updated(db, kDeleteOtherRepliesOfStatus, {status, identifier}) &&
+         internal::updated(db, kUpdateReplyStatus, {status, identifier}) && db.changes() > 0 &&
+         (!deleteAfterUpdate ||
+          internal::updated(db, kDeleteRepliesOfStatus, {static_cast<std::int64_t>(*deleteAfterUpdate)}));
+}
+
+}  // namespace
+
+bool OLRemoteConfigStore::saveRemoteConfig(const nlohmann::json& reply, double identifier, int activeStatus) {
+  if (!reply.is_object()) return false;
+  std::optional<std::string> text = OLRemoteConfigUtility::JSONFragment(reply);
+  return text && saveRemoteConfigStr(*text, identifier, activeStatus);
+}
+
+bool OLRemoteConfigStore::saveRemoteConfigStr(std::string_view text, double identifier, int activeStatus) {
+  if (!std::isfinite(identifier) || !internal::storedObject(std::string(text))) return false;
+  const std::string version = OLRemoteConfigUtility::appVersionString();
+  char checkSum[400];
+  std::snprintf(checkSum, sizeof checkSum, "%f", identifier);
+  return inTransaction([&](OLRemoteConfigDatabase& db) {
+    return internal::updated(db, kDeleteReplyOfIdentifier, {identifier}) &&
+           internal::updated(db, kInsertReply,
+                             {std::string(text), std::string(text), std::string(checkSum), version,
+                              static_cast<std::int64_t>(activeStatus), identifier});
+  });
+}
+
+std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigDicStrWithActiveStatus(int activeStatus) {
+  const std::string version = OLRemoteConfigUtility::appVersionString();
+  std::optional<nlohmann::json> row;
+  inDatabase([&](OLRemoteConfigDatabase& db) {
+    row = internal::firstRow(db, kSelectLastSavedReply, {version, static_cast<std::int64_t>(activeStatus)});
+    return true;
+  });
+  return row;
+}
+
+std::optional<std::string> OLRemoteConfigStore::getRemoteConfigStrWithActiveStatus(int activeStatus) {
+  return internal::textMember(getRemoteConfigDicStrWithActiveStatus(activeStatus), "jsonStr");
+}
+
+std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigWithActiveStatus(int activeStatus) {
+  return internal::storedObject(getRemoteConfigStrWithActiveStatus(activeStatus));
+}
+
+std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigDicStrUSingIdentifierWithActiveStatus(
+    int activeStatus) {
+  std::optional<nlohmann::json> row;
+  inDatabase([&](OLRemoteConfigDatabase& db) {
+    row = internal::firstRow(db, kSelectHighestReply, {static_cast<std::int64_t>(activeStatus)});
+    return true;
+  });
+  return row;
+}
+
+std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigUsingIdentifierWithActiveStatus(int activeStatus) {
+  return internal::storedObject(
+      internal::textMember(getRemoteConfigDicStrUSingIdentifierWithActiveStatus(activeStatus), "jsonStr"));
+}
+
+bool OLRemoteConfigStore::checkRemoteConfigWithIdentifier(double identifier) {
+  std::optional<std::int64_t> count;
+  inDatabase([&](OLRemoteConfigDatabase& db) {
+    count = internal::countOf(db, kCountRepliesOfIdentifier, {identifier});
+    return true;
+  });
+  return count == 1;
+}
+
+bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, int activeStatus) {
+  return inTransaction(
+      [&](OLRemoteConfigDatabase& db) { return promoteReply(db, identifier, activeStatus, std::nullopt); });
+}
+
+bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, int activeStatus,
+                                                             int deleteAfterUpdate) {
+  return inTransaction(
+      [&](OLRemoteConfigDatabase& db) { return promoteReply(db, identifier, activeStatus, deleteAfterUpdate); });
+}
+
+bool OLRemoteConfigStore::updateRemoteConfigWithIdentifier(double identifier, int activeStatus) {
+  return checkRemoteConfigWithIdentifier(identifier) && doUpdateRemoteConfigWithIdentifier(identifier, activeStatus);
+}
+
+bool OLRemoteConfigStore::updateRemoteConfigReadyToActiveWithIdentifier() {
+  // Read and promoted in one transaction, so that a save in between cannot slip through.
+  return inTransaction([&](OLRemoteConfigDatabase& db) {
+    std::optional<nlohmann::json> ready =
+        internal::firstRow(db, kSelectHighestReply, {static_cast<std::int64_t>(kActiveStatusReady)});
+    if (!ready || !ready->contains("identifier") || !(*ready)["identifier"].is_number()) return false;
+    return promoteReply(db, (*ready)["identifier"].get<double>(), kActiveStatusActive, kActiveStatusReady);
+  });
+}
+
+bool OLRemoteConfigStore::deleteRemoteConfigWichIdentifier(double identifier, int /*every status*/) {
+  return inTransaction(
+      [&](OLRemoteConfigDatabase& db) { return internal::updated(db, kDeleteReplyOfIdentifier, {identifier}); });
+}
+
+}  // namespace olcommon

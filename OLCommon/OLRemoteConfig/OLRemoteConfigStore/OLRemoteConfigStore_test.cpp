@@ -1,0 +1,174 @@
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/testing/RemoteConfigStoreTest.h"
+
+namespace olcommon {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kReady = OLRemoteConfigStore::kActiveStatusReady;
+constexpr int kActive = OLRemoteConfigStore::kActiveStatusActive;
+
+class RemoteConfigDefaults : public testing::RemoteConfigStoreTest {};
+
+TEST_F(RemoteConfigDefaults, OneRowPerApplicationVersionAndOnlyTheCurrentVersionIsRead) {
+  EXPECT_EQ(store().getDefaultsConfig(), std::nullopt);
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 2}}));
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 2}}));
+  EXPECT_EQ(rows("select appVersion, originStr, jsonStr from defaultsConfigTable"),
+            json::parse(R"([{"appVersion": "1.0", "originStr": "{\"a\":2}", "jsonStr": "{\"a\":2}"}])"));
+
+  useAppVersion("2.0");
+  EXPECT_EQ(store().getDefaultsConfig(), std::nullopt) << "an update starts without defaults";
+  ASSERT_TRUE(store().saveDefaultsConfig(json::object()));
+  EXPECT_EQ(store().getDefaultsConfig(), json::object());
+  EXPECT_EQ(rows("select appVersion from defaultsConfigTable order by appVersion").size(), 2u)
+      << "the old version's row stays";
+}
+
+TEST_F(RemoteConfigDefaults, QuotesAndOtherTextComeBackUnchangedAfterARelaunch) {
+  const json defaults = {{"it's", "O'Brien"}, {"sql", "'); DROP TABLE defaultsConfigTable; --"}, {"u", "\u00e9\u4e2d"}};
+  ASSERT_TRUE(store().saveDefaultsConfig(defaults));
+  relaunch();
+  EXPECT_EQ(store().getDefaultsConfig(), defaults);
+  EXPECT_EQ(store().getDefaultsConfigStr(), defaults.dump());
+}
+
+TEST_F(RemoteConfigDefaults, WhatIsNoObjectIsNotStored) {
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
+  EXPECT_FALSE(store().saveDefaultsConfig(json::array({1})));
+  EXPECT_FALSE(store().saveDefaultsConfig(nullptr));
+  for (const char* text : {"", "[1]", "not json", "{\"a\":"}) EXPECT_FALSE(store().saveDefaultsConfigStr(text)) << text;
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 1}}));
+}
+
+TEST_F(RemoteConfigDefaults, AFailedInsertKeepsTheDefaultsItWouldHaveReplaced) {
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
+  refuseInsertsInto("defaultsConfigTable");
+  EXPECT_FALSE(store().saveDefaultsConfig({{"a", 2}}));
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 1}}));
+}
+
+class RemoteConfigReplies : public testing::RemoteConfigStoreTest {};
+
+TEST_F(RemoteConfigReplies, ASaveReplacesTheRowOfItsIdentifierWithTheNewStatus) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(3, "old"), 3, kActive));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(3, "new"), 3, kReady));
+  EXPECT_EQ(replyStates(), json({{"3", kReady}}));
+  EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kReady), reply(3, "new"));
+  EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kActive), std::nullopt);
+  EXPECT_TRUE(store().checkRemoteConfigWithIdentifier(3));
+  EXPECT_FALSE(store().checkRemoteConfigWithIdentifier(4));
+}
+
+TEST_F(RemoteConfigReplies, RowsCarryTheTextTheVersionAndTheIdentifierPrintedWithSixDecimals) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(1700000000123.5), 1700000000123.5, kReady));
+  std::optional<json> row = store().getRemoteConfigDicStrWithActiveStatus(kReady);
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)["checkSum"], "1700000000123.500000");
+  EXPECT_EQ((*row)["appVersion"], "1.0");
+  EXPECT_EQ((*row)["identifier"], 1700000000123.5);
+  EXPECT_EQ((*row)["activeType"], kReady);
+  EXPECT_EQ((*row)["originStr"], (*row)["jsonStr"]);
+  EXPECT_EQ(store().getRemoteConfigStrWithActiveStatus(kReady), reply(1700000000123.5).dump());
+  for (const char* never : {"version_number", "update_time", "update_type", "activeTs", "beginTs", "endTs"}) {
+    EXPECT_TRUE((*row)[never].is_null()) << never;
+  }
+}
+
+TEST_F(RemoteConfigReplies, LastSavedUnderThisVersionAgainstHighestIdentifierOfAnyVersion) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(9), 9, kReady));
+  useAppVersion("2.0");
+  ASSERT_TRUE(store().saveRemoteConfig(reply(7), 7, kReady));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(5), 5, kReady));
+  EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kReady), reply(5)) << "saved last under 2.0";
+  EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kReady), reply(9)) << "highest of any version";
+  EXPECT_EQ((*store().getRemoteConfigDicStrUSingIdentifierWithActiveStatus(kReady))["identifier"], 9.0);
+}
+
+TEST_F(RemoteConfigReplies, ActivationLeavesOnlyTheHighestReadyReplyActive) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(5), 5, kReady));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(7), 7, kReady));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(3), 3, kActive));
+  EXPECT_TRUE(store().updateRemoteConfigReadyToActiveWithIdentifier());
+  EXPECT_EQ(replyStates(), json({{"7", kActive}}));
+  EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kActive), reply(7));
+
+  EXPECT_FALSE(store().updateRemoteConfigReadyToActiveWithIdentifier()) << "nothing ready";
+  EXPECT_EQ(replyStates(), json({{"7", kActive}}));
+}
+
+TEST_F(RemoteConfigReplies, SavesAsActiveAddUpUntilTheNextActivation) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(1), 1, kActive));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(2), 2, kActive));
+  EXPECT_EQ(replyStates(), json({{"1", kActive}, {"2", kActive}}));
+  EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kActive), reply(2));
+  relaunch();
+  EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kActive), reply(2)) << "what the next start loads";
+}
+
+TEST_F(RemoteConfigReplies, AnUpdateToAnIdentifierNoRowHasChangesNothing) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(1), 1, kActive));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(2), 2, kReady));
+  EXPECT_FALSE(store().doUpdateRemoteConfigWithIdentifier(99, kActive));
+  EXPECT_FALSE(store().doUpdateRemoteConfigWithIdentifier(99, kActive, kReady));
+  EXPECT_FALSE(store().updateRemoteConfigWithIdentifier(99, kActive));
+  EXPECT_EQ(replyStates(), json({{"1", kActive}, {"2", kReady}}));
+
+  EXPECT_TRUE(store().updateRemoteConfigWithIdentifier(2, kActive));
+  EXPECT_EQ(replyStates(), json({{"2", kActive}}));
+}
+
+TEST_F(RemoteConfigReplies, DeletingAnIdentifierTakesItsRowWhateverTheStatus) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(1), 1, kActive));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(2), 2, kReady));
+  EXPECT_TRUE(store().deleteRemoteConfigWichIdentifier(1, kReady));
+  EXPECT_EQ(replyStates(), json({{"2", kReady}}));
+}
+
+TEST_F(RemoteConfigReplies, AFailedInsertKeepsTheReplyItWouldHaveReplaced) {
+  ASSERT_TRUE(store().saveRemoteConfig(reply(4, "kept"), 4, kActive));
+  refuseInsertsInto("remoteConfigTable");
+  EXPECT_FALSE(store().saveRemoteConfig(reply(4, "lost"), 4, kReady));
+  EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kActive), reply(4, "kept"));
+}
+
+TEST_F(RemoteConfigReplies, BadRepliesAndIdentifiersAreRefused) {
+  EXPECT_FALSE(store().saveRemoteConfig(json::array({reply(1)}), 1, kReady));
+  EXPECT_FALSE(store().saveRemoteConfigStr("{\"cc\": [", 1, kReady));
+  EXPECT_FALSE(store().saveRemoteConfig(reply(1), std::numeric_limits<double>::quiet_NaN(), kReady));
+  EXPECT_FALSE(store().saveRemoteConfig(reply(1), std::numeric_limits<double>::infinity(), kReady));
+  EXPECT_EQ(rows("select * from remoteConfigTable"), json::array());
+}
+
+TEST_F(RemoteConfigReplies, StoredTextThatIsNoJSONObjectReadsAsNothing) {
+  struct Case {
+    OLRemoteConfigDBValue jsonStr;
+    bool readsAsText;
+  };
+  const Case cases[] = {{std::string("{\"cc\": [oops"), true}, {std::string("[1, 2]"), true},
+                        {std::string(""), true}, {std::int64_t{42}, true},
+                        {OLRemoteConfigDBData{'{', '}'}, false}, {std::monostate{}, false}};
+  for (const Case& c : cases) {
+    run("DELETE FROM remoteConfigTable");
+    run("INSERT INTO remoteConfigTable (appVersion, jsonStr, activeType, identifier) VALUES ('1.0', ?, 1, 1)",
+        {c.jsonStr});
+    EXPECT_TRUE(store().getRemoteConfigDicStrWithActiveStatus(kReady)) << "the row itself is read";
+    EXPECT_EQ(store().getRemoteConfigStrWithActiveStatus(kReady).has_value(), c.readsAsText);
+    EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kReady), std::nullopt);
+    EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kReady), std::nullopt);
+  }
+}
+
+TEST_F(RemoteConfigReplies, AReadyRowWhoseIdentifierIsNoNumberIsNotActivated) {
+  run("INSERT INTO remoteConfigTable (appVersion, jsonStr, activeType, identifier) VALUES ('1.0', '{}', 1, 'x')");
+  EXPECT_FALSE(store().updateRemoteConfigReadyToActiveWithIdentifier());
+  EXPECT_EQ(rows("select activeType from remoteConfigTable"), json::parse(R"([{"activeType": 1}])"));
+}
+
+}  // namespace
+}  // namespace olcommon
