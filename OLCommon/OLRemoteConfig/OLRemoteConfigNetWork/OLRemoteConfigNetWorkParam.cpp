@@ -7,7 +7,7 @@
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigRequests.h"
-#include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigValues.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
 #include "platform/device/Device.h"
 
@@ -33,7 +33,7 @@ void OLRemoteConfigNetWorkParam::getNewestParam() {
       .olid = OLConfigure::olidString(),
       .appkey = OLConfigureCache::sharedInstance().appkey(),
       .appVersion = OLUtils::appShortVersionString(),
-      .sdkVersion = internal::kRemoteConfigSdkVersion,
+      .sdkVersion = OLRemoteConfigUtility::sdkVersion(),
       .channel = "App Store",
       .osVersion = OLUtils::osVersionString(),
       .brand = "apple",
@@ -58,8 +58,8 @@ nlohmann::json OLRemoteConfigNetWorkParam::param() const {
       {"resolutionWidth", now.resolutionWidth},
       {"resolutionHeight", now.resolutionHeight},
       {"dateTime", OLUtils::UTCIntervalMS()},
-      {"installDatetime", internal::remoteConfigInstallDatetime()},
-      {"sdkVersion", internal::kRemoteConfigSdkVersion},
+      {"installDatetime", OLRemoteConfigUtility::installDatetime()},
+      {"sdkVersion", OLRemoteConfigUtility::sdkVersion()},
   };
   if (now.olid) object["olid"] = *now.olid;
   if (now.appkey) object["appkey"] = *now.appkey;

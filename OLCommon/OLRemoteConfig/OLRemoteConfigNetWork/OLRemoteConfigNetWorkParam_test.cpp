@@ -25,9 +25,10 @@ TEST_F(RemoteConfigParamTest, TheParametersDescribeTheDeviceTheLibraryAndTheServ
       {"no device id from the server yet", 3, {}, 1125, 2001, std::nullopt, ""},
       {"a screen without a scale counts points", 0, {}, 375, 667, std::nullopt, ""},
   };
-  OLConfigureCache::sharedInstance().setChannel("Side Store");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    relaunchLibrary();  // the install time is read once per process
+    OLConfigureCache::sharedInstance().setChannel("Side Store");
     device::Description facts = device_->description();
     facts.screenSize = {375, 667};
     facts.screenScale = c.scale;
