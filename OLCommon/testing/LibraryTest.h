@@ -13,15 +13,17 @@
 #include "OLCommon/testing/RecordingLogManager.h"
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Bundle.h"
 
 namespace olcommon::testing {
 
 // A fresh device on the virtual clock and a fresh library on it, whose own debug lines are kept;
-// a recording log manager stands in for the outside one. The library has no envelope builder until
-// a test gives it `builder_` (useBuilder).
+// a recording log manager stands in for the outside one. The main bundle is an empty one, whatever
+// an earlier test in the process made main, so log lines keep their keys. The library has no
+// envelope builder until a test gives it `builder_` (useBuilder).
 class LibraryTest : public ::testing::Test {
  protected:
-  LibraryTest() : library_(makeLibrary()) {}
+  LibraryTest() : library_(makeLibrary()) { foundation::Bundle::setMain(device_.root() / "NoBundle.app"); }
 
   // The next launch: a new device object on the same data root and a new library on it.
   void relaunch() {
