@@ -32,7 +32,7 @@ endfunction()
 # in batches of sixteen (a unity build), which shares the instantiation of templates between them;
 # names at file scope, anonymous namespaces included, must therefore differ across the target.
 function(brenvik_library_settings target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
 endfunction()
 
@@ -58,7 +58,7 @@ function(brenvik_test_executable name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kLayoutName = "FirstGuideVC";
 constexpr double kBottomPanelHeight = 260;
 
-const ui::NibRegistration kLayout(kLayoutName, [](ui::ViewController* owner) {
+const ui::NibRegistration kFirstGuideLayout(kLayoutName, [](ui::ViewController* owner) {
   auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
   auto video = std::make_shared<ui::View>();
   auto panel = std::make_shared<ui::View>();

@@ -12,7 +12,7 @@ namespace {
 constexpr double kSideMargin = 12;
 constexpr double kCornerRadius = 10;
 
-const ui::NibRegistration kLayout(kSettingCellIdentifier, [](ui::ViewController*) {
+const ui::NibRegistration kSettingCellLayout(kSettingCellIdentifier, [](ui::ViewController*) {
   auto cell = std::make_shared<MPSettingViewCell>();
   auto title = std::make_shared<ui::Label>();
   title->setFont(ui::Font::systemFont(16));
