@@ -80,8 +80,6 @@ TEST_F(FilterTabToolTest, CardsListsAndATypedLinkAddedAndDeleted) {
 
 // The guide from the Filter tab's tag-blocking card, page by page, until it closes and the test
 // page opens.
-// The guide from the Filter tab's tag-blocking card, page by page, until it closes and the test
-// page opens.
 TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
   ASSERT_EQ(tool("safari enable all").status, 0);
   ToolRun run = runScript(

@@ -5,10 +5,10 @@
 
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
-#include "platform/device/Device.h"
 #include "OLCommon/internal/CacheKeys.h"
 #include "OLCommon/network/testing/UploadTest.h"
 #include "OLCommon/testing/RecordingEnvelopeBuilder.h"
+#include "platform/device/Device.h"
 
 namespace olcommon {
 namespace {
