@@ -28,6 +28,8 @@ class OLStoreCipher {
   std::optional<std::string> encrypt(std::string_view text) const;
   // The plain text; empty for empty input or anything that does not decrypt to text.
   std::string decrypt(std::string_view base64) const;
+  // The 16 key characters.
+  const std::string& key() const { return key_; }
 
  private:
   explicit OLStoreCipher(std::string key) : key_(std::move(key)) {}

@@ -16,6 +16,10 @@
 
 namespace olanalytics {
 
+namespace internal {
+struct UaDBConnections;
+}
+
 // One row read back: a JSON object whose keys are always all present (an empty text for NULL or
 // what does not decrypt).
 using StoreRow = nlohmann::json;
@@ -157,10 +161,16 @@ class OLUaDB {
   [[nodiscard]] foundation::Result<bool> checkBeginSessionExist(const std::string& sid, const std::string& st);
 
  private:
-  struct Connections;  // internal/UaDBConnections.h
+  // Encrypts the list into a column of the session's row ("__a", "__b" or "__d" by `sql`), making
+  // the row first when there is none.
+  foundation::Result<void> updateSessionColumn(const char* sql, const std::string& sid, std::string_view list);
+  // Runs a delete with `values` bound in order.
+  foundation::Result<void> runDelete(const std::string& sql, const std::vector<std::string>& values);
+  foundation::Result<StoreRows> loadSessions(const std::string& sid);
+  foundation::Result<bool> checkBeginSessionExistLocked(const std::string& sid, const std::string& st);
 
   mutable std::mutex mutex_;
-  const std::unique_ptr<Connections> connections_;  // guarded by mutex_
+  const std::unique_ptr<internal::UaDBConnections> connections_;  // guarded by mutex_
 };
 
 }  // namespace olanalytics
