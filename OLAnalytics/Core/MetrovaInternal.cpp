@@ -196,8 +196,9 @@ void MetrovaInternal::storeEvents() {
   records.insert(records.end(), ekv_.begin(), ekv_.end());
   events_.clear();
   ekv_.clear();
-  if (records.empty()) return;
-  internal::storeSucceeded(OLComEvent::addEvent(records), internal::kStoreInsertFailed, OLUaDB::kEventTable);
+  if (!records.empty()) {
+    internal::storeSucceeded(OLComEvent::addEvent(records), internal::kStoreInsertFailed, OLUaDB::kEventTable);
+  }
   window_.save();
 }
 

@@ -26,6 +26,7 @@ class AnalyticsTest : public olcommon::testing::LibraryTest {
     foundation::createDirectory(bundle);
     foundation::writeFile(bundle / "Info.json", nlohmann::json{{"CFBundleShortVersionString", kTestAppVersion}}.dump());
     foundation::Bundle::setMain(bundle);
+    olcommon::OLConfigureCache::setObject(kTestAppKey, "appkey");  // kept for a relaunch
     library_->configureCache().setAppkey(std::string(kTestAppKey));
   }
 
