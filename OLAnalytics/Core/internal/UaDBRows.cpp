@@ -1,7 +1,5 @@
 #include "OLAnalytics/Core/internal/UaDBRows.h"
 
-#include <optional>
-
 #include "OLAnalytics/Core/internal/UaDBConnections.h"
 #include "OLCommon/OLStoreCipher.h"
 
@@ -45,22 +43,23 @@ void bindAll(SqliteStatement& statement, const std::vector<std::string>& values)
 
 }  // namespace
 
+StoreRow readRow(RowKind kind, const SqliteStatement& statement, const std::optional<olcommon::OLStoreCipher>& cipher) {
+  StoreRow row = StoreRow::object();
+  for (const RowColumn& column : columnsOf(kind)) {
+    std::string text = statement.textColumn(column.position);
+    if (column.encrypted) text = cipher ? cipher->decrypt(text) : std::string();
+    row[column.key] = std::move(text);
+  }
+  return row;
+}
+
 foundation::Result<StoreRows> loadRows(UaDBConnections& connections, std::string_view sql,
                                        const std::vector<std::string>& values, RowKind kind) {
-  const std::vector<RowColumn> columns = columnsOf(kind);
   const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::current();
   StoreRows rows;
   foundation::Result<void> read = connections.query(
       sql, [&](SqliteStatement& s) { bindAll(s, values); },
-      [&](const SqliteStatement& s) {
-        StoreRow row = StoreRow::object();
-        for (const RowColumn& column : columns) {
-          std::string text = s.textColumn(column.position);
-          if (column.encrypted) text = cipher ? cipher->decrypt(text) : std::string();
-          row[column.key] = std::move(text);
-        }
-        rows.push_back(std::move(row));
-      });
+      [&](const SqliteStatement& s) { rows.push_back(readRow(kind, s, cipher)); });
   if (!read) return read.error();
   return rows;
 }

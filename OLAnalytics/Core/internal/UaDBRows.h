@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "OLAnalytics/Core/OLUaDB.h"
+#include "OLCommon/OLStoreCipher.h"
+#include "OLCommon/internal/SqliteStatement.h"
 
 namespace olanalytics::internal {
 
@@ -20,6 +22,11 @@ enum class RowKind {
   sessionStart,           // {"sessionId" 1, "property" 4, "start_time" 6}
   pages,                  // {"sessionId" 1, "page" 2, "autopage" 3}
 };
+
+// The row a statement of "SELECT *" stands on; encrypted columns decrypted with `cipher` (empty
+// without one, or when they do not decrypt).
+StoreRow readRow(RowKind kind, const olcommon::internal::SqliteStatement& statement,
+                 const std::optional<olcommon::OLStoreCipher>& cipher);
 
 // Runs the query with `values` bound in order and reads its rows; encrypted columns are decrypted
 // with the current store key (empty when they do not decrypt). Requires the store's mutex.
