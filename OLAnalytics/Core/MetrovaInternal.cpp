@@ -199,7 +199,7 @@ void MetrovaInternal::storeEvents() {
   if (!records.empty()) {
     internal::storeSucceeded(OLComEvent::addEvent(records), internal::kStoreInsertFailed, OLUaDB::kEventTable);
   }
-  window_.save();
+  window_.save(false);
 }
 
 void MetrovaInternal::eventBegin(const std::shared_ptr<OLComCountEvent>& record) { timedEvents_.begin(record, false); }
@@ -248,6 +248,7 @@ void MetrovaInternal::saveAndCleanCache() {
   std::lock_guard lock(sqlLock_);
   loadCacheFromTempContainer();
   storeEvents();
+  window_.save(true);
   pages_.attachToSession();
   emptyContainers();
   noteAppVersion();

@@ -4,8 +4,8 @@
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLUtils.h"
-#include "platform/device/Device.h"
 #include "OLCommon/LibraryContext.h"
+#include "platform/device/Device.h"
 
 namespace olanalytics::internal {
 namespace {
@@ -29,14 +29,12 @@ bool EventWindow::admit() {
   const std::int64_t limit = MetrovaApp::checkScenario(1) ? kScenarioLimit : kLimit;
   std::optional<nlohmann::json> start = olcommon::OLConfigureCache::objectWithKey(kWindowStartKey);
   if (!start || !start->is_number()) {
-    count_ = storedCount() + 1;
-    unsaved_ = true;
+    counted(storedCount() + 1);
     olcommon::OLConfigureCache::setObject(nowSeconds(), kWindowStartKey);
     return true;
   }
   if (olcommon::OLUtils::durationNowWith1970TimeInterval(start->get<double>()) > kWindowSeconds) {
-    count_ = 0;
-    unsaved_ = true;
+    counted(0);
     olcommon::OLConfigureCache::setObject(nowSeconds(), kWindowStartKey);
   }
   const std::int64_t count = storedCount() + 1;
@@ -44,15 +42,19 @@ bool EventWindow::admit() {
     logAnalytics(olcommon::kLogFlagWarning, "analytics_init_warn19", limit);
     return false;
   }
-  count_ = count;
-  unsaved_ = true;
+  counted(count);
   return true;
 }
 
-void EventWindow::save() {
-  if (!unsaved_ || !count_) return;
+void EventWindow::counted(std::int64_t count) {
+  count_ = count;
+  ++unsaved_;
+}
+
+void EventWindow::save(bool now) {
+  if (!count_ || unsaved_ == 0 || (!now && unsaved_ < kCountsPerSave)) return;
   olcommon::OLConfigureCache::setObject(*count_, kWindowCountKey);
-  unsaved_ = false;
+  unsaved_ = 0;
 }
 
 }  // namespace olanalytics::internal
