@@ -92,7 +92,7 @@ void MetrovaInternal::workEvent(const olcommon::OLDispatchEvent& event) {
     case kTypePageBegin:
     case kTypePageEnd:
     case kTypeAutoPageBegin:
-      pageEvent(type, event.object);
+      pages_.workEvent(type, event.object);
       return;
     case kTypeNewLaunch:
       if (state_ == 3) state_ = 4;
@@ -140,29 +140,6 @@ void MetrovaInternal::recordArrived(std::int32_t type, const EventRecord& record
   setEventSessionID(*record);
   record->values.update(eventAttribute(*record));
   addEvent(record, arrayWithEventType(type));
-}
-
-void MetrovaInternal::pageEvent(std::int32_t type, const std::any& object) {
-  if (type == kTypePageWithDuration) {
-    if (const auto* entry = std::any_cast<nlohmann::json>(&object)) pages_.pageWithDuration(*entry);
-    return;
-  }
-  const auto* name = std::any_cast<std::string>(&object);
-  if (!name) return;
-  switch (type) {
-    case kTypePageBegin:
-      pages_.pageBegin(*name);
-      break;
-    case kTypePageEnd:
-      pages_.pageEnd(*name);
-      break;
-    case kTypeAutoPageBegin:
-      pages_.autoPageBegin(*name);
-      break;
-    case kTypeAutoPageEnd:
-      pages_.autoPageEnd(*name);
-      break;
-  }
 }
 
 bool MetrovaInternal::checkEventLimit() { return window_.admit(); }

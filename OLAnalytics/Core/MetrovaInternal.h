@@ -105,7 +105,6 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   void sessionStarted(const nlohmann::json& object);
   void terminated(std::int64_t duration);
   void recordArrived(std::int32_t type, const EventRecord& record);
-  void pageEvent(std::int32_t type, const std::any& object);
   // Stores events and keyed events together and empties both.
   void storeEvents();
   void emptyContainers();

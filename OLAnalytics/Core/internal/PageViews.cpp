@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "OLAnalytics/Core/AnalyticsEventTypes.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/Models/OLANTerminate.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
@@ -22,6 +23,29 @@ void clearShownPage(const std::string& name) {
 }
 
 }  // namespace
+
+void PageViews::workEvent(std::int32_t type, const std::any& object) {
+  if (type == kTypePageWithDuration) {
+    if (const auto* entry = std::any_cast<nlohmann::json>(&object)) pageWithDuration(*entry);
+    return;
+  }
+  const auto* name = std::any_cast<std::string>(&object);
+  if (!name) return;
+  switch (type) {
+    case kTypePageBegin:
+      pageBegin(*name);
+      break;
+    case kTypePageEnd:
+      pageEnd(*name);
+      break;
+    case kTypeAutoPageBegin:
+      autoPageBegin(*name);
+      break;
+    case kTypeAutoPageEnd:
+      autoPageEnd(*name);
+      break;
+  }
+}
 
 void PageViews::pageBegin(const std::string& name) {
   pageItemsHash_[name] = nowMilliseconds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,6 +15,9 @@ namespace olanalytics::internal {
 class PageViews {
  public:
   static constexpr std::size_t kPagesPerHandOver = 5;
+
+  // One page event of the dispatcher: 268, 269, 270, 513 or 263 with its object.
+  void workEvent(std::int32_t type, const std::any& object);
 
   // Manual pages: begin (269), end (270), a page with its duration (268).
   void pageBegin(const std::string& name);
