@@ -1,5 +1,8 @@
 #include "OLAnalytics/Core/OLUaDB.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "OLAnalytics/Core/internal/UaDBConnections.h"
 #include "OLAnalytics/Core/internal/UaDBRows.h"
 #include "OLAnalytics/Core/internal/UaDBStatements.h"
@@ -20,6 +23,14 @@ constexpr long kNoKeyCode = 1;
 
 foundation::Error noStoreKey(const char* table) {
   return foundation::Error{kStoreErrorDomain, kNoKeyCode, std::string("no store key: nothing written to ") + table};
+}
+
+bool plainIdentifier(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+foundation::Error refusedName(const std::string& name) {
+  return foundation::Error{kStoreErrorDomain, 2, "not a plain name for ua.db: '" + name + "'"};
 }
 
 std::string currentTimeText() { return std::to_string(olcommon::OLUtils::UTCIntervalMS()); }
@@ -61,6 +72,36 @@ bool OLUaDB::existColumnName(const std::string& column, const std::string& table
       "SELECT name FROM pragma_table_info(?)", [&](SqliteStatement& s) { s.bind(1, table); },
       [&](const SqliteStatement& s) { found = found || s.textColumn(0) == column; });
   return listed && found;
+}
+
+foundation::Result<void> OLUaDB::runSql(std::string_view sql) {
+  std::lock_guard lock(mutex_);
+  return connections_->run(sql);
+}
+
+foundation::Result<void> OLUaDB::verifyTable(std::size_t index, const std::string& table) {
+  if (!plainIdentifier(table)) return refusedName(table);
+  const internal::TableDefinition& definition = internal::kTables[index];
+  std::string sql = definition.create;
+  const std::string own = std::string("EXISTS ") + definition.name + " (";
+  sql.replace(sql.find(own), own.size(), "EXISTS " + table + " (");
+  return runSql(sql);
+}
+
+foundation::Result<void> OLUaDB::verifySDTableWithName(const std::string& table) { return verifyTable(0, table); }
+
+foundation::Result<void> OLUaDB::verifyETTableWithName(const std::string& table) { return verifyTable(1, table); }
+
+foundation::Result<void> OLUaDB::verifyERTableWithName(const std::string& table) { return verifyTable(2, table); }
+
+foundation::Result<void> OLUaDB::verifySTTableWithName(const std::string& table) { return verifyTable(3, table); }
+
+foundation::Result<void> OLUaDB::alertColumnName(const std::string& column, const std::string& type,
+                                                 const std::string& table) {
+  for (const std::string* name : {&column, &type, &table}) {
+    if (!plainIdentifier(*name)) return refusedName(*name);
+  }
+  return runSql("ALTER TABLE " + table + " ADD " + column + " " + type);
 }
 
 std::optional<std::string> OLUaDB::AESEncryptData(std::string_view text) const {

@@ -82,6 +82,19 @@ class OLUaDB {
   // Closes both connections, removes "ua.db", "ua.db-wal" and "ua.db-shm", and opens afresh.
   void resetDB();
   bool existColumnName(const std::string& column, const std::string& table);
+  // Maintenance with the store's own statements, on the calling thread's connection. Names must be
+  // plain identifiers (letters, digits, "_"); anything else is refused unrun.
+  [[nodiscard]] foundation::Result<void> runSql(std::string_view sql);
+  // The CREATE statement of the sessions, session starts, events or errors table, under `table`.
+  [[nodiscard]] foundation::Result<void> verifySDTableWithName(const std::string& table);
+  [[nodiscard]] foundation::Result<void> verifySTTableWithName(const std::string& table);
+  [[nodiscard]] foundation::Result<void> verifyETTableWithName(const std::string& table);
+  [[nodiscard]] foundation::Result<void> verifyERTableWithName(const std::string& table);
+  // "ALTER TABLE table ADD column type".
+  [[nodiscard]] foundation::Result<void> alertColumnName(const std::string& column, const std::string& type,
+                                                         const std::string& table);
+  // The text, or the empty text for null.
+  static std::string isHas(const char* text) { return text ? text : ""; }
 
   // Columns.
   // Base64 of the ciphertext under the store key; nothing without key material.
@@ -168,6 +181,8 @@ class OLUaDB {
   foundation::Result<void> runDelete(const std::string& sql, const std::vector<std::string>& values);
   foundation::Result<StoreRows> loadSessions(const std::string& sid);
   foundation::Result<bool> checkBeginSessionExistLocked(const std::string& sid, const std::string& st);
+  // The CREATE statement of the table at `index` of the four, under `table`.
+  foundation::Result<void> verifyTable(std::size_t index, const std::string& table);
 
   mutable std::mutex mutex_;
   const std::unique_ptr<internal::UaDBConnections> connections_;  // guarded by mutex_

@@ -119,6 +119,18 @@ TEST_F(OLUaDBTest, ValuesOfEveryKindComeBackExactly) {
   EXPECT_FALSE(store().clearDataInTable("__sd WHERE 1=1 OR ''=", "").ok());
 }
 
+TEST_F(OLUaDBTest, MaintenanceTakesPlainNamesOnly) {
+  ASSERT_TRUE(store().verifyETTableWithName("__et_copy").ok());
+  ASSERT_TRUE(store().alertColumnName("__x", "TEXT", "__et_copy").ok());
+  EXPECT_THAT(columnsOf("__et_copy"), ElementsAre("id", "__i", "__e", "__s", "__t", "__x"));
+  EXPECT_TRUE(store().existColumnName("__x", "__et_copy"));
+  EXPECT_FALSE(store().verifySDTableWithName("__sd (x); DROP TABLE __et; --").ok());
+  EXPECT_FALSE(store().alertColumnName("__y TEXT; DROP TABLE __et", "TEXT", "__et").ok());
+  EXPECT_FALSE(store().runSql("SELECT * FROM no_such_table").ok());
+  EXPECT_THAT(columnsOf("__et"), ElementsAre("id", "__i", "__e", "__s", "__t", "__ve", "__sve"));
+  EXPECT_EQ(OLUaDB::isHas(nullptr), "");
+}
+
 TEST_F(OLUaDBTest, SessionRowsOpenCloseAndGatherTheirLists) {
   ASSERT_TRUE(store().insertSessionToSdTable("s1", "1000").ok());
   ASSERT_TRUE(store().insertSessionToSdTable("s1", "1000").ok());
