@@ -11,6 +11,7 @@
 #include "OLAnalytics/OLComEvent/OLComCheckEvent.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLLogBridge.h"
+#include "platform/objc/Registry.h"
 
 namespace olanalytics {
 namespace {
@@ -157,6 +158,15 @@ TEST_F(MetrovaTest, SettingsReachTheirPlaces) {
 
   Metrova::startWithAppkey("");
   EXPECT_EQ(linesOf("analytics_init_error19").size(), 1u);
+  {
+    objc::ClassRegistrar game(objc::Class("Gamrix"));
+    Metrova::startWithAppkey(testing::kTestAppKey);
+    EXPECT_EQ(MetrovaApp::sharedInstance().scenarioType(), 1u) << "the game-analytics module is there";
+  }
+  Metrova::startWithAppkey(testing::kTestAppKey);
+  drain();
+  EXPECT_EQ(MetrovaApp::sharedInstance().scenarioType(), 0u);
+  EXPECT_EQ(linesOf("analytics_init_info3").size(), 1u) << "one session start for two calls";
   Metrova::setLogEnabled(true);
   EXPECT_EQ(logManager_.levels().at(olcommon::kLogComponentAnalytics), olcommon::kLogLevelAll);
   EXPECT_EQ(logManager_.registered().at(olcommon::kLogComponentAnalytics), "OstrelAnalytics");

@@ -10,6 +10,7 @@
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "platform/objc/Registry.h"
 #include "platform/ui/Application.h"
 
 namespace olanalytics {
@@ -81,8 +82,14 @@ TEST_F(MetrovaSessionTest, EachBecomeActiveAfterAResignStartsANewSession) {
 
   const std::int64_t start = now();
   advance(30);
+  int crashReports = 0;
+  objc::ClassRegistrar crashModule(objc::Class("Crashorn").classMethod("sendAllReports", [&](const objc::Arguments&) {
+    ++crashReports;
+    return objc::Value();
+  }));
   app_.enterBackground();
   drain();
+  EXPECT_EQ(crashReports, 1) << "a resign hands the crash module its reports";
   EXPECT_EQ(session.sessionStatus(), MetrovaSession::kPaused);
   EXPECT_TRUE(session.appInBackGround());
   EXPECT_THAT(rowsOf(first), ElementsAre(std::to_string(start) + "-" + std::to_string(start + 30000)));

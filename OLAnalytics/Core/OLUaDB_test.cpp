@@ -186,8 +186,7 @@ TEST_F(OLUaDBTest, AChangedKeyClearsSessionsEventsAndErrorsButKeepsSessionStarts
       {"another device value", [] { olcommon::OLConfigureCache::setObject("XYZXYZXYZXYZ", "olDBKey"); }, 0},
       {"check word renewed by uc.db under a new key",
        [] {
-         olcommon::OLConfigureCache::setObject("abcdefghijkl", "olDBKey");
-         olcommon::OLStoreCipher::checkStoredKey([] {});  // as uc.db does at its open
+         // uc.db opened first: it found the key changed and stored the check word under the new one.
          olcommon::OLConfigureCache::setObject("abcdefghijkl", "olDBKey");
          const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::current();
          olcommon::OLConfigureCache::setObject(cipher->encrypt("ostrel+").value(), "olAESMsg");
