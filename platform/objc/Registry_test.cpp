@@ -80,7 +80,7 @@ TEST(ClassRegistryTest, ARegistrarsScopeAddsADoubleOrHidesAClassAndThenRestoresI
   const Value real = performClassMethod("Halvex", "halvexid");
   ASSERT_TRUE(real.text());
   {
-    ClassRegistrar fake(Class("Halvex").classMethod("halvexid", [](const Arguments&) -> Value { return "fake"; }));
+    ClassRegistrar fake = ClassRegistrar::replacing(Class("Halvex").classMethod("halvexid", [](const Arguments&) -> Value { return "fake"; }));
     EXPECT_EQ(performClassMethod("Halvex", "halvexid").text(), "fake");
     {
       ClassRegistrar hidden = ClassRegistrar::hiding("Halvex");
@@ -91,8 +91,12 @@ TEST(ClassRegistryTest, ARegistrarsScopeAddsADoubleOrHidesAClassAndThenRestoresI
   EXPECT_EQ(performClassMethod("Halvex", "halvexid").text(), real.text());
 
   // Registrars of one name may end in any order; the latest one alive decides.
-  auto first = std::make_unique<ClassRegistrar>(Class("TestScoped").classMethod("n", [](const Arguments&) -> Value { return 1; }));
-  auto second = std::make_unique<ClassRegistrar>(Class("TestScoped").classMethod("n", [](const Arguments&) -> Value { return 2; }));
+  auto standIn = [](int n) {
+    return std::unique_ptr<ClassRegistrar>(new ClassRegistrar(
+        ClassRegistrar::replacing(Class("TestScoped").classMethod("n", [n](const Arguments&) -> Value { return n; }))));
+  };
+  auto first = standIn(1);
+  auto second = standIn(2);
   first.reset();
   EXPECT_EQ(performClassMethod("TestScoped", "n").integer(), 2);
   second.reset();
