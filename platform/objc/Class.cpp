@@ -131,7 +131,16 @@ Value Class::perform(std::string_view selector, const Arguments& arguments) cons
 
 std::shared_ptr<Object> Class::makeInstance() const {
   std::shared_ptr<const Class> self = shared_from_this();
-  if (factory_) return factory_(std::move(self));
+  InstanceFactory factory;
+  {
+    internal::RuntimeState& state = internal::runtimeState();
+    std::lock_guard lock(state.mutex);
+    const Class* k = this;
+    for (int depth = 0; k && depth < internal::kMaxDepth && !factory; ++depth, k = internal::superclassLocked(state, *k)) {
+      factory = k->factory_;
+    }
+  }
+  if (factory) return factory(std::move(self));
   return std::make_shared<Object>(std::move(self));
 }
 

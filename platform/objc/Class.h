@@ -75,7 +75,7 @@ class Class : public std::enable_shared_from_this<Class> {
   // programming error: std::invalid_argument.
   Class& instanceMethod(std::string selector, InstanceMethod method);
   Class& instanceMethod(std::string selector, std::string_view types, InstanceMethod method);
-  // How instances are made; by default a plain Object.
+  // How instances are made; by default as the nearest superclass makes them, else a plain Object.
   Class& instances(InstanceFactory factory);
   // The class is found by name only once code has loaded this system framework (SystemFramework.h).
   Class& inFramework(std::string framework);

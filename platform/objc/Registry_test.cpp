@@ -103,6 +103,29 @@ TEST(ClassRegistryTest, ARegistrarsScopeAddsADoubleOrHidesAClassAndThenRestoresI
   EXPECT_EQ(lookUpClass("TestScoped"), nullptr);
 }
 
+TEST(ClassRegistryTest, ANameIsRegisteredOnceAndTheFirstClassStays) {
+  auto answering = [](int n) {
+    return Class("TestOnce").classMethod("n", [n](const Arguments&) -> Value { return n; });
+  };
+  ClassRegistrar first(answering(1));
+  ::testing::internal::CaptureStderr();
+  ClassRegistrar second(answering(2));
+  EXPECT_EQ(registerClass(answering(3)), nullptr);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(first.registered());
+  EXPECT_FALSE(second.registered());
+  EXPECT_NE(log.find("a class named TestOnce is registered already; the first one stays"), std::string::npos) << log;
+  EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 1);
+  {
+    ClassRegistrar standIn = ClassRegistrar::replacing(answering(4));
+    EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 4);
+  }
+  EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 1);
+  for (const char* name : {"NSObject", "UIResponder", "UIViewController", "UIApplication"}) {
+    EXPECT_TRUE(lookUpClass(name)) << name;
+  }
+}
+
 TEST(ClassRegistryTest, TheOutsideClassesOfTheAppAreThere) {
   device::testing::TemporaryDevice device;
   for (const char* name : {"OLCommonLogManager", "Halvex", "Zidora"}) EXPECT_TRUE(lookUpClass(name)) << name;

@@ -4,7 +4,7 @@ namespace objc {
 namespace {
 
 // The root: every class made without a superclass of its own inherits from it.
-const ClassRegistrar kRootClass(Class("NSObject"));
+const ClassRegistrar kRootClass{Class("NSObject")};
 
 }  // namespace
 }  // namespace objc

@@ -60,24 +60,28 @@ objc::Value didFail(objc::Object& self, const objc::Arguments& arguments) {
   return {};
 }
 
-objc::Value didReceive(objc::Object& self, const objc::Arguments& arguments) {
-  ApplicationDelegate* delegate = delegateOf(self, kDidReceiveRemoteNotificationSelector);
-  if (!delegate) return {};
-  if (arguments.size() != 2 || !arguments[1].plist().is_object()) {
-    logWrongArgument(kDidReceiveRemoteNotificationSelector, "the payload as a dictionary");
-    return {};
+// The delegate a receive callback goes to, or nullptr (with a log line) when there is none or the
+// payload is not a dictionary.
+ApplicationDelegate* receiverOf(objc::Object& self, std::string_view selector, const objc::Arguments& arguments,
+                                std::size_t count) {
+  ApplicationDelegate* delegate = delegateOf(self, selector);
+  if (delegate && (arguments.size() != count || !arguments[1].plist().is_object())) {
+    logWrongArgument(selector, "the payload as a dictionary");
+    return nullptr;
   }
-  delegate->didReceiveRemoteNotification(Application::shared(), arguments[1].plist());
+  return delegate;
+}
+
+objc::Value didReceive(objc::Object& self, const objc::Arguments& arguments) {
+  if (ApplicationDelegate* delegate = receiverOf(self, kDidReceiveRemoteNotificationSelector, arguments, 2)) {
+    delegate->didReceiveRemoteNotification(Application::shared(), arguments[1].plist());
+  }
   return {};
 }
 
 objc::Value didReceiveWithCompletion(objc::Object& self, const objc::Arguments& arguments) {
-  ApplicationDelegate* delegate = delegateOf(self, kDidReceiveRemoteNotificationWithCompletionSelector);
+  ApplicationDelegate* delegate = receiverOf(self, kDidReceiveRemoteNotificationWithCompletionSelector, arguments, 3);
   if (!delegate) return {};
-  if (arguments.size() != 3 || !arguments[1].plist().is_object()) {
-    logWrongArgument(kDidReceiveRemoteNotificationWithCompletionSelector, "the payload as a dictionary");
-    return {};
-  }
   std::function<void(BackgroundFetchResult)> completion;
   if (const objc::Block* block = arguments[2].block()) {
     completion = [block = *block](BackgroundFetchResult result) { block({static_cast<std::int64_t>(result)}); };
@@ -88,7 +92,7 @@ objc::Value didReceiveWithCompletion(objc::Object& self, const objc::Arguments& 
 
 }  // namespace
 
-objc::Class applicationDelegateClass(std::string name, std::initializer_list<std::string_view> selectors) {
+objc::Class applicationDelegateClass(std::string name, const std::vector<std::string_view>& selectors) {
   objc::Class objcClass(std::move(name));
   objcClass.superclass("UIResponder");
   for (std::string_view selector : selectors) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/objc/Class.h"
 #include "platform/ui/Application.h"
@@ -33,7 +33,7 @@ inline constexpr std::string_view kDidReceiveRemoteNotificationWithCompletionSel
 // A selector that is not one of the four is a programming error: std::invalid_argument. A method
 // sent to an instance that stands for no delegate, or given arguments of the wrong kind, does
 // nothing but write a log line.
-objc::Class applicationDelegateClass(std::string name, std::initializer_list<std::string_view> selectors);
+objc::Class applicationDelegateClass(std::string name, const std::vector<std::string_view>& selectors);
 
 // The completion handler as the block the runtime passes; nil without one.
 objc::Value fetchCompletionBlock(std::function<void(BackgroundFetchResult)> completionHandler);

@@ -32,7 +32,7 @@ objc::InstanceMethod appearanceMethod(void (ViewController::*callback)(bool), co
   };
 }
 
-const objc::ClassRegistrar kResponderClass(objc::Class(kResponder));
+const objc::ClassRegistrar kResponderClass{objc::Class(kResponder)};
 const objc::ClassRegistrar kViewControllerClass(
     objc::Class(kViewController)
         .superclass(kResponder)
