@@ -16,8 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 15;
-constexpr int kCalls = 1'000'000;
+constexpr int kRounds = 51;
+constexpr int kCalls = 200'000;
 
 std::uint64_t calls = 0;
 

@@ -32,8 +32,10 @@ Value Object::perform(const Selector& selector, const Arguments& arguments) {
     logUnanswered(*class_, selector.name(), "instance");
     return {};
   }
-  if (std::optional<std::string> why = TypeEncoding::mismatch(found.slot->argumentCodes, arguments)) {
-    foundation::logLine("objc: " + class_->name() + " " + selector.name() + " " + *why + "; the call answers nil");
+  if (!TypeEncoding::fits(found.slot->argumentCodes, arguments)) {
+    foundation::logLine("objc: " + class_->name() + " " + selector.name() + " " +
+                        TypeEncoding::mismatch(found.slot->argumentCodes, arguments).value_or("") +
+                        "; the call answers nil");
     return {};
   }
   return (*found.imp)(*this, arguments);

@@ -24,7 +24,7 @@ std::string_view kindOf(const Value& value) {
 }
 
 // Whether the value passes for the argument code; as Value::boolean, integer and text read them.
-bool admits(char code, const Value& value) {
+[[gnu::always_inline]] inline bool admits(char code, const Value& value) {
   const nlohmann::json& v = value.plist();
   switch (code) {
     case 'B':
@@ -78,6 +78,14 @@ std::optional<TypeEncoding> TypeEncoding::parse(std::string_view text) {
 TypeEncoding TypeEncoding::forSelector(std::string_view selector) {
   const std::string arguments(static_cast<std::size_t>(std::count(selector.begin(), selector.end(), ':')), '@');
   return TypeEncoding("@@:" + arguments, arguments);
+}
+
+bool TypeEncoding::fits(std::string_view argumentCodes, const Arguments& arguments) {
+  if (arguments.size() != argumentCodes.size()) return false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!admits(argumentCodes[i], arguments[i])) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> TypeEncoding::mismatch(std::string_view argumentCodes, const Arguments& arguments) {

@@ -33,7 +33,8 @@ class TypeEncoding {
   // One code per argument, "?" standing for a block ("@?").
   const std::string& argumentCodes() const { return arguments_; }
 
-  // Why `arguments` do not fit `argumentCodes`, or nullopt when they do.
+  // Whether `arguments` fit `argumentCodes`, and if not, why.
+  static bool fits(std::string_view argumentCodes, const Arguments& arguments);
   static std::optional<std::string> mismatch(std::string_view argumentCodes, const Arguments& arguments);
 
  private:
