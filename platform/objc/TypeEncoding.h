@@ -33,8 +33,9 @@ class TypeEncoding {
   // One code per argument, "?" standing for a block ("@?").
   const std::string& argumentCodes() const { return arguments_; }
 
-  // Whether `arguments` fit `argumentCodes`, and if not, why.
+  // Whether `arguments` fit `argumentCodes`.
   static bool fits(std::string_view argumentCodes, const Arguments& arguments);
+  // Why they do not, or nullopt when they do.
   static std::optional<std::string> mismatch(std::string_view argumentCodes, const Arguments& arguments);
 
  private:
