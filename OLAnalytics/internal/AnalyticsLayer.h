@@ -10,6 +10,8 @@ class MetrovaInternal;
 class MetrovaSession;
 class OLUaDB;
 class OLComDebugEvent;
+class OLComFilterManager;
+class OLComReportPolicyManager;
 }  // namespace olanalytics
 
 namespace olanalytics::internal {
@@ -31,6 +33,10 @@ struct AnalyticsLayer {
   std::shared_ptr<MetrovaSession> session;
   std::once_flag debugEventOnce;
   std::shared_ptr<OLComDebugEvent> debugEvent;
+  std::once_flag policyManagerOnce;
+  std::shared_ptr<OLComReportPolicyManager> policyManager;
+  std::once_flag filterManagerOnce;
+  std::shared_ptr<OLComFilterManager> filterManager;
 
   // Metrova startWithAppkey: and MetrovaSession startAnalyticsWithAppkey:, once each.
   std::once_flag publicStart;
