@@ -29,6 +29,9 @@ class EnvelopeBuilding {
   // An envelope of the default kind (analytics path, type "a"), or an upload-cache row before
   // activation.
   virtual nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) = 0;
+  // The same into the named subfolder of the envelope folder; nothing for an empty name.
+  virtual nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                    const std::string& subFolder) = 0;
   virtual nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                                  const std::optional<std::string>& path, const std::string& type,
                                                  const std::string& version) = 0;

@@ -52,9 +52,16 @@ const std::shared_ptr<const objc::Class>& engineInstanceClass() {
   static const std::shared_ptr<const objc::Class> instances = [] {
     auto objcClass = std::make_shared<objc::Class>(olcommon::internal::kAnalyticsEngineClass);
     objcClass
-        // The session start before activation is made by the reporting side, not built yet.
         ->instanceMethod("doMakeSessionStartEnvelopeForZero:version:defcon:isProFile:",
-                         [](objc::Object&, const objc::Arguments&) { return objc::Value(); })
+                         [](objc::Object& self, const objc::Arguments& arguments) {
+                           const auto argument = [&](std::size_t i) {
+                             return i < arguments.size() ? arguments[i] : objc::Value();
+                           };
+                           engineOf(self).doMakeSessionStartEnvelopeForZero(
+                               argument(0).plist(), argument(1).text().value_or(""),
+                               static_cast<int>(argument(2).integer().value_or(0)), argument(3).boolean().value_or(false));
+                           return objc::Value();
+                         })
         .instanceMethod("setupReportData:",
                         [](objc::Object& self, const objc::Arguments& arguments) -> objc::Value {
                           const std::int64_t budget = arguments.empty() ? 0 : arguments[0].integer().value_or(0);

@@ -154,7 +154,7 @@ void MetrovaEvent::endLogPageView(const std::string& pageName) {
 }
 
 bool MetrovaEvent::validEventID(const std::string& eventId) {
-  return !olcommon::OLUtils::isEmptyString(eventId) && OLComCheckEvent::validEventID(eventId);
+  return !olcommon::OLUtils::isEmptyString(eventId) && OLComCheckEvent::validEventIDText(eventId);
 }
 
 std::optional<nlohmann::json> MetrovaEvent::filterAttributes(const nlohmann::json& attributes,

@@ -58,8 +58,8 @@ class MetrovaEvent {
                                  std::int32_t etype, const std::string& type = "");
 
   // The second forms of the checks, with no caller in the app: an id check without the line for an
-  // empty id, and the accepted attributes (a longer reserved list; a value of another kind is
-  // logged and kept).
+  // empty id and without the server's event lists, and the accepted attributes (a longer reserved
+  // list; a value of another kind is logged and kept).
   static bool validEventID(const std::string& eventId);
   static std::optional<nlohmann::json> filterAttributes(const nlohmann::json& attributes, const std::string& type);
 };

@@ -5,8 +5,11 @@
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/Models/OLANError.h"
 #include "OLAnalytics/Models/OLANTerminate.h"
+#include "OLAnalytics/OLComFilter/OLComFilterManager.h"
+#include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 #include "OLAnalytics/internal/AnalyticsLayer.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/CoreSeams.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
@@ -22,8 +25,8 @@ constexpr const char* kAppVersionKey = "OLAppVersion";
 constexpr const char* kSessionStartSubFolder = "sessionstart";
 constexpr std::uint64_t kSessionStartEnvelopes = 100;
 constexpr std::size_t kEventsPerStore = 10;
-constexpr std::int32_t kPolicyRealTime = 1;
-constexpr std::int32_t kPolicyDefcon = 10;
+constexpr int kJobSession = internal::CommitConditions::kJobSession;
+constexpr int kJobEvents = internal::CommitConditions::kJobEvents;
 
 void noteAppVersion() { olcommon::OLConfigureCache::setObject(olcommon::OLHelper::appVersionString(), kAppVersionKey); }
 
@@ -42,8 +45,20 @@ MetrovaInternal::~MetrovaInternal() = default;
 
 std::shared_ptr<MetrovaInternal> MetrovaInternal::sharedInstance() {
   internal::AnalyticsLayer& layer = internal::analyticsLayer();
-  std::call_once(layer.engineOnce, [&] { layer.engine = std::make_shared<MetrovaInternal>(); });
+  std::call_once(layer.engineOnce, [&] {
+    auto engine = std::make_shared<MetrovaInternal>();
+    OLComReportPolicyManager::sharedInstance()->setDelegate(engine);
+    engine->reachabilityObserver_ = engine->sessionStarts_.followReachability();
+    OLComFilterManager::sharedInstance();
+    layer.engine = std::move(engine);
+  });
   return layer.engine;
+}
+
+bool MetrovaInternal::isFiterEventID(std::string_view eventId) { return OLComFilterManager::isFiterEventID(eventId); }
+
+bool MetrovaInternal::isFiterPageName(std::string_view pageName) {
+  return OLComFilterManager::isFiterPageName(pageName);
 }
 
 void MetrovaInternal::runInWorkQueue(const std::function<void()>& work) {
@@ -95,12 +110,21 @@ void MetrovaInternal::workEvent(const olcommon::OLDispatchEvent& event) {
       pages_.workEvent(type, event.object);
       return;
     case kTypeNewLaunch:
-      if (state_ == 3) state_ = 4;
+      if (state_ != 3) return;
+      state_ = 4;
+      sessionStarts_.sessionStartForBegonia(nullptr, olcommon::OLHelper::appVersionString(), false, false);
       return;
-    // Profiles, properties, debug events and session-start envelopes are not handled here yet.
+    case kTypeSessionStartEnvelope:
+      if (const auto* object = std::any_cast<nlohmann::json>(&event.object)) {
+        beginPerformJob(kJobEvents);
+        sessionStarts_.doMakeSessionStartEnvelopeForBegonia(object->value("header", nlohmann::json()),
+                                                            object->value("version", std::string()),
+                                                            internal::defconLevel(), false);
+      }
+      return;
+    // Profiles, properties and debug events are not handled here yet.
     case kTypeProfileSignIn:
     case kTypeProfileSignOff:
-    case kTypeSessionStartEnvelope:
     case kTypeDebugEvent:
     case kTypePageActionLog:
       return;
@@ -110,12 +134,31 @@ void MetrovaInternal::workEvent(const olcommon::OLDispatchEvent& event) {
   }
 }
 
-nlohmann::json MetrovaInternal::setupReportData(std::int64_t) { return nullptr; }
+nlohmann::json MetrovaInternal::setupReportData(std::int64_t budget) {
+  nlohmann::json body = report_.setupReportDataForBegonia(budget);
+  if (body.is_object() && !body.empty()) internal::ReportBody::outputOLLog(body);
+  return body;
+}
 
-void MetrovaInternal::removeCacheData(const nlohmann::json&) {}
+std::optional<bool> MetrovaInternal::shoudleSetupReportDataWithContext(const std::any& context) {
+  return OLComReportPolicyManager::sharedInstance()->shoudleSetupReportDataWithContext(context);
+}
+
+void MetrovaInternal::removeCacheData(const nlohmann::json& result) {
+  report_.removeCacheDataForBegonia(result, olcommon::OLHelper::appVersionString());
+}
+
+void MetrovaInternal::doMakeSessionStartEnvelopeForZero(const nlohmann::json& header, const std::string& version,
+                                                        int defcon, bool isProFile) {
+  sessionStarts_.doMakeSessionStartEnvelopeForZero(header, version, defcon, isProFile);
+}
 
 void MetrovaInternal::sessionStarted(const nlohmann::json& object) {
   if (object.contains("olState") && object["olState"].is_number_integer()) state_ = object["olState"].get<std::int32_t>();
+  const std::string current = olcommon::OLHelper::appVersionString();
+  const bool versionChanged = versions_.checkVersion(current);
+  versions_.reportRemainingVersions(current);
+  sessionStarts_.sessionStartForBegonia(nullptr, current, false, false);
   loadCacheFromTempContainer();
   const std::string sid = sessionID();
   internal::storeSucceeded(
@@ -123,6 +166,7 @@ void MetrovaInternal::sessionStarted(const nlohmann::json& object) {
       internal::kStoreInsertFailed, OLUaDB::kSessionTable);
   pellorSessionBegin_ = true;
   marloSessionBegin_ = true;
+  if (!versionChanged || !MetrovaSession::sharedInstance().appInBackGround()) beginPerformJob(kJobSession);
   logAnalytics(olcommon::kLogFlagInfo, "analytics_init_info3", sid);
 }
 
@@ -133,6 +177,7 @@ void MetrovaInternal::terminated(std::int64_t duration) {
   noteAppVersion();
   saveAndCleanCache();
   logAnalytics(olcommon::kLogFlagInfo, "analytics_init_info2");
+  beginPerformJob(kJobSession);
 }
 
 void MetrovaInternal::recordArrived(std::int32_t type, const EventRecord& record) {
@@ -165,7 +210,9 @@ void MetrovaInternal::addEvent(const EventRecord& record, Container* container) 
   if (!record || !container) return;
   container->push_back(record);
   record->outputOLLog();
-  if (events_.size() + ekv_.size() >= kEventsPerStore) storeEvents();
+  if (events_.size() + ekv_.size() < kEventsPerStore) return;
+  storeEvents();
+  if (marloSessionBegin_) beginPerformJob(kJobEvents);
 }
 
 void MetrovaInternal::storeEvents() {
@@ -227,15 +274,18 @@ void MetrovaInternal::saveAndCleanCache() {
   storeEvents();
   window_.save(true);
   pages_.attachToSession();
-  emptyContainers();
+  removeCacheData();
   noteAppVersion();
 }
 
-void MetrovaInternal::emptyContainers() {
+void MetrovaInternal::removeSessions() {
   terminates_.clear();
-  events_.clear();
-  errors_.clear();
-  ekv_.clear();
+  internal::storeSucceeded(OLANTerminate::clearAllSdDataInTable(), internal::kStoreDeleteFailed, OLUaDB::kSessionTable);
+}
+
+void MetrovaInternal::removeInstanceMsgsFromDB() {
+  internal::storeSucceeded(OLComEvent::clearDataInTable(""), internal::kStoreDeleteFailed, OLUaDB::kEventTable);
+  internal::storeSucceeded(OLANError::clearDataInTable(""), internal::kStoreDeleteFailed, OLUaDB::kErrorTable);
 }
 
 nlohmann::json MetrovaInternal::eventAttribute(const OLComEvent& record) {
@@ -247,38 +297,6 @@ nlohmann::json MetrovaInternal::eventAttribute(const OLComEvent& record) {
   attribute["$st_fl"] = 1;
   olcommon::OLConfigureCache::setObject(track_list_, kFirstLaunchEventsKey);
   return attribute;
-}
-
-bool MetrovaInternal::hasJob() {
-  const auto stored = [](const foundation::Result<std::int64_t>& rows) { return rows && rows.value() > 0; };
-  const bool waiting = stored(OLComEvent::rowCountInTable()) || stored(OLANTerminate::rowCountInTable("")) ||
-                       stored(OLANError::rowCountInTable()) || !terminates_.empty() || !events_.empty() ||
-                       !ekv_.empty() || !tmpContainer_.empty();
-  return waiting && !olcommon::OLConfigureCache::sharedInstance().appkey().value_or("").empty();
-}
-
-bool MetrovaInternal::additionalConditionFromDelegateWithReportPolicyType(std::int32_t policyType,
-                                                                         const std::any& context) {
-  const MetrovaSession& session = MetrovaSession::sharedInstance();
-  if (session.appBeKilling()) {
-    logAnalytics(olcommon::kLogFlagDebug, "analytics_init_debug11");
-    return false;
-  }
-  if (session.sessionStatus() == 0) return false;
-  const bool job = hasJob();
-  const auto* value = std::any_cast<nlohmann::json>(&context);
-  if (policyType == kPolicyDefcon) return job || (value && value->is_object() && value->contains("OLComSBDefconLastPost"));
-  if (policyType != kPolicyRealTime) return job;
-  if (!value) return false;
-  if (value->is_number()) return value->get<double>() == 0 && job;
-  if (!value->is_object() || !value->contains(olcommon::kIdleFromKey)) return false;
-  const nlohmann::json& from = (*value)[olcommon::kIdleFromKey];
-  if (from == olcommon::kIdleFromReachability || from == olcommon::kIdleFromAppActivate) return job;
-  if (from == olcommon::kIdleFromNetwork) {
-    const foundation::Result<std::int64_t> sessions = OLANTerminate::rowCountInTable("");
-    return job && sessions && sessions.value() > 0;
-  }
-  return false;
 }
 
 std::string MetrovaInternal::sessionID() const {

@@ -7,14 +7,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "OLAnalytics/Core/internal/CommitConditions.h"
 #include "OLAnalytics/Core/internal/EventWindow.h"
 #include "OLAnalytics/Core/internal/PageViews.h"
+#include "OLAnalytics/Core/internal/ReportBody.h"
+#include "OLAnalytics/Core/internal/SessionStarts.h"
 #include "OLAnalytics/Core/internal/TimedEvents.h"
+#include "OLAnalytics/Core/internal/VersionReports.h"
 #include "OLAnalytics/Models/OLComEvent.h"
+#include "OLAnalytics/OLComReportPolicy/OLComReportPolicyDelegate.h"
 #include "OLCommon/OLWorkDispatch.h"
 
 namespace olanalytics {
@@ -23,11 +29,16 @@ namespace olanalytics {
 // page notice reaches as a dispatcher event (AnalyticsEventTypes.h). It keeps events, errors and
 // session ends in memory, counts events against the window limit, pairs timed events and pages,
 // and writes sessions, pages and events to "ua.db", the events ten at a time and at each session
-// end.
+// end. It asks the report policy for a commit after each store of events, at each session start
+// and end, and answers the dispatcher with the report body (ReportBody.h); session starts travel
+// in envelopes of their own (SessionStarts.h). A version change reports the old version's rows
+// in one envelope of their own, and any version whose rows remain is reported again at the next
+// session start.
 //
-// Everything but the session id runs on the dispatcher's work queue; the session id may be read
-// from any thread.
+// Everything but the session id and the filter questions runs on the dispatcher's work queue; the
+// session id may be read from any thread.
 class MetrovaInternal final : public olcommon::OLWorkComponent,
+                              public OLComReportPolicyDelegate,
                               public std::enable_shared_from_this<MetrovaInternal> {
  public:
   using Container = std::vector<EventRecord>;
@@ -38,7 +49,12 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   MetrovaInternal();
   ~MetrovaInternal() override;
 
+  // Made once per library: the delegate of the report policies, the observer of reachability, and
+  // the server's event lists loaded.
   static std::shared_ptr<MetrovaInternal> sharedInstance();
+  // Whether the server's event lists filter the id (or page name) out (OLComFilterManager.h).
+  static bool isFiterEventID(std::string_view eventId);
+  static bool isFiterPageName(std::string_view pageName);
   // Entry points for an outside crash module; there is none in this app.
   static void installBreakpad() {}
   static void uninstallBreakpad() {}
@@ -48,10 +64,26 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
 
   // The work component. A dropped or unknown event type logs a line.
   void workEvent(const olcommon::OLDispatchEvent& event) override;
-  // The report body is built by the reporting side, which this engine does not have yet: nothing.
+  // The report body within `budget` bytes of JSON (ReportBody::setupReportDataForBegonia), logged.
   nlohmann::json setupReportData(std::int64_t budget) override;
-  // Nothing was reported, so nothing is removed.
+  // Whether the report policy lets the engine join the core's idle envelope now.
+  std::optional<bool> shoudleSetupReportDataWithContext(const std::any& context) override;
+  // After an envelope of the body: the current version's rows go unless the build failed.
   void removeCacheData(const nlohmann::json& result) override;
+  // The session starts before activation, kept in the upload cache (the core's type 6).
+  void doMakeSessionStartEnvelopeForZero(const nlohmann::json& header, const std::string& version, int defcon,
+                                         bool isProFile);
+
+  // Asks the report policy for a commit; job 0 is a session's start or end, 1 a store of events.
+  void beginPerformJob(int job) { commits_.beginPerformJob(job); }
+  nlohmann::json ForceBuildReportData() { return report_.ForceBuildReportData(); }
+  nlohmann::json ForceBuildReportDataWithVersion(const std::string& version) {
+    return report_.ForceBuildReportDataWithVersion(version);
+  }
+  // A reachable network starts a session-start envelope (type 274).
+  void olNetWorkReachabilityChangedFromOLCommon(std::int32_t status) {
+    sessionStarts_.olNetWorkReachabilityChangedFromOLCommon(status);
+  }
 
   // Counts one event against the window (EventWindow.h).
   bool checkEventLimit();
@@ -74,13 +106,34 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   void loadCacheFromTempContainer();
   // Stores what memory holds (events, pages), then empties the containers and notes the version.
   void saveAndCleanCache();
+  // Moves the temporary container, then stores events and keyed events together and empties both.
+  void flushMemoryEventsIntoDB() {
+    loadCacheFromTempContainer();
+    storeEvents();
+  }
+  // Empties the containers of session ends, events, errors and keyed events.
+  void removeCacheData() {
+    terminates_.clear();
+    removeInstanceMsgs();
+  }
+  // Session ends go from memory and from the store.
+  void removeSessions();
+  // Events, keyed events and errors go from memory; removeInstanceMsgsFromDB from the store.
+  void removeInstanceMsgs() {
+    ekv_.clear();
+    events_.clear();
+    errors_.clear();
+  }
+  void removeInstanceMsgsFromDB();
   void doPairCurAutoPage() { pages_.closeOpenAutoPages(); }
   // {"$st_fl": 1} the first time an event of the first-launch list is seen; else empty.
   nlohmann::json eventAttribute(const OLComEvent& record);
   // Whether anything waits to be reported (stored rows or memory), with an app key.
-  bool hasJob();
-  // The report policies' last condition for a commit.
-  bool additionalConditionFromDelegateWithReportPolicyType(std::int32_t policyType, const std::any& context);
+  bool hasJob() const { return commits_.hasJob(); }
+  // The report policies' last condition for a commit (CommitConditions.h).
+  bool additionalConditionFromDelegateWithReportPolicyType(std::int32_t policyType, const std::any& context) override {
+    return commits_.additionalCondition(policyType, context);
+  }
 
   std::string sessionID() const;
   void setSessionID(std::string id);
@@ -100,6 +153,8 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   const internal::PageViews& pages() const { return pages_; }
   const internal::TimedEvents& timedEvents() const { return timedEvents_; }
   const nlohmann::json& track_list() const { return track_list_; }
+  internal::ReportBody& report() { return report_; }
+  internal::SessionStarts& sessionStarts() { return sessionStarts_; }
 
  private:
   void sessionStarted(const nlohmann::json& object);
@@ -107,7 +162,6 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   void recordArrived(std::int32_t type, const EventRecord& record);
   // Stores events and keyed events together and empties both.
   void storeEvents();
-  void emptyContainers();
 
   std::mutex sqlLock_;  // held while a session stops and while memory is stored
   mutable std::mutex sessionIDMutex_;
@@ -125,6 +179,11 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   internal::TimedEvents timedEvents_;
   internal::PageViews pages_;
   nlohmann::json track_list_ = nlohmann::json::object();
+  internal::ReportBody report_{*this};
+  internal::SessionStarts sessionStarts_{*this};
+  internal::VersionReports versions_{*this};
+  internal::CommitConditions commits_{*this};
+  std::shared_ptr<void> reachabilityObserver_;
 };
 
 }  // namespace olanalytics

@@ -170,6 +170,8 @@ class OLUaDB {
   [[nodiscard]] foundation::Result<StoreRows> loadPageTable(const std::string& sid);
   // The first row's session id; nothing when there is none or it is empty.
   [[nodiscard]] foundation::Result<std::optional<std::string>> loadSdIdTable();
+  // The versions that rows of events, errors, closed sessions or session starts carry, each once.
+  [[nodiscard]] foundation::Result<std::vector<std::string>> loadVersionsInTables();
   // Whether a closed row has that session id and start.
   [[nodiscard]] foundation::Result<bool> checkBeginSessionExist(const std::string& sid, const std::string& st);
 

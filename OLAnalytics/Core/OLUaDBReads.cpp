@@ -201,6 +201,19 @@ foundation::Result<std::optional<std::string>> OLUaDB::loadSdIdTable() {
   return std::optional<std::string>(rows.value().front()["sessionId"].get<std::string>());
 }
 
+foundation::Result<std::vector<std::string>> OLUaDB::loadVersionsInTables() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> versions;
+  foundation::Result<void> read = connections_->query(
+      "SELECT __ve FROM __et UNION SELECT __ve FROM __er UNION SELECT __ve FROM __sd WHERE __f IS NOT NULL "
+      "UNION SELECT __ve FROM __st",
+      nullptr, [&](const olcommon::internal::SqliteStatement& s) {
+        if (std::string version = s.textColumn(0); !version.empty()) versions.push_back(std::move(version));
+      });
+  if (!read) return read.error();
+  return versions;
+}
+
 foundation::Result<bool> OLUaDB::checkBeginSessionExistLocked(const std::string& sid, const std::string& st) {
   foundation::Result<StoreRows> rows = loadSessions(sid);
   if (!rows) return rows.error();

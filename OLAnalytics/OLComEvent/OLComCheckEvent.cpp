@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/OLComEvent/internal/AttributeRules.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLCommon/OLUtils.h"
@@ -56,6 +57,14 @@ bool OLComCheckEvent::validEventID(const nlohmann::json& eventId) {
     logAnalytics(kLogFlagWarning, "analytics_init_error71", id, kMaxEventIdBytes);
     return false;
   }
+  if (MetrovaInternal::isFiterEventID(id)) {
+    logAnalytics(kLogFlagWarning, "analytics_event_warn1", id);
+    return false;
+  }
+  return validEventIDText(id);
+}
+
+bool OLComCheckEvent::validEventIDText(const std::string& id) {
   if (id == kDeepLinkEventId) {
     logAnalytics(kLogFlagError, "analytics_init_error17", kDeepLinkEventId);
     return false;

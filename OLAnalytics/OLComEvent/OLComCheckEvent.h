@@ -22,9 +22,12 @@ class OLComCheckEvent {
  public:
   OLComCheckEvent() = delete;
 
-  // Not empty ("analytics_init_error71"), not the deep-link id ("analytics_init_error17"), at most
-  // 128 bytes ("analytics_init_error40").
+  // Not empty ("analytics_init_error71"), not filtered out by the server's event lists
+  // ("analytics_event_warn1"), not the deep-link id ("analytics_init_error17"), at most 128 bytes
+  // ("analytics_init_error40").
   static bool validEventID(const nlohmann::json& eventId);
+  // The last two of those checks.
+  static bool validEventIDText(const std::string& id);
   // At most 100 entries of reserved-free keys of at most 128 bytes, each a text of at most 256
   // bytes, a number, or an array of at most 10 such texts and numbers. The first failure decides.
   // Not a dictionary, or empty: false without a line. `type` "deepLink" allows "_$!link".

@@ -49,6 +49,10 @@ class RecordingEnvelopeBuilder final : public EnvelopeBuilding {
   nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) override {
     return build("buildEnvelopeWithExtHeader", {header, content});
   }
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                            const std::string& subFolder) override {
+    return build("buildEnvelopeWithExtHeader:subFolder", {header, content, subFolder});
+  }
   nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                          const std::optional<std::string>& path, const std::string& type,
                                          const std::string& version) override {

@@ -1,0 +1,73 @@
+#include "OLAnalytics/Core/internal/VersionReports.h"
+
+#include <cctype>
+
+#include "OLAnalytics/Core/MetrovaInternal.h"
+#include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
+#include "OLCommon/EnvelopeBuilding.h"
+#include "OLCommon/OLConfigureCache.h"
+
+namespace olanalytics::internal {
+namespace {
+
+constexpr const char* kAppVersionKey = "OLAppVersion";
+
+bool sameVersion(std::string a, std::string b) {
+  for (std::string* text : {&a, &b}) {
+    for (char& c : *text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return a == b;
+}
+
+}  // namespace
+
+bool VersionReports::checkVersion(const std::string& current) {
+  const std::optional<std::string> stored = olcommon::OLConfigureCache::textWithKey(kAppVersionKey);
+  if (!stored) {
+    OLComPackage::setPreVersionStringInLocal(OLComPackage::preVersionString());
+    OLComPackage::setPreVersionDateStringInLocal(OLComPackage::generateNewPreVersionDate());
+    olcommon::OLConfigureCache::setObject(current, kAppVersionKey);
+    return false;
+  }
+  if (sameVersion(*stored, current)) return false;
+  const nlohmann::json entries = {{"$pr_ve", OLComPackage::preVersionString()},
+                                  {"$ud_da", OLComPackage::preVersionDateString()}};
+  reportVersion(*stored, entries, [&](const nlohmann::json& header) {
+    engine_.sessionStarts().sessionStartForBegonia(header, *stored, true, true);
+    OLComPackage::setPreVersionStringInLocal(*stored);
+    OLComPackage::setPreVersionDateStringInLocal(OLComPackage::generateNewPreVersionDate());
+    olcommon::OLConfigureCache::setObject(current, kAppVersionKey);
+  });
+  return true;
+}
+
+void VersionReports::reportRemainingVersions(const std::string& current) {
+  foundation::Result<std::vector<std::string>> versions = OLUaDB::sharedInstance().loadVersionsInTables();
+  if (!storeSucceeded(versions, kStoreQueryFailed, OLUaDB::kEventTable)) return;
+  for (const std::string& version : versions.value()) {
+    if (sameVersion(version, current)) continue;
+    reportVersion(version, nlohmann::json::object(), [&](const nlohmann::json& header) {
+      engine_.sessionStarts().doMakeSessionStartEnvelopeForBegonia(header, version, defconLevel(), true);
+    });
+  }
+}
+
+void VersionReports::reportVersion(const std::string& version, const nlohmann::json& entries,
+                                   const std::function<void(const nlohmann::json& header)>& startSession) {
+  const nlohmann::json data = engine_.report().ForceBuildReportDataWithVersion(version);
+  nlohmann::json header = data.is_object() ? data.value("header", nlohmann::json::object()) : nlohmann::json::object();
+  header.update(entries);
+  header["app_version"] = version;
+  startSession(header);
+  std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
+  if (!data.is_object() || !data.contains("content") || !builder) return;
+  builder->maxDataSpace();
+  const nlohmann::json result = builder->buildEnvelopeWithExtHeader(header, data["content"]);
+  engine_.report().removeCacheData(result, version);
+  olcommon::sdk_debug_log("old version envelope: %@", result.dump());
+}
+
+}  // namespace olanalytics::internal

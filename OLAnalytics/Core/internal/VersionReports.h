@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace olanalytics {
+class MetrovaInternal;
+}
+
+namespace olanalytics::internal {
+
+// Rows of application versions other than the current one. When the version changed, the old
+// version's rows go in an envelope of their own, its header naming that version and its previous
+// one, with the envelope of its session starts; a version whose rows a failed build kept is
+// reported again at each session start. Work queue only.
+class VersionReports {
+ public:
+  explicit VersionReports(MetrovaInternal& engine) : engine_(engine) {}
+
+  // Compares the version the stored data belongs to ("OLAppVersion", any case) with `current`:
+  // when it differs the old version is reported and the previous version becomes it, dated today;
+  // without one the previous version is recorded. `current` is stored either way. Whether it
+  // differed.
+  bool checkVersion(const std::string& current);
+  // Every version but `current` whose rows remain, again.
+  void reportRemainingVersions(const std::string& current);
+
+ private:
+  // The version's rows in an envelope, with `entries` over its header; `startSession` runs with
+  // that header before the envelope is built.
+  void reportVersion(const std::string& version, const nlohmann::json& entries,
+                     const std::function<void(const nlohmann::json& header)>& startSession);
+
+  MetrovaInternal& engine_;
+};
+
+}  // namespace olanalytics::internal
