@@ -33,7 +33,7 @@ TEST_F(DeviceToolTest, TheFirstLaunchLeavesOneActivationEnvelopeThatEnvelopesSho
   EXPECT_NE(shown.output.find(R"({"header":{"app_version":"3.2.0","appkey":"5e9c0b27d4f81a3c6b70e2d9","os":"iOS"}})"),
             std::string::npos)
       << shown.output;
-  EXPECT_TRUE(shown.output.ends_with("uc.db: 0 rows\n")) << shown.output;
+  EXPECT_TRUE(shown.output.ends_with("uc.db: 1 row\n")) << "the session start waits for activation: " << shown.output;
 
   ASSERT_EQ(tool("launch").status, 0);
   ToolRun again = tool("envelopes");

@@ -1,5 +1,6 @@
 // brenvik-device on a device routed to the upload collector: what the client library sends.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,9 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using device_tool_testing::DeviceToolTest;
 using device_tool_testing::ToolRun;
+using ::testing::_;
 using ::testing::ElementsAre;
-using ::testing::Optional;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 
 class DeviceToolUploadsTest : public DeviceToolTest {
  protected:
@@ -34,6 +36,15 @@ class DeviceToolUploadsTest : public DeviceToolTest {
     for (const olcommon::testing::CollectedRequest& request : collector_.requests()) found.push_back(request.path);
     return found;
   }
+  // The content types of the requests from `first` on.
+  std::vector<std::string> contentTypes(std::size_t first = 0) const {
+    std::vector<std::string> found;
+    for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
+      found.push_back(request.header("Content-Type").value_or(""));
+    }
+    found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min(first, found.size())));
+    return found;
+  }
 
   olcommon::testing::Collector collector_;
 };
@@ -43,11 +54,13 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   ToolRun launch = tool("launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
 
-  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
+  // The activation, then the device information, the session start and, as the person leaves, the
+  // session's report (the first two in either order).
+  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs", "/unify_logs"));
+  EXPECT_THAT(contentTypes(), ElementsAre("ut/z", _, _, "ut/a3.2.0"));
+  EXPECT_THAT(contentTypes(1), UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/a3.2.0"));
   const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
   EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
-  EXPECT_EQ(requests[0].header("Content-Type"), "ut/z");
-  EXPECT_EQ(requests[1].header("Content-Type"), "ut/i");
   for (const olcommon::testing::CollectedRequest& request : requests) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
@@ -56,9 +69,8 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 
   ASSERT_EQ(tool("launch").status, 0);
-  EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs")) << "activated: the device information alone";
-  EXPECT_THAT(collector_.requests().back().header("Content-Type"), Optional(StartsWith("ut/i")))
-      << "the device information, with the app version once the header has it";
+  EXPECT_THAT(contentTypes(4), UnorderedElementsAre("ut/i3.2.0", "ut/ta", "ut/a3.2.0"))
+      << "activated: the device information, with the app version now, the new session's start and its report";
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 }
 
@@ -73,7 +85,9 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchOfflineSendsEverythingOnceTheNetworkRe
 
   ToolRun online = runScript("network wifi\n");
   ASSERT_EQ(online.status, 0) << online.output;
-  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
+  // Both launches' session starts, then the offline session's report at the next start and the
+  // second session's as the person leaves.
+  EXPECT_THAT(contentTypes(1), UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/ta", "ut/a3.2.0", "ut/a3.2.0"));
   for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);

@@ -85,11 +85,16 @@ nlohmann::json SessionStarts::extraHeader(const nlohmann::json& header, bool& fi
   nlohmann::json extra = {{"st", "1"}};
   if (header.is_object()) extra.update(header);
   first = !OLConfigureCache::objectWithKey(kActivateMessageKey);
-  if (first) {
-    OLConfigureCache::setObject(olcommon::OLHelper::UTCTimeIntervalMS(), kActivateMessageKey);
-    extra["atm"] = "1";
-  }
+  if (first) extra["atm"] = "1";
   return extra;
+}
+
+void SessionStarts::finish(const nlohmann::json& result, const std::string& version, bool first) {
+  if (rowsSent(result)) clearRows(version);
+  if (first && !result.empty() && !result.contains("exception")) {
+    OLConfigureCache::setObject(olcommon::OLHelper::UTCTimeIntervalMS(), kActivateMessageKey);
+  }
+  logResult(result);
 }
 
 nlohmann::json SessionStarts::package(const nlohmann::json& extra, const std::string& version, int defcon) {
@@ -121,10 +126,8 @@ void SessionStarts::doMakeSessionStartEnvelopeForBegonia(const nlohmann::json& h
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!body.is_object() || !body.contains("content") || !builder) return;
   builder->maxDataSpace();
-  const nlohmann::json result =
-      builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"], kSubFolder);
-  if (rowsSent(result)) clearRows(version);
-  logResult(result);
+  finish(builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"], kSubFolder),
+         version, first);
 }
 
 void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& header, const std::string& version,
@@ -133,11 +136,9 @@ void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& head
   const nlohmann::json body = package(extraHeader(header, first), version, defcon);
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!body.is_object() || !body.contains("content") || !builder) return;
-  const nlohmann::json result = builder->insertToCacheTable(body.value("header", nlohmann::json::object()),
-                                                            body["content"], kCacheRowType, std::nullopt,
-                                                            olcommon::kLibraryVersion);
-  if (rowsSent(result)) clearRows(version);
-  logResult(result);
+  finish(builder->insertToCacheTable(body.value("header", nlohmann::json::object()), body["content"], kCacheRowType,
+                                     std::nullopt, olcommon::kLibraryVersion),
+         version, first);
 }
 
 void SessionStarts::asyncMakeSessionStartEnvelopeForBegonia(const nlohmann::json& header, const std::string& version) {

@@ -15,8 +15,9 @@ namespace olanalytics::internal {
 
 // Session starts: a row of "__st" for each start, and their envelopes in the subfolder
 // "sessionstart" (kept in the upload cache as rows of type "sessionstart" before activation),
-// with {"st": "1"} in the header and "atm": "1" on the very first one. The rows of a version go
-// once an envelope took them. Work queue only.
+// with {"st": "1"} in the header and "atm": "1" on the very first one made (an attempt with
+// nothing to send does not count). The rows of a version go once an envelope took them. Work
+// queue only.
 class SessionStarts {
  public:
   static constexpr const char* kSubFolder = "sessionstart";
@@ -51,8 +52,11 @@ class SessionStarts {
   bool firstActivation() const { return firstActivation_; }
 
  private:
-  // {"st": "1"} with the caller's entries, and "atm": "1" (the time cached) on the first one ever.
+  // {"st": "1"} with the caller's entries, and "atm": "1" until the first envelope was made.
   nlohmann::json extraHeader(const nlohmann::json& header, bool& first);
+  // After a build: the version's rows go once it took them; the first envelope made notes the
+  // activation's time ("olActivateMsg").
+  void finish(const nlohmann::json& result, const std::string& version, bool first);
   // The body of a session-start envelope; null when there is nothing to send.
   nlohmann::json package(const nlohmann::json& extra, const std::string& version, int defcon);
   void clearRows(const std::string& version);
