@@ -156,8 +156,7 @@ void MetrovaInternal::doMakeSessionStartEnvelopeForZero(const nlohmann::json& he
 void MetrovaInternal::sessionStarted(const nlohmann::json& object) {
   if (object.contains("olState") && object["olState"].is_number_integer()) state_ = object["olState"].get<std::int32_t>();
   const std::string current = olcommon::OLHelper::appVersionString();
-  const bool versionChanged = versions_.checkVersion(current);
-  versions_.reportRemainingVersions(current);
+  const bool versionChanged = versions_.sessionStarted(current);
   sessionStarts_.sessionStartForBegonia(nullptr, current, false, false);
   loadCacheFromTempContainer();
   const std::string sid = sessionID();

@@ -24,15 +24,21 @@ bool sameVersion(std::string a, std::string b) {
 
 }  // namespace
 
-bool VersionReports::checkVersion(const std::string& current) {
+bool VersionReports::sessionStarted(const std::string& current) {
+  const std::optional<std::string> old = checkVersion(current);
+  reportRemainingVersions(current, old);
+  return old.has_value();
+}
+
+std::optional<std::string> VersionReports::checkVersion(const std::string& current) {
   const std::optional<std::string> stored = olcommon::OLConfigureCache::textWithKey(kAppVersionKey);
   if (!stored) {
     OLComPackage::setPreVersionStringInLocal(OLComPackage::preVersionString());
     OLComPackage::setPreVersionDateStringInLocal(OLComPackage::generateNewPreVersionDate());
     olcommon::OLConfigureCache::setObject(current, kAppVersionKey);
-    return false;
+    return std::nullopt;
   }
-  if (sameVersion(*stored, current)) return false;
+  if (sameVersion(*stored, current)) return std::nullopt;
   const nlohmann::json entries = {{"$pr_ve", OLComPackage::preVersionString()},
                                   {"$ud_da", OLComPackage::preVersionDateString()}};
   reportVersion(*stored, entries, [&](const nlohmann::json& header) {
@@ -41,14 +47,14 @@ bool VersionReports::checkVersion(const std::string& current) {
     OLComPackage::setPreVersionDateStringInLocal(OLComPackage::generateNewPreVersionDate());
     olcommon::OLConfigureCache::setObject(current, kAppVersionKey);
   });
-  return true;
+  return stored;
 }
 
-void VersionReports::reportRemainingVersions(const std::string& current) {
+void VersionReports::reportRemainingVersions(const std::string& current, const std::optional<std::string>& reported) {
   foundation::Result<std::vector<std::string>> versions = OLUaDB::sharedInstance().loadVersionsInTables();
   if (!storeSucceeded(versions, kStoreQueryFailed, OLUaDB::kEventTable)) return;
   for (const std::string& version : versions.value()) {
-    if (sameVersion(version, current)) continue;
+    if (sameVersion(version, current) || (reported && sameVersion(version, *reported))) continue;
     reportVersion(version, nlohmann::json::object(), [&](const nlohmann::json& header) {
       engine_.sessionStarts().doMakeSessionStartEnvelopeForBegonia(header, version, defconLevel(), true);
     });

@@ -1,0 +1,168 @@
+#include "OLAnalytics/Core/internal/ReportBody.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Core/MetrovaInternal.h"
+#include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/testing/AnalyticsTest.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLUtils.h"
+
+namespace olanalytics {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::int64_t lengthOf(const nlohmann::json& json) {
+  return static_cast<std::int64_t>(olcommon::OLUtils::JSONFragment(json).value_or("").size());
+}
+
+class ReportBodyTest : public testing::AnalyticsTest {
+ protected:
+  ReportBodyTest() {
+    useBuilder();
+    MetrovaSession::startAnalyticsWithAppkey(testing::kTestAppKey);
+    drain();
+  }
+
+  static OLUaDB& store() { return OLUaDB::sharedInstance(); }
+  static std::int64_t rows(const char* table) { return store().rowCountInTable(table).value(); }
+  // `count` event rows of about `bytes` bytes each.
+  static void storeEvents(int count, std::size_t bytes = 100) {
+    std::vector<EventRow> events;
+    for (int i = 0; i < count; ++i) {
+      const nlohmann::json event = {{"id", "e" + std::to_string(i)}, {"blob", std::string(bytes, 'x')}};
+      events.push_back({"S1", "e" + std::to_string(i), event.dump(), "ekv"});
+    }
+    ASSERT_TRUE(store().insertEventsToEtTable(events).ok());
+  }
+  // A closed session whose page list is about `pageBytes` bytes.
+  static void storeSession(const std::string& sid, std::size_t pageBytes = 10) {
+    ASSERT_TRUE(store().insertSessionToSdTable(sid, "1000").ok());
+    ASSERT_TRUE(store().insertPageToSdTable(sid, nlohmann::json::array({{"p" + std::string(pageBytes, 'y'), 1, 2}}).dump()).ok());
+    ASSERT_TRUE(store().insertSessionEndToSdTable(sid, "61000", {}).ok());
+  }
+  static nlohmann::json setupReportData(std::int64_t budget) {
+    nlohmann::json body;
+    MetrovaInternal::runInWorkQueue([&] { body = engine()->setupReportData(budget); });
+    return body;
+  }
+  // Every stored error, event and closed session goes.
+  static void clearStore() {
+    for (const char* table : {OLUaDB::kEventTable, OLUaDB::kErrorTable}) ASSERT_TRUE(store().clearDataInTable(table, "").ok());
+    ASSERT_TRUE(store().clearSdDataInTable(OLUaDB::kSessionTable, engine()->sessionID()).ok());
+  }
+};
+
+TEST_F(ReportBodyTest, TheBodyFitsItsBudget) {
+  storeEvents(4000, 150);
+  storeSession("S1");
+  const nlohmann::json full = setupReportData(4'000'000);
+  const std::int64_t length = lengthOf(full);
+  const std::int64_t analytics = lengthOf(full["content"]["analytics"]);
+  ASSERT_GT(analytics - lengthOf(full["content"]["analytics"]["sessions"]), 512000) << "events alone exceed the smallest budget";
+
+  struct Case {
+    const char* name;
+    std::int64_t budget;
+    bool whole, eof, events;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the budget: whole", length, true, false, true},
+      {"one byte more: the analytics part alone, marked", length - 1, false, true, true},
+      {"the analytics part one byte over: without events", analytics - 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json body = setupReportData(c.budget);
+    if (c.whole) EXPECT_EQ(body, full);
+    EXPECT_EQ(body["header"].contains("eof"), c.eof);
+    if (c.eof) EXPECT_EQ(body["header"]["eof"], length);
+    EXPECT_EQ(body["content"]["analytics"].contains("ekv"), c.events);
+    EXPECT_THAT(body["content"]["analytics"]["sessions"], SizeIs(1));
+  }
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 4000) << "nothing goes before an envelope took it";
+
+  EXPECT_TRUE(setupReportData(511999).is_null());
+  drain();
+  EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), SizeIs(1))
+      << "a small budget asks for an envelope of the engine's own";
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 0) << "which took the rows";
+
+  storeSession("S2", 600000);
+  EXPECT_EQ(setupReportData(512000), nlohmann::json::object()) << "too large even without events";
+  EXPECT_EQ(rows(OLUaDB::kSessionTable), 1) << "the version's closed sessions went; the open one stays";
+}
+
+TEST_F(ReportBodyTest, TheDefenceLevelDecidesWhatTheBodyCarries) {
+  struct Case {
+    int defcon;
+    std::vector<std::string> parts;  // of the analytics dictionary
+    std::int64_t eventsLeft, errorsLeft;
+  };
+  const std::vector<Case> cases = {
+      {0, {"ekv", "error", "sessions"}, 1, 1},
+      {1, {"sessions"}, 0, 0},
+      {2, {"sessions"}, 0, 0},
+      {3, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defcon);
+    clearStore();
+    storeEvents(1);
+    ASSERT_TRUE(store().insertErrorToErTable("S1", R"({"c":"boom"})").ok());
+    storeSession("S1");
+    builder_->defconLevel = c.defcon;
+    const nlohmann::json body = setupReportData(2'000'000);
+    std::vector<std::string> parts;
+    for (const auto& [key, value] : body["content"]["analytics"].items()) parts.push_back(key);
+    EXPECT_EQ(parts, c.parts);
+    EXPECT_EQ(rows(OLUaDB::kEventTable), c.eventsLeft);
+    EXPECT_EQ(rows(OLUaDB::kErrorTable), c.errorsLeft);
+    EXPECT_EQ(body["header"]["sdk_version"], "7.2.5");
+    if (c.defcon == 2) {
+      const nlohmann::json& session = body["content"]["analytics"]["sessions"].at(0);
+      EXPECT_EQ(session["id"], engine()->sessionID()) << "the real session is replaced by a dummy";
+      EXPECT_EQ(session["duration"], 60000);
+    }
+  }
+}
+
+TEST_F(ReportBodyTest, RowsStayWhenTheEnvelopeFailedAndGoOnceOneTookThem) {
+  struct Case {
+    const char* name;
+    nlohmann::json result;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"nothing built", nlohmann::json::object(), true},
+      {"the file could not be written", {{"exception", 101}}, true},
+      {"built", {{"header", {{"built", true}}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearStore();
+    storeEvents(2);
+    storeSession("S1");
+    MetrovaInternal::runInWorkQueue([&] { engine()->removeCacheData(c.result); });
+    EXPECT_EQ(rows(OLUaDB::kEventTable), c.kept ? 2 : 0);
+  }
+  EXPECT_THAT(linesOf("analytics_init_error38"), ::testing::ElementsAre(nlohmann::json::array({101})));
+
+  // The interval policy's sessions alone: the same rule.
+  library_->configureCache().setENetStatus(1);
+  clearStore();
+  storeSession("S1");
+  builder_->buildResult = {{"exception", 101}};
+  MetrovaInternal::runInWorkQueue([] { engine()->report().buildActivateSessionForBegonia(); });
+  EXPECT_EQ(rows(OLUaDB::kSessionTable), 2) << "the closed session and the open one";
+  builder_->buildResult = {{"header", {{"built", true}}}};
+  MetrovaInternal::runInWorkQueue([] { engine()->report().buildActivateSessionForBegonia(); });
+  EXPECT_EQ(rows(OLUaDB::kSessionTable), 1);
+}
+
+}  // namespace
+}  // namespace olanalytics

@@ -1,0 +1,146 @@
+#include "OLAnalytics/Core/internal/SessionStarts.h"
+
+#include <sqlite3.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Core/AnalyticsEventTypes.h"
+#include "OLAnalytics/Core/MetrovaInternal.h"
+#include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/testing/AnalyticsTest.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
+#include "platform/device/Device.h"
+
+namespace olanalytics {
+namespace {
+
+using olcommon::OLConfigureCache;
+using ::testing::SizeIs;
+
+const nlohmann::json kBuilt = {{"header", {{"built", true}}}};
+
+class SessionStartsTest : public testing::AnalyticsTest {
+ protected:
+  static void startSession() { MetrovaSession::startAnalyticsWithAppkey(testing::kTestAppKey); }
+  static void sessionStartAgain() {
+    olcommon::OLWorkDispatch::sendEvent(nlohmann::json{{"olState", 1}}, kTypeSessionStart, engine());
+  }
+  static std::int64_t rows(const char* table) { return OLUaDB::sharedInstance().rowCountInTable(table).value(); }
+  std::vector<olcommon::testing::RecordingEnvelopeBuilder::Call> sessionStartBuilds() const {
+    return builder_->callsNamed("buildEnvelopeWithExtHeader:subFolder");
+  }
+  static void activate(std::int32_t network) {
+    OLConfigureCache::setObject("YES", "olZeroKey");
+    OLConfigureCache::sharedInstance().updateReachability(network);
+  }
+  // The stored rows of every table now belong to `version`.
+  static void markRowsOfVersion(const std::string& version) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(olcommon::OLFileUtility::uaDBFilePath().c_str(), &db), SQLITE_OK);
+    for (const char* table : {"__et", "__er", "__sd", "__st"}) {
+      const std::string sql = std::string("UPDATE ") + table + " SET __ve='" + version + "'";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(db);
+  }
+};
+
+TEST_F(SessionStartsTest, TheFirstEnvelopeCarriesTheActivationMarkAndLaterOnesWaitForANetwork) {
+  useBuilder();
+  builder_->buildResult = {{"exception", 101}};
+  startSession();
+  drain();
+  ASSERT_THAT(sessionStartBuilds(), SizeIs(1)) << "the very first is built before activation";
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 1) << "a failed build keeps the start";
+  EXPECT_FALSE(OLConfigureCache::objectWithKey("olActivateMsg"));
+
+  builder_->buildResult = kBuilt;
+  sessionStartAgain();
+  drain();
+  ASSERT_THAT(sessionStartBuilds(), SizeIs(2));
+  const nlohmann::json first = sessionStartBuilds()[1].arguments;
+  EXPECT_EQ(first[0]["atm"], "1");
+  EXPECT_EQ(first[0]["st"], "1");
+  EXPECT_EQ(first[2], "sessionstart");
+  ASSERT_THAT(first[1]["analytics"]["sessions"], SizeIs(2)) << "the kept start went with it";
+  EXPECT_EQ(first[1]["analytics"]["sessions"][0]["id"], engine()->sessionID());
+  EXPECT_EQ(first[1]["analytics"]["sessions"][1]["state_s"], 1) << "the state the start was sent with";
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 0);
+  EXPECT_TRUE(OLConfigureCache::objectWithKey("olActivateMsg"));
+
+  sessionStartAgain();
+  drain();
+  EXPECT_THAT(sessionStartBuilds(), SizeIs(2)) << "not activated, no network: it waits";
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 1);
+
+  activate(1);  // the reachability notice asks for the envelope (type 274)
+  drain();
+  ASSERT_THAT(sessionStartBuilds(), SizeIs(3));
+  EXPECT_FALSE(sessionStartBuilds()[2].arguments[0].contains("atm"));
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 0);
+}
+
+TEST_F(SessionStartsTest, BeforeActivationStartsWaitInTheUploadCacheAndReturnToTheirFolder) {
+  library_->setEnvelopeBuilder(olcommon::OLEnvelopeBuild::envelopeBuilding());
+  startSession();
+  drain();
+  sessionStartAgain();
+  drain();
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 1) << "the second waits for activation";
+  library_->configureCache().setENetStatus(1);
+  olcommon::OLWorkDispatch::sendEvent({}, olcommon::kEventSessionStart, nullptr);
+  drain();
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 0);
+  EXPECT_EQ(olcommon::OLEnvelopeBuild::sharedInstance().cacheRowCount(), 2) << "both starts, as upload-cache rows";
+  const auto sessionStartFiles = [] {
+    return olcommon::OLFileUtility::itemsInDir(olcommon::OLFileUtility::ostrelDirectory() / "sessionstart",
+                                               "_envelope.log");
+  };
+  EXPECT_THAT(sessionStartFiles(), SizeIs(0));
+
+  OLConfigureCache::setObject("YES", "olZeroKey");
+  olcommon::OLWorkDispatch::sendEvent({}, olcommon::kEventCacheReplay, nullptr);
+  drain();
+  EXPECT_THAT(sessionStartFiles(), SizeIs(2)) << "replayed into the subfolder";
+}
+
+TEST_F(SessionStartsTest, AnOldVersionsRowsGoInTheirOwnEnvelopeAndAFailedOneIsTriedAgain) {
+  useBuilder();
+  ASSERT_TRUE(OLUaDB::sharedInstance().insertEventToErTable("S0", "tap", R"({"id":"tap"})", "ekv").ok());
+  ASSERT_TRUE(OLUaDB::sharedInstance().insertSessionToSdTable("S0", "1000").ok());
+  ASSERT_TRUE(OLUaDB::sharedInstance().insertSessionEndToSdTable("S0", "2000", {}).ok());
+  markRowsOfVersion("3.1.0");
+  OLConfigureCache::setObject("3.1.0", "OLAppVersion");
+  OLConfigureCache::setObject("3.0.0", "OLAppPreVersion");
+  builder_->buildResult = {{"exception", 101}};
+  startSession();
+  drain();
+  ASSERT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), SizeIs(1));
+  const nlohmann::json header = builder_->callsNamed("buildEnvelopeWithExtHeader")[0].arguments[0];
+  EXPECT_EQ(header["app_version"], "3.1.0");
+  EXPECT_EQ(header["$pr_ve"], "3.0.0");
+  EXPECT_EQ(OLConfigureCache::objectWithKey("OLAppPreVersion"), "3.1.0");
+  EXPECT_EQ(OLConfigureCache::objectWithKey("OLAppVersion"), "3.2.0");
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 1) << "kept after the failed build";
+
+  struct Case {
+    nlohmann::json result;
+    std::int64_t eventsLeft;
+  };
+  for (const Case& c : {Case{{{"exception", 101}}, 1}, Case{{{"exception", 113}}, 0}}) {
+    SCOPED_TRACE(c.result.dump());
+    builder_->buildResult = c.result;
+    sessionStartAgain();
+    drain();
+    EXPECT_EQ(builder_->callsNamed("buildEnvelopeWithExtHeader").back().arguments[0]["app_version"], "3.1.0")
+        << "tried again at the next session start";
+    EXPECT_EQ(rows(OLUaDB::kEventTable), c.eventsLeft) << "a failure for size is not tried again";
+  }
+}
+
+}  // namespace
+}  // namespace olanalytics
