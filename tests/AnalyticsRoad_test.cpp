@@ -1,6 +1,6 @@
 // What the app reports about its use, as a person uses it: pages and a click through Track, a
-// session that ends when the person leaves, all kept in ua.db for the next launch to report. The
-// device tool shows the same store without launching the app.
+// session that ends when the person leaves, kept in ua.db until the report reaches the service.
+// The device tool shows the same store without launching the app.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "Brenvik/AppDelegate.h"
 #include "Brenvik/Main/Stat/Track/Track.h"
 #include "OLAnalytics/Core/OLUaDB.h"
+#include "OLCommon/testing/Collector.h"
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/safari/SafariSettings.h"
@@ -74,6 +75,42 @@ TEST_F(AnalyticsRoadTest, PagesAndAClickOfOneSessionAreStoredWhenThePersonLeaves
   EXPECT_EQ(click["id"], "homePageClickEvent");
   EXPECT_EQ(click["homePageClickEvent"], "block_ads");
   EXPECT_EQ(events[0]["type"], "ekv");
+}
+
+TEST_F(AnalyticsRoadTest, TheSessionsReportReachesTheServiceAndLeavesTheStore) {
+  olcommon::testing::Collector collector;
+  collector.serveOnDevice(*device_);
+  safari::SafariSettings(*device_).setAllEnabled(true);
+  ui::Application& app = ui::Application::shared();
+  app.launch(std::make_shared<brenvik::AppDelegate>());
+  device_->dispatch().runUntilIdle();
+  ui::driver::tap("退下");
+  ui::driver::toggle("拦截广告");
+  brenvik::Track::trackPage(brenvik::TrackPage::settings, true);
+  runFor(4);
+  brenvik::Track::trackPage(brenvik::TrackPage::settings, false);
+  app.enterBackground();
+  device_->dispatch().runUntilIdle();
+
+  std::vector<nlohmann::json> reports;
+  for (const olcommon::testing::CollectedRequest& request : collector.requests()) {
+    if (!request.header("Content-Type").value_or("").starts_with("ut/a")) continue;
+    ASSERT_TRUE(request.envelope && request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
+    reports.push_back(request.envelope.value().json()["analytics"]);
+  }
+  ASSERT_EQ(reports.size(), 1u) << "one report, as the person leaves";
+  const nlohmann::json& session = reports[0]["sessions"].at(0);
+  const std::string sid = session["id"];
+  ASSERT_EQ(reports[0]["ekv"].size(), 1u);
+  const nlohmann::json& click = reports[0]["ekv"][0][sid].at(0);
+  EXPECT_EQ(click["id"], "homePageClickEvent");
+  EXPECT_EQ(click["homePageClickEvent"], "block_ads");
+  EXPECT_EQ(session["pages"].at(0)["page_name"], "设置页");
+  EXPECT_EQ(session["$page_num"], 1);
+
+  olanalytics::OLUaDB& store = olanalytics::OLUaDB::sharedInstance();
+  EXPECT_EQ(store.rowCountInTable(olanalytics::OLUaDB::kEventTable).value(), 0);
+  EXPECT_EQ(store.loadSdTable("").value().size(), 0u) << "no closed session left";
 }
 
 using device_tool_testing::DeviceToolTest;
