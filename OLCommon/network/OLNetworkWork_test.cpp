@@ -87,6 +87,8 @@ TEST_F(OLNetworkWorkTest, EachFileGoesNewestFirstToItsEndpointsUntilOneFails) {
       {"domain_p replaces the primary host, the secondary stays", {kOldFile}, {{"domain_p", "eu.ostrel.brenvik.test"}}, {},
        {failing()}, {kEuropeLogs, kSecondaryLogs}, {}, true, 1, 1, 1},
       {"an empty domain_p keeps the default", {kOldFile}, {{"domain_p", ""}}, {}, {}, {kPrimaryLogs}, {}, true, 1, 1, 0},
+      {"a domain_p that holds more than a host keeps the default", {kOldFile},
+       {{"domain_p", "eu.ostrel.brenvik.test/steal?x="}}, {}, {}, {kPrimaryLogs}, {}, true, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +200,28 @@ TEST_F(OLNetworkWorkTest, FilesLeftByAnOfflineRunGoWhenTheNetworkReturns) {
   EXPECT_NE(collector_.requests()[0].envelope.value().text.find("offline"), std::string::npos);
   EXPECT_THAT(mainFiles(), IsEmpty());
   EXPECT_FALSE(builder().jobRunning());
+}
+
+// Every envelope's header carries the stored imprint: one that outgrew the envelope would have
+// every later envelope deleted as too large, and the server could never send a smaller one.
+TEST_F(OLNetworkWorkTest, UploadsGoOnAfterAnAnswerWhoseImprintIsTooLargeToKeep) {
+  activate();
+  std::string noise(320000, ' ');
+  std::uint32_t seed = 7;
+  for (char& c : noise) c = static_cast<char>('!' + (seed = seed * 1103515245 + 12345) % 90);
+  collector_.answerNext(Answer::accepted({{"noise", noise}}));
+  builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"event", "first"}});
+  drain();
+  builder().maxDataSpace();  // as the dispatcher asks before each report: the header takes the imprint
+  builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"event", "second"}});
+  drain();
+
+  const std::vector<testing::CollectedRequest> requests = collector_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_TRUE(requests[1].envelope);
+  EXPECT_NE(requests[1].envelope.value().text.find("second"), std::string::npos);
+  EXPECT_THAT(mainFiles(), IsEmpty());
+  EXPECT_EQ(OLEnvelopeBuild::imprintProperty("noise"), std::nullopt);
 }
 
 }  // namespace
