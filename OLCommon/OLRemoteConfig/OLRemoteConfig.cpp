@@ -80,6 +80,8 @@ void OLRemoteConfig::initConfig() {
   loadActiveAndNotify();
   checkReadyRemoteConfig();
   OLImprintObserverManager::sharedInstance().registerImprintKey(kImprintKey, shared_from_this());
+  // An answer applied before the registration told nobody: its "ucc" is in the stored imprint.
+  fetchIfDue(OLEnvelopeBuild::imprintProperty(kImprintKey));
   OLRemoteConfigABReport::shareInstance();
 }
 

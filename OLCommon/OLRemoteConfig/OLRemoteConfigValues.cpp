@@ -54,18 +54,26 @@ bool OLRemoteConfig::changeDuplicate(const std::optional<std::string>& value) {
   if (!fields) return true;
   std::optional<nlohmann::json> stored = OLConfigureCache::objectWithKey(kIdentifierCacheKey);
   if (stored && !stored->is_string()) return true;
-  if (stored && stored->get<std::string>() == (*fields)[0]) return false;
-  OLConfigureCache::setObject((*fields)[0], kIdentifierCacheKey);
-  return true;
+  return !stored || stored->get<std::string>() != (*fields)[0];
 }
 
 void OLRemoteConfig::imprintObserveValueForImprintKey(const std::string& key, const std::optional<std::string>& newValue,
                                                       const std::optional<std::string>&) {
-  if (key != kImprintKey) return;
-  changeConfigSettings(newValue);
-  if (!changeDuplicate(newValue)) return;
-  OLRemoteConfigABReport::getReportQueue()->async([weak = weak_from_this()] {
-    if (std::shared_ptr<OLRemoteConfig> self = weak.lock()) self->fetchWithCompletionHandler(nullptr);
+  if (key == kImprintKey) fetchIfDue(newValue);
+}
+
+void OLRemoteConfig::fetchIfDue(const std::optional<std::string>& ucc) {
+  changeConfigSettings(ucc);
+  if (!changeDuplicate(ucc)) return;
+  std::optional<std::string> identifier;
+  if (std::optional<std::vector<std::string>> fields = imprintFields(ucc)) {
+    identifier = (*fields)[0];
+    std::lock_guard lock(mutex_);
+    if (fetchingIdentifier_ == identifier) return;
+    fetchingIdentifier_ = identifier;
+  }
+  OLRemoteConfigABReport::getReportQueue()->async([weak = weak_from_this(), identifier = std::move(identifier)] {
+    if (std::shared_ptr<OLRemoteConfig> self = weak.lock()) self->runFetch(OLRemoteConfigStore::kActiveStatusReady, nullptr, identifier);
   });
 }
 
