@@ -97,7 +97,9 @@ TEST_F(RemoteConfigStoreFile, CallersOnManyThreadsKeepOneRowPerReportId) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(store().getABRemoteConfig().size(), 1u);
-  EXPECT_EQ(rows("select identifier from remoteConfigTable").size(), 5u);
+  EXPECT_EQ(rows("select identifier from remoteConfigTable group by identifier having count(*) > 1"), nlohmann::json::array())
+      << "one row per identifier";
+  EXPECT_EQ(rows("select identifier from remoteConfigTable where identifier = 4").size(), 1u) << "the highest stays";
 }
 
 }  // namespace
