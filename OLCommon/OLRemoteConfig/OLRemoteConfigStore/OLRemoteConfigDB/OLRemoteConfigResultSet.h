@@ -12,6 +12,10 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDBValue.h"
 #include "platform/foundation/Error.h"
 
+namespace objc {
+class Object;
+}
+
 namespace olcommon {
 
 class OLRemoteConfigDatabase;
@@ -57,6 +61,7 @@ class OLRemoteConfigResultSet {
   bool boolForColumnIndex(int index) const { return intForColumnIndex(index) != 0; }
   double doubleForColumnIndex(int index) const;
   std::optional<std::string> stringForColumnIndex(int index) const;
+  // With the database's date format, the column's text read through it; else seconds since 1970.
   std::optional<OLRemoteConfigDBDate> dateForColumnIndex(int index) const;
   std::optional<OLRemoteConfigDBData> dataForColumnIndex(int index) const;
   // The blob in SQLite's buffer, valid until the next step.
@@ -99,6 +104,9 @@ class OLRemoteConfigResultSet {
   std::optional<OLRemoteConfigDBRow> resultDictionary() const;
   // The same keyed by lower-case names.
   std::optional<OLRemoteConfigDBRow> resultDict();
+  // Sends the object "setValue:forKey:" with each column's text and name, NULL columns skipped;
+  // nothing when it does not answer that selector.
+  void kvcMagic(const std::shared_ptr<objc::Object>& object) const;
 
  private:
   friend class OLRemoteConfigDatabase;
