@@ -54,6 +54,10 @@ void OLRemoteConfig::sharedSetDefaults(const nlohmann::json& defaults) {
   if (isSetupRemoteConfig()) remoteConfig()->setDefaults(defaults);
 }
 
+void OLRemoteConfig::sharedSetDefaultsFromPlistFileName(const std::string& name) {
+  if (isSetupRemoteConfig()) remoteConfig()->setDefaultsFromPlistFileName(name);
+}
+
 bool OLRemoteConfig::isSetupRemoteConfig() {
   if (LibraryContext::current().remoteConfigLayer().setUp) return true;
   foundation::logLine(kSetupRefusal);

@@ -45,11 +45,12 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   static std::shared_ptr<OLRemoteConfig> remoteConfig();
   static void sharedFetchWithCompletionHandler(FetchHandler handler);
   static void sharedFetchAndActivateWithCompletionHandler(FetchHandler handler);
-  // These four are refused while remote configuration is switched off; activation runs on the A/B
+  // These five are refused while remote configuration is switched off; activation runs on the A/B
   // report queue.
   static void sharedActivateWithCompletionHandler(ActivateHandler handler);
   static nlohmann::json sharedConfigValueForKey(const nlohmann::json& key);
   static void sharedSetDefaults(const nlohmann::json& defaults);
+  static void sharedSetDefaultsFromPlistFileName(const std::string& name);
   // Whether remote configuration is on; logs the refusal when it is not.
   static bool isSetupRemoteConfig();
   static void sharedSetupRemoteConfig(bool on);
@@ -94,6 +95,10 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   // Checked (at most 400 keys, each a valid key), then kept and stored for this app version.
   void setDefaults(const nlohmann::json& defaults);
   void doSetDefaults(const nlohmann::json& defaults);
+  // The dictionary of the main bundle's property-list file `name` (".plist" added unless it ends
+  // so), XML or binary, taken as the defaults without the key checks. A missing file, or one that
+  // holds no dictionary, sets nothing and logs a line.
+  void setDefaultsFromPlistFileName(const std::string& name);
 
   std::shared_ptr<OLRemoteConfigDelegate> remoteConfigDelegate() const { return delegate_.lock(); }
   OLRemoteConfigSettings configSettings() const;

@@ -2,11 +2,15 @@
 #include <utility>
 #include <vector>
 
+#include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLRemoteConfig/ABReport/OLRemoteConfigABReport.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfig.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
+#include "OLCommon/OLRemoteConfig/internal/PropertyList.h"
+#include "OLCommon/internal/MainBundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace olcommon {
 namespace {
@@ -118,6 +122,24 @@ nlohmann::json OLRemoteConfig::defaultValueForKey(const nlohmann::json& key) {
 
 void OLRemoteConfig::setDefaults(const nlohmann::json& defaults) {
   if (std::optional<nlohmann::json> valid = OLRemoteConfigUtility::checkValidDefaults(defaults)) doSetDefaults(*valid);
+}
+
+void OLRemoteConfig::setDefaultsFromPlistFileName(const std::string& name) {
+  const foundation::Bundle* bundle = internal::mainBundleIfAny();
+  const std::optional<std::filesystem::path> path =
+      bundle ? bundle->pathForResource(name, name.ends_with(".plist") ? "" : "plist") : std::nullopt;
+  if (!path) {
+    LibraryContext::current().writeSystemLog("OLRemoteConfig: no property list " + name + " in the main bundle; the defaults stay");
+    return;
+  }
+  foundation::Result<nlohmann::json> read = internal::propertyListFile(*path);
+  if (!read || !read.value().is_object()) {
+    LibraryContext::current().writeSystemLog("OLRemoteConfig: " + path->filename().string() + " holds no dictionary (" +
+                        (read ? std::string("another value") : read.error().localizedDescription) +
+                        "); the defaults stay");
+    return;
+  }
+  doSetDefaults(read.value());
 }
 
 void OLRemoteConfig::doSetDefaults(const nlohmann::json& defaults) {
