@@ -98,6 +98,9 @@ class OLRemoteConfigResultSet {
     return objectForColumnIndex(columnIndexForName(name));
   }
   bool columnIsNull(std::string_view name) { return columnIndexIsNull(columnIndexForName(name)); }
+  // Subscripts: by index, objectForColumnIndex; by name, objectForColumn.
+  std::optional<OLRemoteConfigDBValue> operator[](int index) const { return objectForColumnIndex(index); }
+  std::optional<OLRemoteConfigDBValue> operator[](std::string_view name) { return objectForColumn(name); }
 
   // The current row keyed by the column names as SQLite gives them; nothing, with a logged
   // warning, when there is no row.
