@@ -108,6 +108,7 @@ TEST_F(OLUtilsDeviceTest, FactsReadOffTheMainThreadWhileTheyChangeAreWhole) {
   longFacts.osVersion = std::string(200, '1');
   longFacts.model = std::string(300, 'm');
   longFacts.preferredLanguages = std::vector<std::string>(20, std::string(40, 'l'));
+  device_->setDescription(shortFacts);
   std::atomic<bool> done = false;
   std::thread reader([&] {
     while (!done) {
