@@ -204,7 +204,8 @@ std::size_t OLLocation::loopObserverCount() const {
 objc::Value OLLocation::reflectObjectInner(const std::shared_ptr<objc::Object>& object, std::string_view selector,
                                            const objc::Value& argument) {
   objc::Value answer;
-  OLUtils::invoke(object, selector, argument.isNil() ? objc::Arguments{} : objc::Arguments{argument}, &answer);
+  // A selector that takes an argument gets it, nil included; one that takes none gets none.
+  OLUtils::invoke(object, selector, selector.ends_with(':') ? objc::Arguments{argument} : objc::Arguments{}, &answer);
   return answer;
 }
 

@@ -64,8 +64,8 @@ class OLLocation final : public objc::Object {
   // Reserved for continuous observers; nothing in the app fills it.
   std::size_t loopObserverCount() const;
 
-  // The object's answer to the selector with the argument (none when it is nil); nil when there is
-  // no object or it does not answer. Nothing in the app calls it.
+  // The object's answer to the selector, with the argument when the selector takes one; nil when
+  // there is no object or it does not answer. Nothing in the app calls it.
   static objc::Value reflectObjectInner(const std::shared_ptr<objc::Object>& object, std::string_view selector,
                                         const objc::Value& argument);
 

@@ -160,7 +160,7 @@ TEST_F(OLLocationTest, TheStartUpAsksForAFixOnlyOnceActivated) {
 
 TEST_F(OLLocationTest, AnObjectAnswersBySelectorNameAndLoopObserversStayEmpty) {
   objc::ClassRegistrar echo{objc::Class("TestEcho").instanceMethod(
-      "echo:", [](objc::Object&, const objc::Arguments& a) -> objc::Value { return a.empty() ? "none" : a[0]; })};
+      "echo:", [](objc::Object&, const objc::Arguments& a) -> objc::Value { return a.at(0).isNil() ? "none" : a[0]; })};
   const std::shared_ptr<objc::Object> object = objc::lookUpClass("TestEcho")->makeInstance();
   EXPECT_EQ(OLLocation::reflectObjectInner(object, "echo:", "hello").text(), "hello");
   EXPECT_EQ(OLLocation::reflectObjectInner(object, "echo:", {}).text(), "none");
