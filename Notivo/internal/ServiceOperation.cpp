@@ -32,7 +32,9 @@ void postLimited(const ServiceOperation& operation, const std::string& logName, 
     logPush(olcommon::kLogFlagError, "push_tagandalias_error4", logName);
     return;
   }
-  OLPNetworkLogic::post(OLPNetworkLogic::baseAddress() + operation.path, body, std::move(answered));
+  // Without a usable host there is no URL, and so no request.
+  const std::string base = OLPNetworkLogic::baseAddress();
+  OLPNetworkLogic::post(base.empty() ? base : base + operation.path, body, std::move(answered));
 }
 
 void storePostTime(const ServiceOperation& operation, const nlohmann::json& result) {

@@ -60,10 +60,10 @@ void UNUserNotificationCenter::answer(std::function<void(device::Device&)> work)
 }
 
 void UNUserNotificationCenter::requestAuthorizationWithOptions(unsigned options, AuthorizationHandler completionHandler) {
+  if (std::shared_ptr<device::Device> device = device_.lock()) device->record("requestAuthorization", {{"options", options}});
   answer([options, completionHandler = std::move(completionHandler)](device::Device& device) {
     const NotificationState state =
         NotificationState::update(device, [&](NotificationState& s) { answerAuthorization(s, options); });
-    device.record("requestAuthorization", {{"options", options}});
     if (completionHandler) completionHandler(state.authorization == Authorization::authorized, std::nullopt);
   });
 }
