@@ -43,7 +43,9 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   ToolRun launch = tool("launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
 
-  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
+  // The push library's launch and register reports wait as rows until the activation, then go to
+  // their own paths.
+  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/olpx_push_launch", "/olpx_push_register"));
   const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
   EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
   EXPECT_EQ(requests[0].header("Content-Type"), "ut/z");
@@ -56,7 +58,8 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 
   ASSERT_EQ(tool("launch").status, 0);
-  EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs")) << "activated: the device information alone";
+  EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/olpx_push_launch", "/olpx_push_register", "/unify_logs"))
+      << "activated, and the push reports sent today: the device information alone";
   EXPECT_THAT(collector_.requests().back().header("Content-Type"), Optional(StartsWith("ut/i")))
       << "the device information, with the app version once the header has it";
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
