@@ -18,8 +18,8 @@ const CommandGroup& commands() {
     for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
                                internal::presetCommands(), internal::defaultsCommands(),
                                internal::deviceDataCommands(), internal::deviceCommands(),
-                               internal::envelopeCommands(), internal::locationCommands(),
-                               internal::notificationCommands()}) {
+                               internal::envelopeCommands(), internal::analyticsCommands(),
+                               internal::locationCommands(), internal::notificationCommands()}) {
       all.merge(group);
     }
     return all;

@@ -38,6 +38,7 @@ CommandGroup defaultsCommands();
 CommandGroup deviceDataCommands();
 CommandGroup deviceCommands();
 CommandGroup envelopeCommands();
+CommandGroup analyticsCommands();
 CommandGroup locationCommands();
 CommandGroup notificationCommands();
 
