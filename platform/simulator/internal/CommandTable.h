@@ -22,7 +22,7 @@ struct Command {
   bool anyArguments = false;
   bool takesJSON = false;
   bool needsApp = false;
-  std::vector<std::string> options;
+  std::vector<std::string> options = {};
   std::function<void(const Words&)> check = [](const Words&) {};
   std::function<std::string(const Words&, const nlohmann::json&)> run;
 };
