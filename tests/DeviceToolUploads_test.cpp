@@ -65,7 +65,9 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   ASSERT_THAT(pathsOf(requests), ElementsAre("/zcfg", "/unify_logs"));
   EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
   EXPECT_EQ(requests[0].header("Content-Type"), "ut/z");
-  EXPECT_EQ(requests[1].header("Content-Type"), "ut/i");
+  // The app version joins the kinds once the header has it, which the push reports' envelopes,
+  // built beside it, may give it first.
+  EXPECT_THAT(requests[1].header("Content-Type"), Optional(StartsWith("ut/i")));
   for (const olcommon::testing::CollectedRequest& request : requests) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
