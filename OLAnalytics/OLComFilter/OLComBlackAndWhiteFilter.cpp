@@ -50,7 +50,8 @@ void OLComBlackAndWhiteFilter::doProcessSerializeForWhiteFilter() {
 
 void OLComBlackAndWhiteFilter::doProcessSerializeForBlackFilter() {
   names_.clear();
-  const std::string_view text = originSerialize_.value_or("");
+  if (!originSerialize_) return;
+  const std::string_view text = *originSerialize_;
   std::size_t start = 0;
   for (std::size_t at = text.find(kSeparator); at != std::string_view::npos; at = text.find(kSeparator, start)) {
     names_.emplace(text.substr(start, at - start));
