@@ -26,7 +26,7 @@ TEST_F(InAppToolTest, DatesAreWrittenAtGMTPlusEightWhateverTheDevicesZone) {
 
 TEST_F(InAppToolTest, DateComparisons) {
   struct Case {
-    std::string date;
+    nlohmann::json date;
     std::string compared;
     std::int64_t days;
   };
@@ -44,9 +44,11 @@ TEST_F(InAppToolTest, DateComparisons) {
       {"2026-1-1 8:00:00", "", 0},
       {"", "", 0},
       {"'; drop table x", "", 0},
+      {20260101, "", 0},
+      {nullptr, "", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.date);
+    SCOPED_TRACE(c.date.dump());
     EXPECT_EQ(OLPADTool::compareWithAnotherDay(c.date), c.compared);
     EXPECT_EQ(OLPADTool::differenceWithAnotherDay(c.date), c.days);
   }
@@ -54,7 +56,7 @@ TEST_F(InAppToolTest, DateComparisons) {
 
 TEST_F(InAppToolTest, AMessageIsValidStrictlyInsideItsWindow) {
   struct Case {
-    std::string start, expire;
+    nlohmann::json start, expire;
     bool valid;
   };
   const std::vector<Case> cases = {
@@ -63,9 +65,10 @@ TEST_F(InAppToolTest, AMessageIsValidStrictlyInsideItsWindow) {
       {"2026-01-01 07:59:59", kStart, false},
       {"garbage", "2030-01-01 00:00:00", false},
       {"2020-01-01 00:00:00", "never", false},
+      {nullptr, "2030-01-01 00:00:00", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.start + " .. " + c.expire);
+    SCOPED_TRACE(c.start.dump() + " .. " + c.expire.dump());
     EXPECT_EQ(OLPADTool::isValidWithStartTime(c.start, c.expire), c.valid);
   }
 }
@@ -132,24 +135,28 @@ TEST_F(CachedStatisticsTest, ParametersCarryTheCountsAsTheServiceTakesThem) {
 }
 
 TEST_F(CachedStatisticsTest, AnUploadPassSendsCountedRowsAndKeepsThoseNotAnsweredOk) {
+  // Uploads of one pass run side by side: each pass here has one row to send.
   OLPMessageStore::countStatistics("sent", 2, OLPStatisticsColumn::num_display);
-  OLPMessageStore::countStatistics("refused", 5, OLPStatisticsColumn::num_custom);
   OLPMessageStore::createStatistics("empty", 2);
   collector_.answerNext(json(R"({"success":"ok"})"));
-  collector_.answerNext(json(R"({"success":"fail"})"));
-
   OLPADTool::postCacheStatistics();
   drain();
-  ASSERT_EQ(paths(), (std::vector<std::string>{"/admsg/v2/stats", "/admsg/v2/stats"}));
+  ASSERT_EQ(paths(), std::vector<std::string>{"/admsg/v2/stats"});
   EXPECT_EQ(body(0)["msg_id"], "sent");
   EXPECT_EQ(body(0)["num_display"], "1");
   EXPECT_EQ(body(0)["device_token"], hex('a'));
   EXPECT_TRUE(body(0).contains("header"));
+  EXPECT_EQ(flagOf("sent"), "no row");
+  EXPECT_EQ(flagOf("empty"), "0");
+
+  OLPMessageStore::countStatistics("refused", 5, OLPStatisticsColumn::num_custom);
+  collector_.answerNext(json(R"({"success":"fail"})"));
+  OLPADTool::postCacheStatistics();
+  drain();
+  ASSERT_EQ(collector_.requests().size(), 2u);
   EXPECT_EQ(body(1)["msg_id"], "refused");
   EXPECT_EQ(body(1)["num_custom"], 1);
-  EXPECT_EQ(flagOf("sent"), "no row");
   EXPECT_EQ(flagOf("refused"), "0");
-  EXPECT_EQ(flagOf("empty"), "0");
   EXPECT_EQ(logManager_.linesWithFormat("push_innermessage_error1").size(), 1u);
 
   // The refused row goes again with the next pass; the empty one still counts nothing.
