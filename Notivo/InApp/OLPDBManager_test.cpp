@@ -53,6 +53,13 @@ TEST_F(MessageStoreTest, QuotesInStoredValuesAreKeptAsTheyAre) {
   EXPECT_EQ(db().selectObjectWithTableName(kOLPStatisticsTable, msgId).at(0), msgId);
 }
 
+TEST_F(MessageStoreTest, AMessageWithoutIdIsNotStored) {
+  OLPMessageStore::insertCardMessage("", "home", "2026-01-01 08:00:00", "2030-01-01 00:00:00", 1, "{}", "");
+  OLPMessageStore::insertLaunchMessage("", "2026-01-01 08:00:00", "2030-01-01 00:00:00", 1, "{}", "", "");
+  EXPECT_TRUE(db().selectAllWithTableName(kOLPCardCacheTable).empty());
+  EXPECT_TRUE(db().selectAllWithTableName(kOLPLaunchCacheTable).empty());
+}
+
 TEST_F(MessageStoreTest, TheNewestRowOfALabelAndTheNewestAvailableOne) {
   card("old", "home", "2026-01-01 08:00:00");
   card("new", "home", "2026-01-02 08:00:00");
