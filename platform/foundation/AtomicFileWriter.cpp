@@ -71,13 +71,18 @@ void AtomicFileWriter::flush() {
   buffer_.clear();
 }
 
-bool AtomicFileWriter::commit() {
+bool AtomicFileWriter::commit() { return finish(false); }
+
+bool AtomicFileWriter::commitDurably() { return finish(true); }
+
+bool AtomicFileWriter::finish(bool durably) {
   if (fd_ < 0) return false;
   flush();
+  const bool synced = !durably || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   FileSystem& files = FileSystem::current();
-  if (!failed_ && closed && files.rename(temporary_, path_).ok()) return true;
+  if (!failed_ && synced && closed && files.rename(temporary_, path_).ok()) return true;
   (void)files.remove(temporary_);
   return false;
 }

@@ -49,6 +49,13 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::opti
   return writer->commit();
 }
 
+bool writeFileDurably(const fs::path& path, std::string_view bytes) {
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+  if (!writer) return false;
+  writer->write(bytes);
+  return writer->commitDurably();
+}
+
 Result<void> writeNewFileAtomically(const fs::path& path, std::string_view bytes) {
   FileSystem& files = FileSystem::current();
   const fs::path temporary = internal::temporarySibling(path);
