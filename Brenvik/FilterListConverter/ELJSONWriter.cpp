@@ -60,17 +60,20 @@ bool ELJSONWriter::string(std::string_view text) {
 }
 
 void ELJSONWriter::quote(std::string_view text) {
-  out_.push_back('"');
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!kEscaped[static_cast<unsigned char>(text[i])]) continue;
-    const std::string_view escape = escapeOf(static_cast<unsigned char>(text[i]));
-    out_.append(text.substr(plain, i - plain));
-    out_.append(escape);
-    plain = i + 1;
+  // Written in place, in room for the longest escapes (six bytes a character), then cut to size.
+  const size_t start = out_.size();
+  out_.resize(start + text.size() * 6 + 2);
+  char* out = out_.data() + start;
+  *out++ = '"';
+  for (const char c : text) {
+    if (!kEscaped[static_cast<unsigned char>(c)]) {
+      *out++ = c;
+      continue;
+    }
+    for (const char e : escapeOf(static_cast<unsigned char>(c))) *out++ = e;
   }
-  out_.append(text.substr(plain));
-  out_.push_back('"');
+  *out++ = '"';
+  out_.resize(static_cast<size_t>(out - out_.data()));
 }
 
 bool ELJSONWriter::strings(const std::vector<std::string>& texts) {
