@@ -7,12 +7,10 @@
 #include <span>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
 #include "Brenvik/Util/MappedFile.h"
-#include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
@@ -40,9 +38,11 @@ class MergedArray {
 
   size_t count() const { return count_; }
 
+  // Safari reads the file after the app has asked it to reload: it is on the disk before it takes
+  // the name.
   bool finish() {
     output_.write("]");
-    return output_.commit();
+    return output_.commitDurably();
   }
 
  private:

@@ -12,7 +12,7 @@
 namespace foundation {
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
+constexpr size_t kBufferSize = 128 << 10;
 constexpr size_t kDirectBytes = 64 << 10;
 constexpr int kNameAttempts = 100;
 
