@@ -12,8 +12,8 @@
 namespace foundation {
 namespace {
 
-constexpr size_t kBufferSize = 128 << 10;
-constexpr size_t kDirectBytes = 64 << 10;
+constexpr size_t kBufferSize = 64 << 10;
+constexpr size_t kDirectBytes = 32 << 10;
 constexpr int kNameAttempts = 100;
 
 // The mode the new file takes: that of the file it replaces, or readable by everyone (the
