@@ -13,6 +13,7 @@
 #include "platform/foundation/ExecutablePath.h"
 #include "platform/objc/LoadHook.h"
 #include "platform/simulator/Commands.h"
+#include "platform/simulator/Leaving.h"
 #include "platform/simulator/Timeline.h"
 #include "platform/ui/Application.h"
 
@@ -74,6 +75,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
       break;
     }
   }
+  leaveApp(*device);
   device->dispatch().shutdown();
   device::Device::setCurrent(nullptr);
   return status;

@@ -22,8 +22,9 @@ using DelegateFactory = std::function<std::shared_ptr<ui::ApplicationDelegate>()
 // settle after each. Settling skips idle time: the device clock starts at the wall-clock time and
 // jumps over delays instead of waiting them out; --realtime keeps the real clock and waits. After
 // the launch and after each command it prints the command's output and then what appeared on the
-// device meanwhile (Timeline.h). A bad argument or command ends the process with status 2 and a
-// message on standard error.
+// device meanwhile (Timeline.h). At the end of its input, or at a bad command, the person leaves
+// the app (Leaving.h). A bad argument or command ends the process with status 2 and a message on
+// standard error.
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate);
 
 }  // namespace simulator
