@@ -60,20 +60,18 @@ bool ELJSONWriter::string(std::string_view text) {
 }
 
 void ELJSONWriter::quote(std::string_view text) {
-  // Written in place, in room for the longest escapes (six bytes a character), then cut to size.
-  const size_t start = out_.size();
-  out_.resize(start + text.size() * 6 + 2);
-  char* out = out_.data() + start;
-  *out++ = '"';
-  for (const char c : text) {
-    if (!kEscaped[static_cast<unsigned char>(c)]) {
-      *out++ = c;
-      continue;
-    }
-    for (const char e : escapeOf(static_cast<unsigned char>(c))) *out++ = e;
+  // Runs of characters that stand for themselves are appended whole, between the escapes.
+  out_.push_back('"');
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!kEscaped[c]) continue;
+    out_.append(text.substr(run, i - run));
+    out_.append(escapeOf(c));
+    run = i + 1;
   }
-  *out++ = '"';
-  out_.resize(static_cast<size_t>(out - out_.data()));
+  out_.append(text.substr(run));
+  out_.push_back('"');
 }
 
 bool ELJSONWriter::strings(const std::vector<std::string>& texts) {
