@@ -67,7 +67,9 @@ function(brenvik_test_executable name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
   if(arg_TESTS_APART)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # Listing the tests starts the executable, which under the sanitizers on a busy machine can
+    # take longer than the default five seconds.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   else()
     brenvik_suite_tests(${name})
   endif()
