@@ -51,23 +51,60 @@ function(brenvik_test_main)
 endfunction()
 
 # A test executable from the given sources, its tests registered with ctest. Its sources are
-# compiled in batches of sixteen (a unity build), which shares the instantiations of the test
+# compiled in batches of thirty-two (a unity build), which shares the instantiations of the test
 # framework's and the JSON library's templates: names at file scope of one module's test files must
 # therefore differ (share a helper through a testing/ header rather than copying it).
+#
+# Each test suite is one ctest test that runs the suite's tests in one process: starting a test
+# process costs more than most tests (under the sanitizers most of a second), so a process per
+# test would spend more time starting than testing. `ctest -R` then selects suites; the executable
+# itself runs single tests (--gtest_filter). With TESTS_APART every test is a ctest test of its
+# own, for executables whose tests are long scenarios best spread over the cores.
 function(brenvik_test_executable name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(arg "TESTS_APART" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   target_precompile_headers(${name} REUSE_FROM brenvik_test_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  if(arg_TESTS_APART)
+    # Listing the tests starts the executable, which under the sanitizers on a busy machine can
+    # take longer than the default five seconds.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  else()
+    brenvik_suite_tests(${name})
+  endif()
 endfunction()
 
-# One test executable for a module folder, from every *_test.cpp below it.
+# One ctest test per test suite of `target`, listed from the executable when ctest runs (as
+# gtest_discover_tests does in its PRE_TEST mode), so that a rebuilt executable is listed anew.
+function(brenvik_suite_tests target)
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_loader.cmake")
+  file(GENERATE OUTPUT "${loader}" CONTENT
+"if(NOT EXISTS \"${listed}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${listed}\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DEXECUTABLE=$<TARGET_FILE:${target}>\" \"-DOUTPUT=${listed}\"
+                          \"-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}\" -P \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\"
+                  RESULT_VARIABLE listing)
+  if(NOT listing EQUAL 0)
+    message(FATAL_ERROR \"cannot list the test suites of $<TARGET_FILE:${target}>\")
+  endif()
+endif()
+include(\"${listed}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
+endfunction()
+
+# One test executable for a module folder, from every *_test.cpp below it; arguments after the
+# folder are libraries, and TESTS_APART among them as above.
 function(brenvik_tests name dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT tests)
     return()
   endif()
-  brenvik_test_executable(${name} SOURCES ${tests} LIBRARIES ${ARGN})
+  cmake_parse_arguments(arg "TESTS_APART" "" "" ${ARGN})
+  set(apart)
+  if(arg_TESTS_APART)
+    set(apart TESTS_APART)
+  endif()
+  brenvik_test_executable(${name} ${apart} SOURCES ${tests} LIBRARIES ${arg_UNPARSED_ARGUMENTS})
 endfunction()

@@ -86,7 +86,9 @@ bool write(ELJSONWriter& writer, const ELBlockerEntry& entry) {
   return true;
 }
 
-foundation::Result<std::string> notUtf8() {
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+foundation::Error notUtf8() {
   return foundation::Error{foundation::kCocoaErrorDomain, foundation::kJSONWriteInvalidError,
                            "invalid UTF-8 in JSON string"};
 }
@@ -110,13 +112,46 @@ foundation::Result<std::string> ELBlockerEntry::toJSONString(bool pretty) const 
 }
 
 foundation::Result<std::string> toJSONString(const std::vector<ELBlockerEntry>& entries, bool pretty) {
-  ELJSONWriter writer(pretty);
-  writer.openArray();
+  std::string text;
+  ELRulesJSONStream stream(pretty, [&text](std::string_view piece) {
+    text.append(piece);
+    return foundation::Result<void>();
+  });
   for (const ELBlockerEntry& entry : entries) {
-    if (!write(writer, entry)) return notUtf8();
+    if (foundation::Result<void> added = stream.add(entry); !added) return added.error();
   }
-  writer.closeArray();
-  return writer.take();
+  if (foundation::Result<void> finished = stream.finish(); !finished) return finished.error();
+  return text;
+}
+
+ELRulesJSONStream::ELRulesJSONStream(bool pretty, Sink sink)
+    : writer_(std::make_unique<ELJSONWriter>(pretty)), sink_(std::move(sink)) {
+  writer_->openArray();
+}
+
+ELRulesJSONStream::~ELRulesJSONStream() = default;
+
+foundation::Result<void> ELRulesJSONStream::add(const ELBlockerEntry& entry) {
+  if (error_) return *error_;
+  if (!write(*writer_, entry)) return failed(notUtf8());
+  return writer_->text().size() < kPieceBytes ? foundation::Result<void>() : handOver();
+}
+
+foundation::Result<void> ELRulesJSONStream::finish() {
+  if (error_) return *error_;
+  writer_->closeArray();
+  return handOver();
+}
+
+foundation::Result<void> ELRulesJSONStream::handOver() {
+  if (foundation::Result<void> taken = sink_(writer_->text()); !taken) return failed(taken.error());
+  writer_->clear();
+  return {};
+}
+
+foundation::Result<void> ELRulesJSONStream::failed(foundation::Error error) {
+  error_ = std::move(error);
+  return *error_;
 }
 
 }  // namespace brenvik

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,5 +46,36 @@ struct ELBlockerEntry {
 
 // The rules as one JSON array, in order.
 foundation::Result<std::string> toJSONString(const std::vector<ELBlockerEntry>& entries, bool pretty);
+
+// The same array written rule by rule and handed to a sink in pieces of about 64 KB, for lists too
+// large to hold whole: the pieces joined are what toJSONString writes.
+//
+//   ELRulesJSONStream stream(false, [&](std::string_view piece) { return output.write(piece); });
+//   for (const ELBlockerEntry& entry : ...) stream.add(entry);
+//   stream.finish();
+class ELRulesJSONStream {
+ public:
+  // Takes a piece; an error ends the stream.
+  using Sink = std::function<foundation::Result<void>(std::string_view piece)>;
+
+  ELRulesJSONStream(bool pretty, Sink sink);
+  ~ELRulesJSONStream();
+  ELRulesJSONStream(const ELRulesJSONStream&) = delete;
+  ELRulesJSONStream& operator=(const ELRulesJSONStream&) = delete;
+
+  // The stream's first error, if any: a rule that is not well-formed UTF-8, or the sink's. After
+  // one nothing more is written.
+  foundation::Result<void> add(const ELBlockerEntry& entry);
+  // Closes the array and hands over the last piece.
+  foundation::Result<void> finish();
+
+ private:
+  foundation::Result<void> handOver();
+  foundation::Result<void> failed(foundation::Error error);
+
+  std::unique_ptr<class ELJSONWriter> writer_;
+  Sink sink_;
+  std::optional<foundation::Error> error_;
+};
 
 }  // namespace brenvik

@@ -10,6 +10,9 @@ constexpr std::string_view kSeparatorOrEnd = R"(([\?\/\-_:].*)?$)";
 // Characters that come out with a backslash in front of them.
 bool isEscaped(char c) { return c == '.' || c == '?' || c == '+' || c == '|'; }
 
+// Characters the conversion rewrites.
+bool isSpecial(char c) { return isEscaped(c) || c == '\\' || c == '*' || c == '^'; }
+
 }  // namespace
 
 // The conversion is a series of textual rewrites: escape ".", "?" and "+"; wrap the pattern in "*"
@@ -58,7 +61,12 @@ std::string ELFilterParser::convertFilter(std::string_view pattern) {
     } else if (c == '^') {
       converted.append(kSeparator);
     } else {
-      converted.push_back(c);
+      // The run of characters that stand for themselves, in one piece.
+      size_t plain = i + 1;
+      while (plain < end && !isSpecial(pattern[plain])) ++plain;
+      converted.append(pattern.substr(i, plain - i));
+      i = plain;
+      continue;
     }
     ++i;
   }

@@ -60,16 +60,17 @@ bool ELJSONWriter::string(std::string_view text) {
 }
 
 void ELJSONWriter::quote(std::string_view text) {
+  // Runs of characters that stand for themselves are appended whole, between the escapes.
   out_.push_back('"');
-  size_t plain = 0;
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (!kEscaped[static_cast<unsigned char>(text[i])]) continue;
-    const std::string_view escape = escapeOf(static_cast<unsigned char>(text[i]));
-    out_.append(text.substr(plain, i - plain));
-    out_.append(escape);
-    plain = i + 1;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!kEscaped[c]) continue;
+    out_.append(text.substr(run, i - run));
+    out_.append(escapeOf(c));
+    run = i + 1;
   }
-  out_.append(text.substr(plain));
+  out_.append(text.substr(run));
   out_.push_back('"');
 }
 

@@ -28,6 +28,9 @@ class ELJSONWriter {
   void boolean(bool value);
 
   std::string take() { return std::move(out_); }
+  // What was written since the last clear(), for a caller that passes the text on piece by piece.
+  std::string_view text() const { return out_; }
+  void clear() { out_.clear(); }
 
  private:
   void open(char bracket);

@@ -22,6 +22,22 @@ std::vector<std::string> usableDomains(std::span<const std::string> domains) {
 std::vector<ELBlockerEntry> ELListParser::parseList(std::string_view text, std::int64_t limit,
                                                     std::span<const std::string> exceptionDomains,
                                                     std::ostream& refusals, ELListStatistics* statistics) {
+  std::vector<ELBlockerEntry> entries;
+  // Most lines of a list become rules, and growing the vector step by step costs more than
+  // counting the lines. The cap keeps a text of empty lines from reserving much memory.
+  constexpr size_t kMaxReserved = 1 << 17;
+  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+  const size_t maxEntries = limit > 0 ? static_cast<size_t>(limit) : SIZE_MAX;
+  entries.reserve(std::min({lines, maxEntries, kMaxReserved}));
+  const ELListStatistics counted = parseListEach(text, limit, exceptionDomains, refusals,
+                                                 [&entries](ELBlockerEntry&& entry) { entries.push_back(std::move(entry)); });
+  if (statistics) *statistics = counted;
+  return entries;
+}
+
+ELListStatistics ELListParser::parseListEach(std::string_view text, std::int64_t limit,
+                                             std::span<const std::string> exceptionDomains, std::ostream& refusals,
+                                             const std::function<void(ELBlockerEntry&& entry)>& take) {
   std::string repaired;
   if (!foundation::isValidUtf8(text)) {
     repaired = foundation::repairUtf8(text);
@@ -30,16 +46,11 @@ std::vector<ELBlockerEntry> ELListParser::parseList(std::string_view text, std::
   const std::vector<std::string> exceptions = usableDomains(exceptionDomains);
   const size_t maxEntries = limit > 0 ? static_cast<size_t>(limit) : SIZE_MAX;
 
-  std::vector<ELBlockerEntry> entries;
-  // Most lines of a list become rules, and growing the vector step by step costs more than
-  // counting the lines. The cap keeps a text of empty lines from reserving much memory.
-  constexpr size_t kMaxReserved = 1 << 17;
-  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
-  entries.reserve(std::min({lines, maxEntries, kMaxReserved}));
   ELListStatistics counted;
+  size_t taken = 0;
   enumerateLines(text, [&](std::string_view line) {
     ++counted.linesRead;
-    if (entries.size() >= maxEntries) return;
+    if (taken >= maxEntries) return;
     ELBlockerEntry entry;
     if (auto error = ELLineParser::tryParseLine(line, entry)) {
       ++counted.linesRefused;
@@ -51,10 +62,10 @@ std::vector<ELBlockerEntry> ELListParser::parseList(std::string_view text, std::
       if (!trigger.unlessDomain) trigger.unlessDomain.emplace();
       trigger.unlessDomain->insert(trigger.unlessDomain->end(), exceptions.begin(), exceptions.end());
     }
-    entries.push_back(std::move(entry));
+    ++taken;
+    take(std::move(entry));
   });
-  if (statistics) *statistics = counted;
-  return entries;
+  return counted;
 }
 
 }  // namespace brenvik

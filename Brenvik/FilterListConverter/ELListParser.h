@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ class ELListParser {
                                                std::span<const std::string> exceptionDomains,
                                                std::ostream& refusals = std::cout,
                                                ELListStatistics* statistics = nullptr);
+  // The same rules, each handed to `take` as soon as it is made rather than collected, so that a
+  // large list needs no more memory than one rule.
+  static ELListStatistics parseListEach(std::string_view text, std::int64_t limit,
+                                        std::span<const std::string> exceptionDomains, std::ostream& refusals,
+                                        const std::function<void(ELBlockerEntry&& entry)>& take);
 };
 
 }  // namespace brenvik

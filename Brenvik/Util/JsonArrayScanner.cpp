@@ -1,7 +1,9 @@
 #include "Brenvik/Util/JsonArrayScanner.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace brenvik {
@@ -144,7 +146,7 @@ class Scanner {
   bool scanString() {
     ++p_;  // opening quote
     for (;;) {
-      while (p_ != end_ && kStringByteClasses[static_cast<uint8_t>(*p_)] == kPlain) ++p_;
+      skipPlainStringBytes();
       if (p_ == end_) return false;
       switch (kStringByteClasses[static_cast<uint8_t>(*p_)]) {
         case kQuote:
@@ -160,6 +162,29 @@ class Scanner {
           return false;  // unescaped control character
       }
     }
+  }
+
+  // Moves past the string bytes that stand for themselves, eight at a time while no quote,
+  // backslash, control character or non-ASCII byte is among them.
+  void skipPlainStringBytes() {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101;
+      constexpr uint64_t kHighBits = 0x8080808080808080;
+      // The high bit of each byte below `limit`; exact for the lowest such byte.
+      const auto below = [](uint64_t bytes, uint8_t limit) { return (bytes - kOnes * limit) & ~bytes & kHighBits; };
+      while (end_ - p_ >= 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, p_, sizeof bytes);
+        const uint64_t special = below(bytes ^ (kOnes * '"'), 1) | below(bytes ^ (kOnes * '\\'), 1) |
+                                 below(bytes, 0x20) | (bytes & kHighBits);
+        if (special != 0) {
+          p_ += std::countr_zero(special) / 8;
+          return;
+        }
+        p_ += 8;
+      }
+    }
+    while (p_ != end_ && kStringByteClasses[static_cast<uint8_t>(*p_)] == kPlain) ++p_;
   }
 
   bool scanEscape() {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/JSONSerialization.h"
+
 namespace brenvik {
 namespace {
 
@@ -146,13 +148,16 @@ TEST(JsonArrayScannerTest, AgreesWithFullParserOnMutatedTexts) {
           break;
       }
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    const bool parserAccepts = !parsed.is_discarded() && parsed.is_array();
+    // The platform's parser runs optimised in its library; a parse compiled here would not.
+    const foundation::Result<nlohmann::json> parsed =
+        foundation::JSONSerialization::JSONObjectWithData(text, foundation::JSONReadingOptions::fragmentsAllowed);
+    const bool parserAccepts = parsed && parsed.value().is_array();
     Scan result = scan(text);
     ASSERT_EQ(result.count.has_value(), parserAccepts) << text;
     if (!parserAccepts) continue;
-    ASSERT_EQ(*result.count, parsed.size()) << text;
-    EXPECT_EQ(nlohmann::json::parse("[" + result.elements + "]"), parsed) << text;
+    ASSERT_EQ(*result.count, parsed.value().size()) << text;
+    EXPECT_EQ(foundation::JSONSerialization::JSONObjectWithData("[" + result.elements + "]").value(), parsed.value())
+        << text;
   }
 }
 

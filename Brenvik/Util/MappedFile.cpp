@@ -22,10 +22,11 @@ std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path) {
     ::close(fd);
     return MappedFile(nullptr, 0);
   }
-  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // Every page mapped at once: the file is read whole, and taking its pages one fault at a time
+  // costs more than the scan.
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   ::close(fd);
   if (data == MAP_FAILED) return std::nullopt;
-  ::madvise(data, size, MADV_SEQUENTIAL);
   return MappedFile(static_cast<const char*>(data), size);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -50,7 +51,7 @@ std::string entryError(zip_file_t* entry, std::string_view name) {
 // Streams one entry to `destination`, a new file; the error text on failure. A wrong password, a
 // corrupt stream or a failed integrity check all fail here.
 std::optional<std::string> extractEntry(zip_t* archive, zip_uint64_t index, std::string_view name,
-                                        const fs::path& destination) {
+                                        const fs::path& destination, std::span<char> buffer) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return archiveError(archive, "entry " + std::string(name));
   if (!foundation::createDirectory(destination.parent_path())) {
@@ -59,7 +60,6 @@ std::optional<std::string> extractEntry(zip_t* archive, zip_uint64_t index, std:
   foundation::FileSystem& files = foundation::FileSystem::current();
   foundation::Result<int> fd = files.openForWriting(destination, O_CREAT | O_EXCL, 0644);
   if (!fd) return fd.error().localizedDescription;
-  std::vector<char> buffer(256 * 1024);
   std::optional<std::string> error;
   for (;;) {
     zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -168,8 +168,14 @@ std::optional<std::string> unzipRuleArchive(const fs::path& archivePath, const f
   if (!writer) return writer.error().localizedDescription;
   const fs::path& staging = writer.value()->staging();
   zip_uint64_t unpackedBytes = 0;
+  // One buffer for every entry, left uninitialised: zip_fread fills what it returns.
+  constexpr size_t kBufferBytes = 256 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
   for (const Accepted& entry : accepted) {
-    if (auto error = extractEntry(archive, entry.index, entry.relative, staging / entry.relative)) return error;
+    if (auto error = extractEntry(archive, entry.index, entry.relative, staging / entry.relative,
+                                  std::span(buffer.get(), kBufferBytes))) {
+      return error;
+    }
     unpackedBytes += entry.size;
     if (progress) progress(totalBytes == 0 ? 1.0 : static_cast<double>(unpackedBytes) / totalBytes);
   }

@@ -7,18 +7,16 @@
 #include <span>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "Brenvik/Util/JsonArrayScanner.h"
 #include "Brenvik/Util/ListKeys.h"
-#include "Brenvik/Util/MappedFile.h"
-#include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/OutputStamp.h"
 #include "Brenvik/Util/RuleInstallGate.h"
 #include "Brenvik/Util/RulesDirectory.h"
 #include "platform/Hollin/Log.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/AtomicFileWriter.h"
+#include "platform/foundation/Files.h"
 
 namespace brenvik {
 namespace fs = std::filesystem;
@@ -40,9 +38,11 @@ class MergedArray {
 
   size_t count() const { return count_; }
 
+  // Safari reads the file after the app has asked it to reload: it is on the disk before it takes
+  // the name.
   bool finish() {
     output_.write("]");
-    return output_.commit();
+    return output_.commitDurably();
   }
 
  private:
@@ -67,14 +67,15 @@ class MergedArray {
   size_t count_ = 0;
 };
 
-// Appends the rules of the list `key`.
+// Appends the rules of the list `key`, read whole: a list is scanned once, and reading it costs less
+// than taking a fresh mapping's pages one by one.
 std::optional<RebuildError> appendList(MergedArray& merged, const fs::path& directory, std::string_view key) {
-  std::optional<MappedFile> list = MappedFile::open(directory / listFileName(key));
+  foundation::Result<std::string> list = foundation::readStoredFile(directory / listFileName(key));
   if (!list) return RebuildError::listUnreadable;
   // A user list of two bytes is an empty list ("[]"), or nothing worth reading.
   const bool userList = key == kAllowListKey || key == kBlockListKey;
-  if (userList && list->bytes().size() == 2) return std::nullopt;
-  if (!merged.append(list->bytes())) return RebuildError::listInvalid;
+  if (userList && list.value().size() == 2) return std::nullopt;
+  if (!merged.append(list.value())) return RebuildError::listInvalid;
   return std::nullopt;
 }
 
@@ -92,8 +93,8 @@ std::optional<RebuildError> merge(BlockExtenionType kind) {
     if (std::optional<RebuildError> error = appendList(merged, *directory, key)) return error;
   }
   if (merged.count() == 0) {
-    std::optional<MappedFile> ignore = MappedFile::open(*directory / kIgnoreListFileName);
-    if (!ignore || !merged.append(ignore->bytes())) return RebuildError::ignoreListUnusable;
+    foundation::Result<std::string> ignore = foundation::readStoredFile(*directory / kIgnoreListFileName);
+    if (!ignore || !merged.append(ignore.value())) return RebuildError::ignoreListUnusable;
   }
   if (allowListOn) {
     if (std::optional<RebuildError> error = appendList(merged, *directory, kAllowListKey)) return error;

@@ -19,7 +19,8 @@ enum class RebuildError {
 std::string_view describe(RebuildError error);
 
 // Merges the rule arrays of the kind's switched-on lists, in merge order, into the kind's output
-// file in the rules directory, written atomically; when nothing is merged the rules of
+// file in the rules directory, written atomically and on the disk before it replaces the previous
+// one; when nothing is merged the rules of
 // "block_ignore.json" stand in, so the output never is an empty rule list. While the user's allow
 // list is on, its rules end every kind's output (in the custom kind after the block list). Rules
 // pass through unchanged (whitespace between tokens dropped); nothing is de-duplicated or limited.

@@ -9,6 +9,7 @@
 #include "OLCommon/package/OLEnvelopeSubFolder.h"
 #include "OLCommon/package/OLFilterImprint.h"
 #include "OLCommon/package/OLImprintObserverManager.h"
+#include "OLCommon/package/internal/SerialNumbers.h"
 
 namespace olcommon::internal {
 
@@ -23,6 +24,8 @@ struct EnvelopeLayer {
   std::unique_ptr<OLImprintObserverManager> observers;
   std::once_flag filtersOnce;
   std::unique_ptr<OLFilterImprint> filters;
+  std::once_flag serialNumbersOnce;
+  std::unique_ptr<SerialNumbers> serialNumbers;
   std::once_flag payloadOnce;
   std::unique_ptr<OLBuildPayload> payload;
   std::once_flag builderOnce;

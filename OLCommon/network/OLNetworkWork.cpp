@@ -106,6 +106,7 @@ void OLNetworkWork::main() {
 }
 
 bool OLNetworkWork::postEveryFile() {
+  const foundation::UserDefaults::Batch bookkeeping = OLConfigureCache::batchedWrites();
   std::reverse(envelopeFilePaths_.begin(), envelopeFilePaths_.end());
   bool leftUnread = false;
   while (!envelopeFilePaths_.empty()) {
@@ -146,8 +147,7 @@ bool OLNetworkWork::postDataWithFile(const fs::path& path, const std::string& bo
 }
 
 bool OLNetworkWork::postDataToServer(const std::string& url, const fs::path& path, const std::string& body) {
-  internal::PostOutcome outcome = internal::postEnvelope(url, prefixOf(path), body);
-  const foundation::UserDefaults::Batch bookkeeping = OLConfigureCache::batchedWrites();
+  internal::PostOutcome outcome = internal::postEnvelope(session_, url, prefixOf(path), body);
   if (isAnalyticsSessionBeginBusiness(path)) {
     storeNow(kSessionStartPostKey);
   } else if (isAnalyticsBusiness(path)) {

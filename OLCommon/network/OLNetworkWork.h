@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/network/Request.h"
+#include "platform/network/URLLoading.h"
 
 namespace olcommon {
 
@@ -19,7 +20,9 @@ class OLEnvelopeBuild;
 // the rest, for the next one. A run that ends without such a failure asks every component to
 // report again (dispatcher type 2); the run that empties its list asks for the cached rows (type 5).
 // A listed file that is gone or cannot be read is passed over, never posted. However the run
-// ends, the builder's jobRunning is cleared.
+// ends, the builder's jobRunning is cleared. The posts of a run share one connection per host
+// where the server keeps it open, and its bookkeeping (post times, request counters) is saved
+// once, when the run ends.
 class OLNetworkWork {
  public:
   OLNetworkWork(std::vector<std::filesystem::path> envelopeFilePaths, std::weak_ptr<OLEnvelopeBuild> builder);
@@ -49,6 +52,7 @@ class OLNetworkWork {
 
   std::vector<std::filesystem::path> envelopeFilePaths_;
   const std::weak_ptr<OLEnvelopeBuild> builder_;
+  network::Session session_;
 };
 
 }  // namespace olcommon

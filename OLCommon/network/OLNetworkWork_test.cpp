@@ -158,7 +158,24 @@ TEST_F(OLNetworkWorkTest, AFileIsPostedWithTheFourFieldsInOrderAndTheRequestIsCo
   EXPECT_GT(counter(internal::kLastRequestSpentKey), 0) << "a TLS exchange takes at least a millisecond";
 }
 
+TEST_F(OLNetworkWorkTest, ARunKeepsOneConnectionPerHostWhereTheServerKeepsItOpen) {
+  collector_.keepConnections();
+  collector_.answerNext(failing());
+  runUpload({kOldFile, kNewFile}, builder_);
+  runUpload({kMiddleFile}, builder_);
+
+  std::vector<std::string> seen;
+  for (const testing::CollectedRequest& request : collector_.requests()) {
+    seen.push_back(request.host + " " + std::to_string(request.connection));
+  }
+  EXPECT_THAT(seen, ElementsAre("ulogs.ostrel.brenvik.test 1", "alogs.ostrel.brenvik.test 2",
+                                "ulogs.ostrel.brenvik.test 1", "ulogs.ostrel.brenvik.test 3"))
+      << "the next run opens its own";
+  EXPECT_THAT(mainFiles(), IsEmpty());
+}
+
 TEST_F(OLNetworkWorkTest, WhatIsNoEnvelopeTheLibraryMadeIsRemovedNeverPostedOrFollowed) {
+  drain();  // the settings' own idle request, made with them, must not find the file below
   const fs::path folder = OLFileUtility::ostrelDirectory();
   const fs::path directory = folder / kMiddleFile;
   ASSERT_TRUE(foundation::createDirectory(directory));

@@ -85,6 +85,7 @@ void OLSLNetworkWork::main() {
 }
 
 void OLSLNetworkWork::postEveryFile() {
+  const foundation::UserDefaults::Batch saved = OLConfigureCache::batchedWrites();
   while (!envelopeFilePaths_.empty()) {
     const fs::path path = envelopeFilePaths_.front();
     std::optional<std::string> body = internal::readEnvelopeFile(path);
@@ -125,13 +126,12 @@ bool OLSLNetworkWork::postDataToServer(const std::string& url, const fs::path& p
   const std::vector<std::string> pieces = piecesOf(path.filename().string());
   const bool current = path.parent_path().filename() == kNamedTargetFolder && pieces.size() > 1;
   const std::string prefix = current ? pieces[1].substr(0, pieces[1].find("==")) : pieces.front();
-  internal::PostOutcome outcome = internal::postEnvelope(url, prefix, body);
+  internal::PostOutcome outcome = internal::postEnvelope(session_, url, prefix, body);
   const long status = outcome.answer ? outcome.answer.value().statusCode : 0;
   if (status != 200) {
     logKeyed(kLogComponentCommon, kLogFlagError, "common_slenvelope_error9", status);
     return false;
   }
-  const foundation::UserDefaults::Batch bookkeeping = OLConfigureCache::batchedWrites();
   if (OLBuildPayload::sharedInstance().verifySLResponseData(outcome.answer.value().body)) {
     logKeyed(kLogComponentCommon, kLogFlagDebug, "common_slenvelope_debug4");
   } else {

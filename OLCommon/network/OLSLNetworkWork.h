@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OLCommon/LibraryContext.h"
+#include "platform/network/URLLoading.h"
 
 namespace olcommon {
 
@@ -14,7 +15,9 @@ namespace olcommon {
 // imprint's "sl_domain_p" host, else to the stateless primary host and then the secondary one. A
 // 200 answer deletes the file whatever its body says; any other outcome keeps it for a later flush
 // and the run goes on. A file whose target does not decode to text is deleted unsent; one that is
-// gone or cannot be read is passed over. It neither activates the device nor sends events.
+// gone or cannot be read is passed over. It neither activates the device nor sends events. The
+// posts of a run share one connection per host where the server keeps it open, and what they
+// store is saved once, when the run ends.
 class OLSLNetworkWork {
  public:
   explicit OLSLNetworkWork(std::vector<std::filesystem::path> envelopeFilePaths);
@@ -36,6 +39,7 @@ class OLSLNetworkWork {
   void drop(const std::filesystem::path& path);
 
   std::vector<std::filesystem::path> envelopeFilePaths_;
+  network::Session session_;
 };
 
 }  // namespace olcommon

@@ -54,6 +54,29 @@ TEST_F(OLEnvelopeBuildTest, AnActivatedDeviceWritesASmallBodyAsOneEnvelopeFile) 
   EXPECT_EQ(probed.envelope.ts_secs(), static_cast<std::int32_t>(OLUtils::UTCIntervalMS() / 1000));
 }
 
+TEST_F(OLEnvelopeBuildTest, TheSerialNumberLivesInAFileOfItsOwnAndTakesOverTheNumberOfTheDefaults) {
+  const fs::path file = device_->preferencesPath() / "olSerialNum.counter";
+  auto nextSerial = [&] {
+    removeEnvelopeFiles();
+    advanceClock();
+    builder().buildEnvelopeWithHeader({}, {{"n", 1}}, std::nullopt, "a", "7.2.5");
+    return mainFiles().size() == 1 ? probeEnvelopeFile(mainFiles()[0]).envelope.serial_num() : -1;
+  };
+  activate();
+  OLConfigureCache::setObject(41, "olSerialNum");  // where an earlier version kept it
+  EXPECT_EQ(nextSerial(), 41);
+  EXPECT_EQ(OLConfigureCache::objectWithKey("olSerialNum"), std::nullopt) << "moved into the file";
+  EXPECT_EQ(foundation::readFile(file), "42\n");
+  EXPECT_EQ(nextSerial(), 42);
+  relaunchLibrary();
+  EXPECT_EQ(nextSerial(), 43) << "the file outlasts the process";
+
+  ASSERT_TRUE(foundation::writeFileAtomically(file, "junk"));
+  relaunchLibrary();
+  EXPECT_EQ(nextSerial(), 1) << "a damaged file starts again";
+  EXPECT_EQ(foundation::readFile(file), "2\n");
+}
+
 TEST_F(OLEnvelopeBuildTest, TheImprintsCodexOrElseTheSwitchDecidesEncryption) {
   struct Case {
     std::optional<std::string> codex;

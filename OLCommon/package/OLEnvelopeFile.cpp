@@ -1,12 +1,11 @@
 // One envelope file: the body's JSON deflated, wrapped and written under a free name.
 
 #include "OLCommon/LibraryContext.h"
-#include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
-#include "OLCommon/internal/CacheKeys.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
+#include "OLCommon/package/internal/SerialNumbers.h"
 
 namespace olcommon {
 namespace {
@@ -23,7 +22,7 @@ int failedWith(int code, const LogKey& key) {
 
 std::optional<int> OLEnvelopeBuild::writeEnvelope(const nlohmann::json& body, const std::string& prefix,
                                                   Placement placement, const std::string& where) {
-  const auto serial = static_cast<std::int32_t>(OLConfigureCache::counterThenIncWithKey(internal::kSerialNumKey));
+  const auto serial = static_cast<std::int32_t>(internal::SerialNumbers::sharedInstance().take());
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug8", body);
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug9", serial);
   const std::optional<std::string> json = OLUtils::JSONFragment(body);

@@ -1,6 +1,7 @@
 #include "OLCommon/testing/Collector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 #include <utility>
@@ -14,14 +15,18 @@
 namespace olcommon::testing {
 namespace {
 
+std::string lowerCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 // "Host.Example:8443" -> "host.example"; "[::1]:8443" -> "[::1]".
 std::string hostOf(std::string field) {
   const std::size_t bracket = field.rfind(']');
   const std::size_t colon = field.rfind(':');
   if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) field.resize(colon);
-  std::transform(field.begin(), field.end(), field.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return field;
+  return lowerCased(std::move(field));
 }
 
 CollectedRequest collected(internal::HTTPRequest request) {
@@ -39,6 +44,11 @@ CollectedRequest collected(internal::HTTPRequest request) {
   return kept;
 }
 
+bool asksToClose(const internal::HTTPRequest& request) {
+  return lowerCased(network::headerValue(request.headers, "Connection").value_or("")).find("close") !=
+         std::string::npos;
+}
+
 }  // namespace
 
 struct Collector::State {
@@ -47,6 +57,8 @@ struct Collector::State {
   std::deque<Answer> queued;               // guarded by mutex
   Answer standing = Answer::accepted();    // guarded by mutex
   std::function<void(const CollectedRequest&)> observer;  // guarded by mutex
+  std::atomic<int> connections = 0;
+  std::atomic<bool> keepConnections = false;
 
   // Keeps the request and picks its answer.
   Answer take(CollectedRequest request) {
@@ -72,20 +84,30 @@ struct Collector::Server {
             [state = std::move(state)](internal::TLSConnection& connection) { serve(*state, connection); }, port) {}
 
   static void serve(State& state, internal::TLSConnection& connection) {
-    foundation::Result<internal::HTTPRequest> request = internal::readRequest(connection);
-    if (!request) {
-      const foundation::Error& refusal = request.error();
-      if (refusal.code != 0) {
-        internal::writeResponse(connection, static_cast<int>(refusal.code), "text/plain",
-                                refusal.localizedDescription + "\n");
+    const int number = ++state.connections;
+    for (;;) {
+      foundation::Result<internal::HTTPRequest> request = internal::readRequest(connection);
+      if (!request) {
+        const foundation::Error& refusal = request.error();
+        if (refusal.code != 0) {
+          internal::writeResponse(connection, static_cast<int>(refusal.code), "text/plain",
+                                  refusal.localizedDescription + "\n");
+        }
+        return;
       }
-      return;
-    }
-    const Answer answer = state.take(collected(std::move(request).value()));
-    switch (answer.kind) {
-      case Answer::Kind::reply: internal::writeResponse(connection, answer.status, answer.contentType, answer.body); break;
-      case Answer::Kind::reset: connection.reset(); break;
-      case Answer::Kind::hang: connection.waitForPeer(); break;
+      const bool keepOpen = state.keepConnections && !asksToClose(request.value());
+      CollectedRequest kept = collected(std::move(request).value());
+      kept.connection = number;
+      const Answer answer = state.take(std::move(kept));
+      switch (answer.kind) {
+        case Answer::Kind::reply:
+          if (internal::writeResponse(connection, answer.status, answer.contentType, answer.body, keepOpen) && keepOpen) {
+            continue;
+          }
+          return;
+        case Answer::Kind::reset: connection.reset(); return;
+        case Answer::Kind::hang: connection.waitForPeer(); return;
+      }
     }
   }
 
@@ -121,6 +143,8 @@ void Collector::answerNext(Answer next) {
   std::lock_guard lock(state_->mutex);
   state_->queued.push_back(std::move(next));
 }
+
+void Collector::keepConnections() { state_->keepConnections = true; }
 
 std::vector<CollectedRequest> Collector::requests() const {
   std::lock_guard lock(state_->mutex);

@@ -28,6 +28,7 @@ struct CollectedRequest {
   std::string path;  // the request target as sent
   network::Headers headers;  // in the order they arrived, names as written
   std::string body;
+  int connection = 0;  // which connection it came over: 1 for the collector's first, and so on
   // The body read as an envelope (EnvelopeReader.h), or why it is none.
   foundation::Result<EnvelopeReading> envelope = foundation::Error{};
 
@@ -39,7 +40,8 @@ struct CollectedRequest {
 // default the shipped service hosts, ServiceHosts.h). It keeps every request, reads each body as
 // an envelope with its own code, and answers from a script: the queued answers first, one per
 // request, then the standing one (by default Answer::accepted()). A malformed request is refused
-// (400, 413 or 501) and not kept. Any thread.
+// (400, 413 or 501) and not kept. Each answer closes its connection unless keepConnections() was
+// called. Any thread.
 //
 //   olcommon::testing::Collector collector;
 //   collector.serveOnDevice(*device);   // route * here, trust the authority
@@ -68,6 +70,9 @@ class Collector {
   void answer(Answer standing);
   // Queues an answer for the next request.
   void answerNext(Answer next);
+  // From now on a connection stays open after an answer for the client's next request (HTTP
+  // keep-alive), unless the request asks to close it.
+  void keepConnections();
 
   std::vector<CollectedRequest> requests() const;
   // Called on the server's thread with each request kept, before it is answered.

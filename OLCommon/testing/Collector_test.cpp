@@ -97,6 +97,22 @@ TEST_F(CollectorTest, AnswersComeFromTheQueueThenFromTheStandingOne) {
   EXPECT_FALSE(collector_.requests()[0].envelope) << "\"x\" is no envelope";
 }
 
+TEST_F(CollectorTest, EachAnswerClosesItsConnectionUnlessConnectionsAreKept) {
+  const std::string url = "https://ulogs.ostrel.brenvik.test/unify_logs";
+  network::Session session;
+  auto postOnSession = [&] { return session.send({url, network::Method::post, kUploadHeaders, "x", 10}); };
+  ASSERT_TRUE(postOnSession());
+  ASSERT_TRUE(postOnSession());
+  collector_.keepConnections();
+  ASSERT_TRUE(postOnSession());
+  ASSERT_TRUE(postOnSession());
+  ASSERT_TRUE(post(url, "x"));
+
+  std::vector<int> connections;
+  for (const CollectedRequest& request : collector_.requests()) connections.push_back(request.connection);
+  EXPECT_EQ(connections, (std::vector<int>{1, 2, 3, 3, 4}));
+}
+
 TEST_F(CollectorTest, AHangingAnswerHoldsTheClientUntilItsTimeOut) {
   collector_.answerNext(Answer::hang());
   foundation::Result<network::Response> held = post("https://sl.ostrel.brenvik.test/olpx_push_logs", "x", 0.3);

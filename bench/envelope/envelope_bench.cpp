@@ -1,10 +1,13 @@
 // Prints, each beside a baseline measured in the same run:
 //  - envelopes per second built and written from a 64 KB body (encrypted), against the same body
-//    dumped to JSON, compress2, AES-128-CBC and an atomic write;
+//    dumped to JSON, compress2, AES-128-CBC and an atomic write, with the serial number kept as the
+//    product keeps it: a small file rewritten, flushed and renamed for each envelope;
 //  - 2,000 upload-cache inserts, against bare prepared inserts of the same encrypted text into the
 //    same WAL table, one commit each.
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -61,8 +64,21 @@ void removeEnvelopes() {
   for (const auto& file : olcommon::OLFileUtility::envelopeFiles()) std::filesystem::remove(file);
 }
 
-// The same steps by hand: JSON, compress2, AES-128-CBC under a fixed key, an atomic new file.
+// The next serial number, by hand: its decimal text into a temporary file, fsync, rename.
+void bareSerialNumber(const std::filesystem::path& file, int number) {
+  const std::string text = std::to_string(number) + "\n";
+  const std::string temporary = file.string() + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd) != 0 ||
+      ::close(fd) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    fail("serial number file");
+  }
+}
+
+// The same steps by hand: the serial number, JSON, compress2, AES-128-CBC under a fixed key, an
+// atomic new file.
 void bareEnvelope(const nlohmann::json& body, const std::filesystem::path& directory, int n) {
+  bareSerialNumber(directory / "serial", n + 1);
   const std::string json = body.dump();
   uLongf deflatedSize = compressBound(json.size());
   std::string deflated(deflatedSize, '\0');
@@ -122,7 +138,7 @@ void envelopes() {
   }
   std::sort(ratios.begin(), ratios.end());
   const double count = static_cast<double>(kRounds * kEnvelopesPerRound);
-  std::printf("64 KB body, encrypted     baseline %8.0f envelopes/s   envelope %8.0f envelopes/s   %5.2fx baseline (median of %d rounds)\n",
+  std::printf("64 KB body, encrypted     baseline %8.0f envelopes/s   envelope %8.0f envelopes/s   %5.2fx baseline (median of %d rounds; goal <= 1.3)\n",
               count / baselineTotal, count / envelopeTotal, ratios[ratios.size() / 2], kRounds);
 }
 

@@ -1,10 +1,13 @@
-// Measures the rule merge of one blocker kind holding 150,000 generated rules against copying the
-// same bytes with cp, its peak memory against the output's size, and the install of the shipped
-// rule archive against unzip of the same entries.
+// Measures the rule merge of a blocker kind holding 10,000, 50,000 and 150,000 generated rules
+// against a copy of the same bytes in this process with the same durability (read, write into a
+// temporary file, fsync, rename over the previous copy), its peak memory against the output's
+// size, and the install of the shipped rule archive against unzip of the same entries. Times are
+// medians of rounds that take each measurement in turn.
 //
 //   rebuild_bench                      prints the figures
 //   rebuild_bench --peak DEVICE KIND   (internal) one rebuild, printing its peak memory growth
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,23 +47,53 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTotalRules = 150000;
-constexpr int kRuns = 7;
+constexpr int kRuleCounts[] = {10000, 50000, 150000};
+constexpr int kRuns = 21;
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double megabytes(double bytes) { return bytes / (1024 * 1024); }
 
-// The median wall time of `runs` calls, each after `prepare`.
-double medianMilliseconds(const std::function<void()>& work, const std::function<void()>& prepare = nullptr) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    if (prepare) prepare();
-    Clock::time_point start = Clock::now();
-    work();
-    times.push_back(milliseconds(Clock::now() - start));
+struct Timing {
+  std::vector<double> milliseconds;  // sorted
+
+  double median() const { return milliseconds[milliseconds.size() / 2]; }
+  double quartile(int which) const { return milliseconds[milliseconds.size() * which / 4]; }
+};
+
+// `kRuns` rounds, each timing every one of `works` in turn after its `prepare` (when given).
+std::vector<Timing> timeInTurn(const std::vector<std::function<void()>>& works,
+                               const std::vector<std::function<void()>>& prepares = {}) {
+  std::vector<Timing> timings(works.size());
+  for (int run = 0; run < kRuns; ++run) {
+    for (size_t w = 0; w < works.size(); ++w) {
+      if (w < prepares.size() && prepares[w]) prepares[w]();
+      const Clock::time_point start = Clock::now();
+      works[w]();
+      timings[w].milliseconds.push_back(milliseconds(Clock::now() - start));
+    }
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  for (Timing& timing : timings) std::sort(timing.milliseconds.begin(), timing.milliseconds.end());
+  return timings;
+}
+
+// "12.3 ms (middle half 11.9-13.0)".
+std::string described(const Timing& timing) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%7.1f ms (middle half %.1f-%.1f)", timing.median(), timing.quartile(1),
+                timing.quartile(3));
+  return text;
+}
+
+// The baseline of a rebuild: the output's bytes copied over the previous copy as durably as the
+// rebuild writes them.
+void durableCopy(const fs::path& from, const fs::path& to) {
+  const std::optional<std::string> bytes = foundation::readFile(from);
+  const fs::path temporary = to.string() + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (!bytes || fd < 0 || ::write(fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), to.c_str()) != 0) {
+    throw std::runtime_error("cannot copy " + from.string());
+  }
 }
 
 // Runs a command and returns its standard output; throws when it fails.
@@ -114,13 +147,13 @@ std::string generatedRule(int i) {
   }
 }
 
-// Writes the kind's lists holding kTotalRules rules in all (one rule per line) and turns them on.
-void writeLists(const fs::path& rules, brenvik::BlockExtenionType kind) {
+// Writes the kind's lists holding `total` rules in all (one rule per line) and turns them on.
+void writeLists(const fs::path& rules, brenvik::BlockExtenionType kind, int total) {
   auto keys = brenvik::listKeys(kind);
-  const int perList = kTotalRules / static_cast<int>(keys.size());
+  const int perList = total / static_cast<int>(keys.size());
   int next = 0;
   for (size_t k = 0; k < keys.size(); ++k) {
-    const int count = k + 1 == keys.size() ? kTotalRules - next : perList;
+    const int count = k + 1 == keys.size() ? total - next : perList;
     std::string text = "[\n";
     for (int i = 0; i < count; ++i, ++next) text += (i ? ",\n" : "") + generatedRule(next);
     text += "\n]\n";
@@ -138,31 +171,26 @@ std::shared_ptr<device::Device> openDevice(const fs::path& root) {
 }
 
 void benchmarkRebuild(const fs::path& root, const std::string& self, brenvik::BlockExtenionType kind,
-                      const std::string& name) {
+                      const std::string& name, int total) {
   const fs::path rules = *brenvik::rulesDirectoryURL();
-  writeLists(rules, kind);
+  writeLists(rules, kind, total);
   const fs::path output = rules / brenvik::outputFileName(kind);
   if (brenvik::rebuildBlockerRules(kind)) throw std::runtime_error("rebuild failed");
   const double outputBytes = static_cast<double>(fs::file_size(output));
 
-  const double rebuild = medianMilliseconds([kind] { brenvik::rebuildBlockerRules(kind); });
-  // The rebuild replaces its previous output; so does the first baseline, cp over the previous
-  // copy. The second writes a new file each time, which spares the file system's flush of the
-  // replaced file's data.
   const fs::path copy = root / "copy.json";
-  const auto copyOutput = [&] { runCommand({"cp", output.string(), copy.string()}); };
-  const double cpOver = medianMilliseconds(copyOutput);
-  const double cpNew = medianMilliseconds(copyOutput, [&] { fs::remove(copy); });
+  durableCopy(output, copy);  // both replace a previous file
+  const std::vector<Timing> timings = timeInTurn({[kind] { brenvik::rebuildBlockerRules(kind); },
+                                                  [&] { durableCopy(output, copy); }});
   const double peakBytes =
       std::stod(runCommand({self, "--peak", root.string() + "/device", std::to_string(static_cast<int>(kind))}));
 
-  std::printf("rebuild %-10s %d rules in %zu list(s), output %.1f MB\n", name.c_str(), kTotalRules,
+  std::printf("rebuild %-10s %6d rules in %zu list(s), output %4.1f MB\n", name.c_str(), total,
               brenvik::listKeys(kind).size(), megabytes(outputBytes));
-  std::printf("  time   %8.1f ms   cp over the previous copy %6.1f ms   ratio %.2f (aim <= 3)\n", rebuild,
-              cpOver, rebuild / cpOver);
-  std::printf("                     cp to a new file          %6.1f ms   ratio %.2f\n", cpNew, rebuild / cpNew);
-  std::printf("  memory %8.1f MB peak growth over %.1f MB output   ratio %.2f (aim <= 2)\n",
-              megabytes(peakBytes), megabytes(outputBytes), peakBytes / outputBytes);
+  std::printf("  time   %s   copy %s   ratio %.2f (goal <= 2)\n", described(timings[0]).c_str(),
+              described(timings[1]).c_str(), timings[0].median() / timings[1].median());
+  std::printf("  memory %7.1f MB peak growth over %.1f MB output   ratio %.2f (goal <= 1.2)\n", megabytes(peakBytes),
+              megabytes(outputBytes), peakBytes / outputBytes);
 }
 
 // The archive's entries again, with traditional zip encryption, which unzip can read.
@@ -187,21 +215,8 @@ void benchmarkInstall(const fs::path& root) {
   const fs::path container = *device::Device::current().appGroupContainerPath(brenvik::kAppGroupIdentifier);
   const fs::path rules = container / "BlockRules";
   const fs::path archive = *foundation::Bundle::main().pathForResource("BlockRules", "zip");
-  const double install = medianMilliseconds([&] { brenvik::unpackRuleArchive(container); },
-                                            [&] { foundation::removeItem(rules); });
-  // The same without storing the counts, each of which rewrites the settings store's file.
   const std::string password = brenvik::ruleArchivePassword();
-  const double unpackAndCount = medianMilliseconds(
-      [&] {
-        brenvik::unzipRuleArchive(archive, container, password, nullptr);
-        const std::vector<std::string> names = foundation::subpathsOfDirectory(rules).value();
-        for (const std::string& name : names) {
-          if (std::optional<brenvik::MappedFile> file = brenvik::MappedFile::open(rules / name)) {
-            brenvik::scanJsonArray(file->bytes());
-          }
-        }
-      },
-      [&] { foundation::removeItem(rules); });
+  brenvik::unpackRuleArchive(container);
   const uintmax_t unpackedBytes = [&] {
     uintmax_t total = 0;
     for (const auto& entry : fs::recursive_directory_iterator(rules)) {
@@ -209,20 +224,33 @@ void benchmarkInstall(const fs::path& root) {
     }
     return total;
   }();
-
+  const size_t entries = foundation::subpathsOfDirectory(rules).value().size();
   const fs::path baseline = root / "baseline.zip";
   writeUnzipBaseline(rules, baseline, password);
   const fs::path out = root / "unzipped";
-  const double unzip = medianMilliseconds(
-      [&] { runCommand({"unzip", "-q", "-o", "-P", password, baseline.string(), "-d", out.string()}); },
-      [&] { fs::remove_all(out); });
+
+  const auto removeRules = [&] { foundation::removeItem(rules); };
+  const std::vector<Timing> timings = timeInTurn(
+      {[&] { brenvik::unpackRuleArchive(container); },
+       [&] { runCommand({"unzip", "-q", "-o", "-P", password, baseline.string(), "-d", out.string()}); },
+       // The same without storing the counts, each of which rewrites the settings store's file.
+       [&] {
+         brenvik::unzipRuleArchive(archive, container, password, nullptr);
+         const std::vector<std::string> names = foundation::subpathsOfDirectory(rules).value();
+         for (const std::string& name : names) {
+           if (std::optional<brenvik::MappedFile> file = brenvik::MappedFile::open(rules / name)) {
+             brenvik::scanJsonArray(file->bytes());
+           }
+         }
+       }},
+      {removeRules, [&] { fs::remove_all(out); }, removeRules});
 
   std::printf("install of the shipped archive, %.1f MB packed, %.1f MB unpacked (with the rule counts)\n",
               megabytes(fs::file_size(archive)), megabytes(unpackedBytes));
-  std::printf("  time   %8.1f ms   unzip of the same entries %6.1f ms   ratio %.2f (aim <= 1.5)\n", install,
-              unzip, install / unzip);
-  std::printf("  without storing the %zu counts %6.1f ms   ratio %.2f\n",
-              foundation::subpathsOfDirectory(rules).value().size(), unpackAndCount, unpackAndCount / unzip);
+  std::printf("  time   %s   unzip of the same entries %s   ratio %.2f (goal <= 1.3)\n",
+              described(timings[0]).c_str(), described(timings[1]).c_str(), timings[0].median() / timings[1].median());
+  std::printf("  without storing the %zu counts %s   ratio %.2f\n", entries, described(timings[2]).c_str(),
+              timings[2].median() / timings[1].median());
 }
 
 int measurePeak(const fs::path& deviceRoot, int kind) {
@@ -251,9 +279,12 @@ int main(int argc, char** argv) {
     auto device = openDevice(root / "device");
     foundation::Bundle::setMain(BRENVIK_APP_DIR);
     benchmarkInstall(root);
-    benchmarkRebuild(root, fs::read_symlink("/proc/self/exe").string(), brenvik::BlockExtenionType::ads, "ads");
-    benchmarkRebuild(root, fs::read_symlink("/proc/self/exe").string(), brenvik::BlockExtenionType::annoyances,
-                     "annoyances");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const int total : kRuleCounts) {
+      benchmarkRebuild(root, self, brenvik::BlockExtenionType::ads, "ads", total);
+      benchmarkRebuild(root, self, brenvik::BlockExtenionType::annoyances, "annoyances", total);
+    }
+    std::printf("(medians of %d rounds)\n", kRuns);
     device->dispatch().shutdown();
     device::Device::setCurrent(nullptr);
   } catch (const std::exception& error) {

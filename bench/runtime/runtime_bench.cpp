@@ -1,13 +1,14 @@
 // Prints the time of one call through the object runtime, sent to an instance whose class
 // inherits the method from two levels up (as a screen's appearance call finds it on
 // "UIViewController"), beside a plain C++ virtual call inherited the same way, measured in the
-// same run, and their ratio.
+// same run, and their ratio, as medians of interleaved rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/objc/LoadHook.h"
 #include "platform/objc/Registry.h"
@@ -35,11 +36,15 @@ struct Leaf final : Middle {};
   return base;
 }
 
-double best(const std::function<void()>& run, double& bestSeconds) {
+void timed(const std::function<void()>& run, std::vector<double>& seconds) {
   const auto start = Clock::now();
   run();
-  bestSeconds = std::min(bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-  return bestSeconds;
+  seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+double median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
 }
 
 }  // namespace
@@ -58,22 +63,22 @@ int main() {
   Leaf plain;
   Base* target = opaque(&plain);
 
-  double virtualSeconds = 1e100, runtimeSeconds = 1e100;
-  // Interleaved, so that a noisy moment hits both alike; the best round counts.
+  std::vector<double> virtualRounds, runtimeRounds;
+  // Interleaved, so that a noisy moment hits both alike; the median round counts.
   for (int round = 0; round < kRounds; ++round) {
-    best([&] {
+    timed([&] {
       for (int i = 0; i < kCalls; ++i) {
         target->tick(true);
         asm volatile("" ::: "memory");
       }
-    }, virtualSeconds);
-    best([&] {
+    }, virtualRounds);
+    timed([&] {
       for (int i = 0; i < kCalls; ++i) object->perform(kTick, {true});
-    }, runtimeSeconds);
+    }, runtimeRounds);
   }
   if (calls != 2ull * kRounds * kCalls) return 1;
-  const double virtualNs = virtualSeconds / kCalls * 1e9;
-  const double runtimeNs = runtimeSeconds / kCalls * 1e9;
+  const double virtualNs = median(virtualRounds) / kCalls * 1e9;
+  const double runtimeNs = median(runtimeRounds) / kCalls * 1e9;
   std::printf("C++ virtual call (baseline)          %7.2f ns\n", virtualNs);
   std::printf("runtime call, found two levels up    %7.2f ns  %6.1fx baseline (goal: 30x)\n", runtimeNs,
               runtimeNs / virtualNs);

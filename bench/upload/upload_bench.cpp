@@ -1,7 +1,9 @@
 // Prints, beside a baseline measured in the same run: 500 small envelope files posted by
 // OLNetworkWork to the loopback collector, against bare libcurl POSTs of the same files to the
-// same server with the same TLS set-up (a fresh handle per request, the collector's root as the
-// only trusted one, peer and host verified, the four upload header fields).
+// same server with the same TLS set-up (a fresh handle per request, the device's trusted roots,
+// peer and host verified, the four upload header fields). OLNetworkWork is timed twice: against a
+// collector that closes every connection after its answer, so that each post opens one as the
+// baseline's do, and against one that keeps connections open, which a run then reuses.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "platform/network/NetworkSettings.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 10;
 constexpr int kFilesPerRound = 50;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 double seconds(const std::function<void()>& run) {
   const auto start = Clock::now();
@@ -113,35 +121,49 @@ int main() {
   olcommon::OLConfigureCache::setObject("5e9c0b27d4f81a3c6b70e2d9", "appkey");
   olcommon::OLConfigureCache::setObject("YES", "olZeroKey");
   olcommon::OLConfigureCache::sharedInstance().setENetStatus(0);  // the builder starts no upload of its own
-  olcommon::testing::Collector collector;
-  collector.serveOnDevice(*device);
+  olcommon::testing::Collector closing;
+  olcommon::testing::Collector keeping;
+  keeping.keepConnections();
+  keeping.serveOnDevice(*device);
+  closing.serveOnDevice(*device);  // routed here; both trusted
   const std::string url = "https://" + olcommon::testing::ServiceHosts::shipped().logPrimary + "/unify_logs";
-  const std::string rootPEM = collector.authorityPEM();
+  const std::string rootsPEM = network::NetworkSettings(*device).trustedRootsPEM();
   olcommon::OLEnvelopeBuild& builder = olcommon::OLEnvelopeBuild::sharedInstance();
-
-  std::vector<double> ratios;
-  double baselineTotal = 0;
-  double uploadTotal = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  auto upload = [&](olcommon::testing::Collector& collector) {
     std::vector<fs::path> files = writeEnvelopes(kFilesPerRound);
-    const double baseline = seconds([&] {
-      for (const fs::path& file : files) barePost(file, url, collector.endpoint(), rootPEM);
-    });
-    const double upload = seconds([&] {
+    if (!network::NetworkSettings(*device).setRoute("*", collector.endpoint())) fail("route");
+    const double spent = seconds([&] {
       builder.setJobRunning(true);
       olcommon::OLNetworkWork(files, builder.weak_from_this()).main();
     });
     if (!olcommon::OLFileUtility::envelopeFiles().empty()) fail("OLNetworkWork left files");
     device->dispatch().runUntilIdle();
-    ratios.push_back(upload / baseline);
+    return spent;
+  };
+
+  std::vector<double> freshRatios, reusedRatios;
+  double baselineTotal = 0, freshTotal = 0, reusedTotal = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<fs::path> files = writeEnvelopes(kFilesPerRound);
+    const double baseline = seconds([&] {
+      for (const fs::path& file : files) barePost(file, url, closing.endpoint(), rootsPEM);
+    });
+    for (const fs::path& file : files) fs::remove(file);
+    const double fresh = upload(closing);
+    const double reused = upload(keeping);
+    freshRatios.push_back(fresh / baseline);
+    reusedRatios.push_back(reused / baseline);
     baselineTotal += baseline;
-    uploadTotal += upload;
+    freshTotal += fresh;
+    reusedTotal += reused;
   }
-  std::sort(ratios.begin(), ratios.end());
   const double count = kRounds * kFilesPerRound;
-  std::printf("%d envelopes of ~300 bytes  bare libcurl %6.0f posts/s   OLNetworkWork %6.0f posts/s   %5.2fx baseline (median of %d rounds, %5.2fx overall)\n",
-              kRounds * kFilesPerRound, count / baselineTotal, count / uploadTotal, ratios[ratios.size() / 2], kRounds,
-              uploadTotal / baselineTotal);
+  std::printf("%d envelopes of ~300 bytes, bare libcurl (fresh handle and connection per post) %6.0f posts/s\n",
+              kRounds * kFilesPerRound, count / baselineTotal);
+  std::printf("  OLNetworkWork, a new connection per post   %6.0f posts/s   %5.2fx baseline (median of %d rounds; goal <= 1.3)\n",
+              count / freshTotal, median(freshRatios), kRounds);
+  std::printf("  OLNetworkWork, the run's connection reused %6.0f posts/s   %5.2fx baseline (median of %d rounds; goal <= 1.0)\n",
+              count / reusedTotal, median(reusedRatios), kRounds);
   curl_global_cleanup();
   return 0;
 }

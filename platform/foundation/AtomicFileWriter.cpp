@@ -12,7 +12,8 @@
 namespace foundation {
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
+constexpr size_t kBufferSize = 64 << 10;
+constexpr size_t kDirectBytes = 32 << 10;
 constexpr int kNameAttempts = 100;
 
 // The mode the new file takes: that of the file it replaces, or readable by everyone (the
@@ -43,9 +44,7 @@ std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary,
                                    int fd)
-    : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {
-  buffer_.reserve(kBufferSize);
-}
+    : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) {
@@ -56,9 +55,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::write(std::string_view bytes) {
   if (failed_) return;
-  if (buffer_.size() + bytes.size() > kBufferSize) {
+  // Small pieces are gathered into fewer writes; a large one goes straight to the file, uncopied.
+  if (bytes.size() >= kDirectBytes || buffer_.size() + bytes.size() > kBufferSize) {
     flush();
-    if (bytes.size() >= kBufferSize) {
+    if (bytes.size() >= kDirectBytes) {
       failed_ = failed_ || !FileSystem::current().write(fd_, bytes).ok();
       return;
     }
@@ -71,13 +71,18 @@ void AtomicFileWriter::flush() {
   buffer_.clear();
 }
 
-bool AtomicFileWriter::commit() {
+bool AtomicFileWriter::commit() { return finish(false); }
+
+bool AtomicFileWriter::commitDurably() { return finish(true); }
+
+bool AtomicFileWriter::finish(bool durably) {
   if (fd_ < 0) return false;
   flush();
+  const bool synced = !durably || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   FileSystem& files = FileSystem::current();
-  if (!failed_ && closed && files.rename(temporary_, path_).ok()) return true;
+  if (!failed_ && synced && closed && files.rename(temporary_, path_).ok()) return true;
   (void)files.remove(temporary_);
   return false;
 }

@@ -27,10 +27,14 @@ class AtomicFileWriter final {
   void write(std::string_view bytes);
   // True when every byte reached the temporary file and it replaced the target.
   bool commit();
+  // The same, with the bytes on the disk (fsync) before the target is replaced: after the machine
+  // stops, too, the target holds the old contents or the new ones.
+  bool commitDurably();
 
  private:
   AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary, int fd);
   void flush();
+  bool finish(bool durably);
 
   const std::filesystem::path path_;
   const std::filesystem::path temporary_;

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -18,20 +20,38 @@ namespace foundation {
 namespace fs = std::filesystem;
 namespace {
 
-// Reads an open descriptor to its end; false on a read error.
+// Makes the pages under `bytes` present at once: filling a large buffer page by page takes a fault
+// for each, which costs more than the copy.
+void populate(std::string& bytes) {
+  constexpr size_t kLarge = 256 << 10;
+  if (bytes.capacity() < kLarge) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.capacity()) & ~(page - 1);
+  if (begin < end) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// Reads an open descriptor to its end; false on a read error. A regular file is read straight into
+// place; what a file grown meanwhile has beyond its size, and what other files give, in pieces.
 bool readAll(int fd, std::string& contents) {
+  size_t filled = 0;
   if (struct stat status; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     contents.reserve(static_cast<size_t>(status.st_size));
+    populate(contents);
+    contents.resize(static_cast<size_t>(status.st_size));
   }
   char buffer[64 * 1024];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    const bool inPlace = filled < contents.size();
+    const ssize_t n = inPlace ? ::read(fd, contents.data() + filled, contents.size() - filled)
+                              : ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      contents.resize(filled);  // a file cut short meanwhile
+      return n == 0;
     }
-    contents.append(buffer, static_cast<size_t>(n));
+    if (!inPlace) contents.append(buffer, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
   }
 }
 
@@ -47,6 +67,13 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::opti
   if (!writer) return false;
   writer->write(bytes);
   return writer->commit();
+}
+
+bool writeFileDurably(const fs::path& path, std::string_view bytes) {
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+  if (!writer) return false;
+  writer->write(bytes);
+  return writer->commitDurably();
 }
 
 Result<void> writeNewFileAtomically(const fs::path& path, std::string_view bytes) {

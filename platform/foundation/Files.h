@@ -21,6 +21,10 @@ namespace foundation {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
+// As writeFileAtomically, but the bytes are on the disk (fsync) before they replace the file: after
+// the machine stops, too, `path` holds the old bytes or the new ones.
+bool writeFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
 // Writes `bytes` as a new file at `path`: into a temporary file beside it first, which then takes
 // the name only if nothing has it. A reader never sees part of the file, and a file already there,
 // even one a racing writer has just made, is never replaced (the error is then EEXIST). No

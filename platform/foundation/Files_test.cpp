@@ -29,24 +29,39 @@ class FilesTest : public ::testing::Test {
   testing::TemporaryDirectory dir_;
 };
 
+// The atomic writers: one that only renames, one that flushes to the disk first.
+const struct {
+  const char* name;
+  bool (*write)(const fs::path&, std::string_view);
+} kAtomicWriters[] = {
+    {"atomically", [](const fs::path& path, std::string_view bytes) { return writeFileAtomically(path, bytes); }},
+    {"durably", writeFileDurably},
+};
+
 TEST_F(FilesTest, AtomicWriteReplacesTheFileAndLeavesNothingElse) {
-  fs::path file = dir_ / "rules.json";
-  std::string binary("a\0b\xff", 4);
-  ASSERT_TRUE(writeFileAtomically(file, "old contents"));
-  ASSERT_TRUE(writeFileAtomically(file, binary));
-  EXPECT_EQ(readFile(file), binary);
-  EXPECT_THAT(entries(), ElementsAre("rules.json"));
+  for (const auto& writer : kAtomicWriters) {
+    SCOPED_TRACE(writer.name);
+    fs::path file = dir_ / "rules.json";
+    std::string binary("a\0b\xff", 4);
+    ASSERT_TRUE(writer.write(file, "old contents"));
+    ASSERT_TRUE(writer.write(file, binary));
+    EXPECT_EQ(readFile(file), binary);
+    EXPECT_THAT(entries(), ElementsAre("rules.json"));
+  }
 }
 
 TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFile) {
-  fs::path file = dir_ / "rules.json";
-  ASSERT_TRUE(writeFileAtomically(file, "old contents"));
-  {
-    testing::FileSizeLimit limit(4);
-    EXPECT_FALSE(writeFileAtomically(file, std::string(100, 'x')));
+  for (const auto& writer : kAtomicWriters) {
+    SCOPED_TRACE(writer.name);
+    fs::path file = dir_ / "rules.json";
+    ASSERT_TRUE(writer.write(file, "old contents"));
+    {
+      testing::FileSizeLimit limit(4);
+      EXPECT_FALSE(writer.write(file, std::string(100, 'x')));
+    }
+    EXPECT_EQ(readFile(file), "old contents");
+    EXPECT_THAT(entries(), ElementsAre("rules.json"));
   }
-  EXPECT_EQ(readFile(file), "old contents");
-  EXPECT_THAT(entries(), ElementsAre("rules.json"));
 }
 
 TEST_F(FilesTest, AtomicWriteIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {

@@ -1,6 +1,9 @@
 #include "platform/network/NetworkSettings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -13,11 +16,61 @@ namespace network {
 namespace fs = std::filesystem;
 namespace {
 
-// Guards every read-modify-write of the settings files of all devices in the process.
+// Guards every read-modify-write of the settings files of all devices in the process, and the
+// files last read.
 std::mutex settingsMutex;
 
+// Every request reads the settings and they seldom change, so a file is parsed again only when it
+// was replaced since: through NetworkSettings in this process (the change counter) or by another
+// writer (its identity, size or times differ).
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileStamp& other) const {
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+           same(changed, other.changed);
+  }
+};
+
+// Nothing when there is no file.
+std::optional<FileStamp> stampOf(const fs::path& file) {
+  struct stat status;
+  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+std::uint64_t changesStored = 0;  // guarded by settingsMutex
+
+// The value read from `file`, kept until the file changes.
+template <typename Value>
+struct LastRead {
+  fs::path file;
+  std::optional<FileStamp> stamp;
+  std::uint64_t changes = 0;
+  std::optional<Value> value;
+
+  // The kept value when `file` is unchanged, else what `read` makes of it now. Requires
+  // settingsMutex.
+  template <typename Read>
+  const Value& of(const fs::path& wanted, Read read) {
+    // Stamped before reading: a change in between is read again next time.
+    std::optional<FileStamp> now = stampOf(wanted);
+    if (!value || file != wanted || stamp != now || changes != changesStored) {
+      value = read(wanted);
+      file = wanted;
+      stamp = now;
+      changes = changesStored;
+    }
+    return *value;
+  }
+};
+
 // Stored as {"host": "address:port"}; entries that no longer parse are passed over.
-std::vector<Route> readRoutesLocked(const fs::path& file) {
+std::vector<Route> readRoutes(const fs::path& file) {
   std::vector<Route> routes;
   std::optional<std::string> bytes = foundation::readFile(file);
   if (!bytes) return routes;
@@ -44,26 +97,29 @@ std::string routesText(const std::vector<Route>& routes) {
   return stored.dump(2) + "\n";
 }
 
-// The roots file read last and its certificates: every request reads the file, and decoding the
-// same bytes again would give the same certificates.
-struct DecodedRoots {
-  std::string bytes;
-  std::vector<Certificate> roots;
+struct Roots {
+  std::vector<Certificate> certificates;
+  std::string pem;  // the certificates' PEM texts, one after the other
 };
-DecodedRoots lastDecodedRoots;  // guarded by settingsMutex
 
-std::vector<Certificate> readRootsLocked(const fs::path& file) {
+Roots readRoots(const fs::path& file) {
   std::optional<std::string> bytes = foundation::readFile(file);
   if (!bytes || bytes->empty()) return {};
-  if (*bytes == lastDecodedRoots.bytes) return lastDecodedRoots.roots;
-  foundation::Result<std::vector<Certificate>> roots = readPEMCertificates(*bytes);
-  if (!roots) {
+  foundation::Result<std::vector<Certificate>> certificates = readPEMCertificates(*bytes);
+  if (!certificates) {
     foundation::logLine("Network: ignoring the damaged trusted roots file " + file.string());
     return {};
   }
-  lastDecodedRoots = {std::move(*bytes), roots.value()};
-  return std::move(roots).value();
+  Roots roots{std::move(certificates).value(), {}};
+  for (const Certificate& root : roots.certificates) roots.pem += root.pem;
+  return roots;
 }
+
+LastRead<std::vector<Route>> lastRoutes;  // guarded by settingsMutex
+LastRead<Roots> lastRoots;                // guarded by settingsMutex
+
+const std::vector<Route>& routesLocked(const fs::path& file) { return lastRoutes.of(file, readRoutes); }
+const Roots& rootsLocked(const fs::path& file) { return lastRoots.of(file, readRoots); }
 
 }  // namespace
 
@@ -73,6 +129,7 @@ fs::path NetworkSettings::routesFile() const { return directory_ / "Routes.json"
 fs::path NetworkSettings::rootsFile() const { return directory_ / "TrustedRoots.pem"; }
 
 foundation::Result<size_t> NetworkSettings::store(const fs::path& file, const std::string& bytes, size_t count) const {
+  ++changesStored;  // even a failed write may have replaced the file
   if (!foundation::createDirectory(directory_) || !foundation::writeFileAtomically(file, bytes)) {
     return settingsError(kCannotStore, "cannot store the network settings", "cannot write " + file.string());
   }
@@ -81,13 +138,14 @@ foundation::Result<size_t> NetworkSettings::store(const fs::path& file, const st
 
 std::vector<Route> NetworkSettings::routes() const {
   std::lock_guard lock(settingsMutex);
-  return readRoutesLocked(routesFile());
+  return routesLocked(routesFile());
 }
 
 std::optional<Endpoint> NetworkSettings::endpointFor(std::string_view host) const {
   foundation::Result<std::string> name = parseRouteHost(host);
   std::optional<Endpoint> any;
-  for (const Route& route : routes()) {
+  std::lock_guard lock(settingsMutex);
+  for (const Route& route : routesLocked(routesFile())) {
     if (name && route.host == name.value()) return route.endpoint;
     if (route.host == "*") any = route.endpoint;
   }
@@ -102,7 +160,7 @@ foundation::Result<Route> NetworkSettings::setRoute(std::string_view host, std::
   const Route route{name.value(), target.value()};
 
   std::lock_guard lock(settingsMutex);
-  std::vector<Route> routes = readRoutesLocked(routesFile());
+  std::vector<Route> routes = routesLocked(routesFile());
   std::erase_if(routes, [&](const Route& r) { return r.host == route.host; });
   routes.push_back(route);
   foundation::Result<size_t> stored = store(routesFile(), routesText(routes), routes.size());
@@ -114,7 +172,7 @@ foundation::Result<Route> NetworkSettings::removeRoute(std::string_view host) {
   foundation::Result<std::string> name = parseRouteHost(host);
   if (!name) return name.error();
   std::lock_guard lock(settingsMutex);
-  std::vector<Route> routes = readRoutesLocked(routesFile());
+  std::vector<Route> routes = routesLocked(routesFile());
   auto found = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return r.host == name.value(); });
   if (found == routes.end()) return settingsError(kNoSuchRoute, "no route for " + name.value());
   const Route removed = *found;
@@ -126,20 +184,20 @@ foundation::Result<Route> NetworkSettings::removeRoute(std::string_view host) {
 
 foundation::Result<size_t> NetworkSettings::removeAllRoutes() {
   std::lock_guard lock(settingsMutex);
-  const size_t count = readRoutesLocked(routesFile()).size();
+  const size_t count = routesLocked(routesFile()).size();
   return store(routesFile(), routesText({}), count);
 }
 
 std::vector<Certificate> NetworkSettings::trustedRoots() const {
   std::lock_guard lock(settingsMutex);
-  return readRootsLocked(rootsFile());
+  return rootsLocked(rootsFile()).certificates;
 }
 
 foundation::Result<std::vector<Certificate>> NetworkSettings::trust(std::string_view pem) {
   foundation::Result<std::vector<Certificate>> added = readPEMCertificates(pem);
   if (!added) return added.error();
   std::lock_guard lock(settingsMutex);
-  std::vector<Certificate> roots = readRootsLocked(rootsFile());
+  std::vector<Certificate> roots = rootsLocked(rootsFile()).certificates;
   for (const Certificate& certificate : added.value()) {
     auto same = [&](const Certificate& root) { return root.fingerprint == certificate.fingerprint; };
     if (std::none_of(roots.begin(), roots.end(), same)) roots.push_back(certificate);
@@ -152,9 +210,8 @@ foundation::Result<std::vector<Certificate>> NetworkSettings::trust(std::string_
 }
 
 std::string NetworkSettings::trustedRootsPEM() const {
-  std::string text;
-  for (const Certificate& root : trustedRoots()) text += root.pem;
-  return text;
+  std::lock_guard lock(settingsMutex);
+  return rootsLocked(rootsFile()).pem;
 }
 
 }  // namespace network

@@ -62,9 +62,8 @@ foundation::Result<Way> wayTo(const std::string& url) {
   return way;
 }
 
-}  // namespace
-
-foundation::Result<Response> send(const Request& request) {
+// Sends `request` on `handle`, following redirects.
+foundation::Result<Response> sendOn(const Request& request, internal::TransferHandle& handle) {
   for (const auto& [name, value] : request.headers) {
     if (!isSafeHeader(name, value)) return urlError(kURLErrorBadURL, "invalid header field " + name);
   }
@@ -81,7 +80,7 @@ foundation::Result<Response> send(const Request& request) {
     if (timeLeft.count() <= 0) return urlError(kURLErrorTimedOut, "no time left for " + url);
 
     foundation::Result<internal::HopAnswer> answer = internal::transfer(
-        {url, method, request.headers, body, way.value().endpoint, way.value().trustedRoots, timeLeft});
+        {url, method, request.headers, body, way.value().endpoint, way.value().trustedRoots, timeLeft}, handle);
     if (!answer) return answer.error();
     internal::HopAnswer& hop = answer.value();
     if (hop.redirectURL.empty()) {
@@ -94,6 +93,22 @@ foundation::Result<Response> send(const Request& request) {
     }
     url = std::move(hop.redirectURL);
   }
+}
+
+}  // namespace
+
+foundation::Result<Response> send(const Request& request) {
+  internal::TransferHandle handle;
+  return sendOn(request, handle);
+}
+
+Session::Session() : handle_(std::make_unique<internal::TransferHandle>()) {}
+
+Session::~Session() = default;
+
+foundation::Result<Response> Session::send(const Request& request) {
+  std::lock_guard lock(mutex_);
+  return sendOn(request, *handle_);
 }
 
 }  // namespace network

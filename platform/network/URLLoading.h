@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "platform/foundation/Error.h"
 #include "platform/network/Request.h"
 
@@ -19,5 +22,31 @@ namespace network {
 // arrived. A header name holding ":" or a header holding a line break is refused
 // (kURLErrorBadURL) before anything is sent.
 foundation::Result<Response> send(const Request& request);
+
+namespace internal {
+class TransferHandle;
+}
+
+// Requests that may share connections: after an answer the connection stays open (HTTP keep-alive)
+// for the session's next request to the same host through the same route, until the server closes
+// it or the session ends. Each request is routed and checked exactly as send() does; a connection
+// is taken again only with the same route and trusted roots, so it was verified as a new one would
+// be. Requests of one session run one at a time; any thread.
+//
+//   network::Session session;
+//   for (const network::Request& request : posts) session.send(request);
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  foundation::Result<Response> send(const Request& request);
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<internal::TransferHandle> handle_;  // guarded by mutex_
+};
 
 }  // namespace network

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/Files.h"
 #include "platform/network/NetworkSettings.h"
 #include "platform/network/URLError.h"
 #include "platform/network/testing/LoopbackHTTPSServer.h"
@@ -38,6 +39,10 @@ class URLLoadingTest : public ::testing::Test {
     https_.server().Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
       ++requests_;
       response.set_content("hello " + request.get_header_value("Host"), "text/plain");
+    });
+    // Which connection the request came over: the client's port.
+    https_.server().Get("/port", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(std::to_string(request.remote_port), "text/plain");
     });
     https_.start();
   }
@@ -72,6 +77,39 @@ TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {
   expectFailure(send(get("https://other.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
   expectFailure(send(get("https://127.0.0.1/hello")), kURLErrorServerCertificateUntrusted);
   EXPECT_EQ(requests_, 1);
+}
+
+// The client port of a request to /port, or the failure's code.
+std::string portOf(const foundation::Result<Response>& answer) {
+  return answer ? answer.value().body : "error " + std::to_string(answer.error().code);
+}
+
+TEST_F(URLLoadingTest, ASessionKeepsItsConnectionOnlyWhileTheRouteAndTrustedRootsStay) {
+  https_.serveOnDevice(*device_, "*");
+  testing::LoopbackHTTPSServer other{{"api.brenvik.test"}};  // outlives the session's connection to it
+  other.server().Get("/port", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("other server", "text/plain");
+  });
+  const Request request = get("https://api.brenvik.test/port");
+  Session session;
+  const std::string first = portOf(session.send(request));
+  ASSERT_FALSE(first.starts_with("error")) << first;
+  EXPECT_EQ(portOf(session.send(request)), first);
+  EXPECT_NE(portOf(send(request)), first) << "a lone request has a connection of its own";
+
+  ASSERT_TRUE(settings().trust(testing::TestAuthority("Another Root").pem()));
+  const std::string afterTrust = portOf(session.send(request));
+  EXPECT_NE(afterTrust, first) << "other trusted roots: a new, newly verified connection";
+  EXPECT_EQ(portOf(session.send(request)), afterTrust);
+
+  // The server's root no longer trusted: the open connection is not taken.
+  ASSERT_TRUE(foundation::writeFileAtomically(device_->root() / "Network" / "TrustedRoots.pem",
+                                              testing::TestAuthority("Only Root").pem()));
+  expectFailure(session.send(request), kURLErrorServerCertificateUntrusted);
+
+  other.start();
+  other.serveOnDevice(*device_, "*");
+  EXPECT_EQ(portOf(session.send(request)), "other server") << "a new route: a connection there";
 }
 
 TEST_F(URLLoadingTest, OfflineEveryRequestFailsAtOnceUntilTheConnectionReturns) {

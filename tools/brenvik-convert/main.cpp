@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "Brenvik/FilterListConverter/ELListParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
+#include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Utf8.h"
@@ -91,16 +93,73 @@ std::optional<std::string> readStandardInput() {
   }
 }
 
-// A regular file, or none yet, is replaced atomically and keeps its mode. Anything else (a link
-// to a terminal, a pipe, a device) is opened and written, as other tools do.
-bool writeOutput(const std::string& path, std::string_view bytes) {
-  struct stat status;
-  const bool replaceable = ::lstat(path.c_str(), &status) == 0 ? S_ISREG(status.st_mode) : errno == ENOENT;
-  if (replaceable) return foundation::writeFileAtomically(path, bytes);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = foundation::FileSystem::current().write(fd, bytes).ok();
-  return ::close(fd) == 0 && written;
+// Where the rules go, piece by piece. A regular file, or none yet, is replaced atomically when all
+// is written and keeps its mode. Anything else (a link to a terminal, a pipe, a device) is opened
+// and written, as other tools do; so is standard output.
+class Output {
+ public:
+  // Nothing when `path` cannot be written.
+  static std::unique_ptr<Output> open(const std::optional<std::string>& path) {
+    if (!path) return std::unique_ptr<Output>(new Output(nullptr, STDOUT_FILENO));
+    struct stat status;
+    const bool replaceable = ::lstat(path->c_str(), &status) == 0 ? S_ISREG(status.st_mode) : errno == ENOENT;
+    if (replaceable) {
+      std::unique_ptr<foundation::AtomicFileWriter> file = foundation::AtomicFileWriter::create(*path);
+      return file ? std::unique_ptr<Output>(new Output(std::move(file), -1)) : nullptr;
+    }
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? nullptr : std::unique_ptr<Output>(new Output(nullptr, fd));
+  }
+  ~Output() {
+    if (fd_ > STDERR_FILENO) ::close(fd_);
+  }
+
+  foundation::Result<void> write(std::string_view bytes) {
+    if (file_) {
+      file_->write(bytes);
+      return {};
+    }
+    return foundation::FileSystem::current().write(fd_, bytes);
+  }
+  // True when every byte was written (and a replaced file has its new contents).
+  bool finish() {
+    if (file_) return file_->commit();
+    const bool closed = fd_ <= STDERR_FILENO || ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  Output(std::unique_ptr<foundation::AtomicFileWriter> file, int fd) : file_(std::move(file)), fd_(fd) {}
+
+  std::unique_ptr<foundation::AtomicFileWriter> file_;
+  int fd_;
+};
+
+struct Conversion {
+  brenvik::ELListStatistics statistics;
+  size_t rulesWritten = 0;
+  std::optional<foundation::Error> jsonError;  // a rule that cannot be written as JSON
+  bool outputFailed = false;
+};
+
+// Converts `text` rule by rule into `output`, the refused lines onto `refusals`; writing stops at
+// the first failure.
+Conversion convert(std::string_view text, const Options& options, Output& output, std::ostream& refusals) {
+  Conversion done;
+  brenvik::ELRulesJSONStream rules(options.pretty, [&](std::string_view piece) {
+    foundation::Result<void> written = output.write(piece);
+    done.outputFailed = !written;
+    return written;
+  });
+  done.statistics = brenvik::ELListParser::parseListEach(
+      text, options.limit, options.exceptionDomains, refusals, [&](brenvik::ELBlockerEntry&& entry) {
+        if (rules.add(entry)) ++done.rulesWritten;
+      });
+  const foundation::Result<void> finished = rules.finish();
+  if (!finished && !done.outputFailed) done.jsonError = finished.error();
+  if (finished && !options.output) done.outputFailed = !output.write("\n");  // standard output ends its line
+  return done;
 }
 
 }  // namespace
@@ -119,33 +178,26 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  brenvik::ELListStatistics statistics;
+  const std::string outputName = options.output.value_or("standard output");
+  std::unique_ptr<Output> output = Output::open(options.output);
+  if (!output) {
+    std::cerr << "brenvik-convert: cannot write " << outputName << "\n";
+    return kExitFailure;
+  }
   // Standard output holds nothing but the rules when they go there.
-  std::ostream& refusals = options.output ? std::cout : std::cerr;
-  const std::vector<brenvik::ELBlockerEntry> entries = brenvik::ELListParser::parseList(
-      *text, options.limit, options.exceptionDomains, refusals, &statistics);
-  auto json = brenvik::toJSONString(entries, options.pretty);
-  if (!json) {
-    std::cerr << "brenvik-convert: cannot write the rules as JSON: " << json.error().localizedDescription << "\n";
+  const Conversion done = convert(*text, options, *output, options.output ? std::cout : std::cerr);
+  if (done.jsonError) {
+    std::cerr << "brenvik-convert: cannot write the rules as JSON: " << done.jsonError->localizedDescription << "\n";
     return kExitFailure;
   }
-
-  if (options.output) {
-    if (!writeOutput(*options.output, json.value())) {
-      std::cerr << "brenvik-convert: cannot write " << *options.output << "\n";
-      return kExitFailure;
-    }
-  } else {
-    std::cout << json.value() << '\n';
-  }
-  if (!std::cout.flush()) {
-    std::cerr << "brenvik-convert: cannot write standard output\n";
+  if (done.outputFailed || !output->finish() || !std::cout.flush()) {
+    std::cerr << "brenvik-convert: cannot write " << outputName << "\n";
     return kExitFailure;
   }
-  std::cerr << "lines read: " << statistics.linesRead << ", rules written: " << entries.size()
-            << ", lines refused: " << statistics.linesRefused << "\n";
-  if (entries.size() > safari::kMaxContentRules) {
-    std::cerr << "brenvik-convert: " << entries.size() << " rules are more than Safari takes ("
+  std::cerr << "lines read: " << done.statistics.linesRead << ", rules written: " << done.rulesWritten
+            << ", lines refused: " << done.statistics.linesRefused << "\n";
+  if (done.rulesWritten > safari::kMaxContentRules) {
+    std::cerr << "brenvik-convert: " << done.rulesWritten << " rules are more than Safari takes ("
               << safari::kMaxContentRules << "); keep to them with --limit " << safari::kMaxContentRules << "\n";
     return kExitFailure;
   }

@@ -184,6 +184,7 @@ TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {
       {{input.string(), "-o", file("no/such/dir/rules.json").string()}, 1,
        "brenvik-convert: cannot write " + file("no/such/dir/rules.json").string() + "\n"},
       {{input.string(), "-o", directory().string()}, 1, "brenvik-convert: cannot write " + directory().string() + "\n"},
+      {{input.string(), "-o", "/dev/full"}, 1, "brenvik-convert: cannot write /dev/full\n"},
       {{"--limit", "many"}, 2, "brenvik-convert: --limit needs a whole number\n"},
       {{"--limit", "12x"}, 2, "brenvik-convert: --limit needs a whole number\n"},
       {{"--limit"}, 2, "brenvik-convert: --limit needs a value\n"},

@@ -159,10 +159,12 @@ TEST_F(RemoteConfigRequestTest, EachAnswerGivesItsStatusOnceOnTheCallbackQueue) 
       {"a reset connection", Answer::reset(), Status::failed, {}, network::kURLErrorNetworkConnectionLost},
       {"no answer within the time-out", Answer::hang(), Status::failed, {}, network::kURLErrorTimedOut},
   };
-  internal::setUploadTimeout(0.5);
   for (const bool fetch : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE((fetch ? "fetch: " : "exposure log: ") + c.name);
+      // Only the case that waits out the time-out has a short one: on a busy machine (or under the
+      // sanitizers) an answered request can take longer than that.
+      internal::setUploadTimeout(c.expectedErrorCode == network::kURLErrorTimedOut ? 0.5 : kTestUploadTimeout);
       hearing_->clear();
       collector_.answerNext(c.answer);
       if (fetch) {

@@ -9,7 +9,6 @@
 #include "OLCommon/network/OLNetworkWork.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/foundation/Files.h"
-#include "platform/network/URLLoading.h"
 
 namespace olcommon::internal {
 namespace {
@@ -47,12 +46,13 @@ std::optional<std::string> readEnvelopeFile(const std::filesystem::path& path) {
   return std::move(bytes).value();
 }
 
-PostOutcome postEnvelope(const std::string& url, const std::string& prefix, std::string body) {
+PostOutcome postEnvelope(network::Session& session, const std::string& url, const std::string& prefix,
+                         std::string body) {
   network::Request request = OLNetworkWork::setupRequest(url, prefix);
   request.method = network::Method::post;
   request.body = std::move(body);
   const auto start = std::chrono::steady_clock::now();
-  foundation::Result<network::Response> answer = network::send(request);
+  foundation::Result<network::Response> answer = session.send(request);
   const auto spent = std::chrono::steady_clock::now() - start;
   return {std::move(answer), std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()};
 }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/network/Request.h"
+#include "platform/network/URLLoading.h"
 
 // What the envelope upload and the stateless upload share: reading a listed file, the time-out and
 // one timed POST.
@@ -28,8 +29,9 @@ struct PostOutcome {
   std::int64_t spentMS = 0;  // wall time of the exchange, whole milliseconds
 };
 
-// POSTs `body` to `url` with the upload request set-up for the file-name prefix `prefix`, waiting
-// for the answer on the calling thread.
-PostOutcome postEnvelope(const std::string& url, const std::string& prefix, std::string body);
+// POSTs `body` to `url` with the upload request set-up for the file-name prefix `prefix` over the
+// run's `session`, waiting for the answer on the calling thread.
+PostOutcome postEnvelope(network::Session& session, const std::string& url, const std::string& prefix,
+                         std::string body);
 
 }  // namespace olcommon::internal

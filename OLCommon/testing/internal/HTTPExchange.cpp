@@ -120,11 +120,13 @@ foundation::Result<HTTPRequest> readRequest(TLSConnection& connection) {
   return parsed;
 }
 
-bool writeResponse(TLSConnection& connection, int status, std::string_view contentType, std::string_view body) {
+bool writeResponse(TLSConnection& connection, int status, std::string_view contentType, std::string_view body,
+                   bool keepOpen) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
   if (!contentType.empty()) head += "Content-Type: " + std::string(contentType) + "\r\n";
-  head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-  return connection.writeAll(head) && connection.writeAll(body);
+  head += "Content-Length: " + std::to_string(body.size()) + (keepOpen ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+  // One write: a second small one would wait for the client's delayed acknowledgement of the first.
+  return connection.writeAll(head + std::string(body));
 }
 
 }  // namespace olcommon::testing::internal

@@ -24,8 +24,9 @@ struct HTTPRequest {
 inline constexpr const char* kHTTPRefusalDomain = "CollectorHTTP";
 foundation::Result<HTTPRequest> readRequest(TLSConnection& connection);
 
-// Writes a whole answer that closes the connection; no Content-Type field when `contentType` is
-// empty. False when the connection failed.
-bool writeResponse(TLSConnection& connection, int status, std::string_view contentType, std::string_view body);
+// Writes a whole answer, which says it closes the connection unless `keepOpen`; no Content-Type
+// field when `contentType` is empty. False when the connection failed.
+bool writeResponse(TLSConnection& connection, int status, std::string_view contentType, std::string_view body,
+                   bool keepOpen = false);
 
 }  // namespace olcommon::testing::internal

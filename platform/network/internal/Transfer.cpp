@@ -16,9 +16,6 @@ namespace {
 
 constexpr size_t kMaxBodyBytes = 64 << 20;
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -28,7 +25,6 @@ struct URLDeleter {
 struct TextDeleter {
   void operator()(char* text) const { curl_free(text); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 using URLHandle = std::unique_ptr<CURLU, URLDeleter>;
 using CurlText = std::unique_ptr<char, TextDeleter>;
@@ -134,20 +130,33 @@ foundation::Result<Target> parseTarget(const std::string& url) {
   return Target{lowerCased(*scheme), lowerCased(*host)};
 }
 
-foundation::Result<HopAnswer> transfer(const Hop& hop) {
+TransferHandle::TransferHandle() {
   initializeCurlOnce();
-  EasyHandle curl(curl_easy_init());
+  curl_ = curl_easy_init();
+}
+
+TransferHandle::~TransferHandle() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+foundation::Result<HopAnswer> transfer(const Hop& hop, TransferHandle& transferHandle) {
+  CURL* handle = static_cast<CURL*>(transferHandle.curl());
   List headers;
   List connectTo;
-  if (!curl || !append(connectTo, "::" + hop.endpoint.text())) return urlError(kURLErrorUnknown, "cannot start a request");
+  if (handle == nullptr || !append(connectTo, "::" + hop.endpoint.text())) {
+    return urlError(kURLErrorUnknown, "cannot start a request");
+  }
   for (const auto& [name, value] : hop.headers) {
     if (!append(headers, headerLine(name, value))) return urlError(kURLErrorUnknown, "cannot start a request");
   }
 
-  CURL* handle = curl.get();
   BodySink sink;
   Headers answerHeaders;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // The handle keeps no option of this transfer, none pointing into this frame; its open
+  // connections stay for the next one.
+  struct Reset {
+    CURL* handle;
+    ~Reset() { curl_easy_reset(handle); }
+  } reset{handle};
   curl_easy_setopt(handle, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());

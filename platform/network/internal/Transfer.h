@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/foundation/Error.h"
@@ -35,10 +36,26 @@ struct HopAnswer {
   std::string redirectURL;  // absolute; empty when the answer is no redirect
 };
 
-// Runs the exchange over libcurl on the calling thread. The connection goes to the endpoint
-// alone: no name is looked up and no proxy is used. TLS names the URL's host and is verified
-// against it and the trusted roots. Errors are of kURLErrorDomain, with libcurl's message as the
-// cause.
-foundation::Result<HopAnswer> transfer(const Hop& hop);
+// A libcurl handle and the connections it keeps open after its transfers. libcurl takes an open
+// connection again only for the same scheme, host, endpoint and TLS settings (trusted roots
+// included), so a reused connection was verified as a new one would be. One thread at a time.
+class TransferHandle {
+ public:
+  TransferHandle();
+  ~TransferHandle();
+  TransferHandle(const TransferHandle&) = delete;
+  TransferHandle& operator=(const TransferHandle&) = delete;
+
+  void* curl() const { return curl_; }
+
+ private:
+  void* curl_;  // CURL*; nullptr when libcurl could not make one
+};
+
+// Runs the exchange over libcurl on the calling thread, on `handle`'s open connection to the
+// endpoint when it has one. The connection goes to the endpoint alone: no name is looked up and no
+// proxy is used. TLS names the URL's host and is verified against it and the trusted roots. Errors
+// are of kURLErrorDomain, with libcurl's message as the cause.
+foundation::Result<HopAnswer> transfer(const Hop& hop, TransferHandle& handle);
 
 }  // namespace network::internal
