@@ -18,8 +18,9 @@ namespace simulator {
 //   wait SECONDS                 lets the device clock run (0 to 3600)
 //   background, foreground       moves the app out of and back into the foreground
 //   safari status                one line per content blocker: name, enabled, rules, last error
-//   safari enable NAME|all       turns content blockers on in Safari's settings
-//   safari disable NAME|all      turns them off
+//   safari enable NAME|all       turns content blockers on in Safari's settings, which loads their
+//                                rules; prints the status
+//   safari disable NAME|all      turns them off; prints the status
 //   web-message JSON             sends the web extension a native message; prints the reply
 //   route HOST|* ADDRESS:PORT    requests to HOST (every host for *) reach a loopback endpoint
 //   route off [HOST]             removes the route of HOST, or every route

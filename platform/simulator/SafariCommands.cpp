@@ -4,6 +4,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/extension/WebExtensionHost.h"
+#include "platform/safari/ContentBlockerLoading.h"
 #include "platform/safari/SafariSettings.h"
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -37,27 +38,28 @@ std::string describe(const safari::ContentBlockerStatus& blocker) {
   return line.str();
 }
 
+std::string status(const safari::SafariSettings& settings) {
+  std::string out;
+  for (const auto& blocker : settings.contentBlockers()) out += describe(blocker) + "\n";
+  return out;
+}
+
+// Turns the named blockers on or off as the user does in Safari's settings, then shows the status:
+// a blocker turned on has its rules loaded by then.
 std::string runSafari(const Words& words) {
   safari::SafariSettings settings(device::Device::current());
   const std::string& action = words[0];
-  if (action == "status") {
-    std::string out;
-    for (const auto& blocker : settings.contentBlockers()) out += describe(blocker) + "\n";
-    return out;
-  }
+  if (action == "status") return status(settings);
   const bool enable = action == "enable";
   const std::string& name = words[1];
-  if (name == "all") {
-    settings.setAllEnabled(enable);
-    return "";
-  }
+  bool found = false;
   for (const auto& blocker : settings.contentBlockers()) {
-    if (blocker.name == name || blocker.bundleIdentifier == name) {
-      settings.setEnabled(blocker.bundleIdentifier, enable);
-      return "";
+    if (name == "all" || blocker.name == name || blocker.bundleIdentifier == name) {
+      found = safari::switchContentBlocker(settings, blocker.bundleIdentifier, enable) || found;
     }
   }
-  throw CommandError("no content blocker named '" + name + "'");
+  if (!found) throw CommandError("no content blocker named '" + name + "'");
+  return status(settings);
 }
 
 std::string runWebMessage(const nlohmann::json& message) {

@@ -9,7 +9,8 @@
 //   notify JSON              delivers a remote-notification payload, then prints the screen
 //   script FILE              runs one action per line of FILE in one launch, then prints the screen
 //   safari status            one line per content blocker: name, enabled, rules loaded, last error
-//   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
+//   safari enable NAME|all   turns content blockers on in Safari's settings, which loads their
+//                            rules, and prints the status (disable: off)
 //   web-message JSON         sends Pagewisp a native message and prints the reply
 //   route HOST|* ADDRESS:PORT
 //                            requests to HOST (any host for *) reach a loopback server
