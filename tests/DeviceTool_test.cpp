@@ -84,9 +84,11 @@ TEST_F(DeviceToolTest, EachActionShowsWhatAppearedWithItsDeviceTime) {
   std::ofstream(script) << "tap 退下\ntoggle 拦截广告\n";
   ToolRun toggle = tool("script '" + script.string() + "'");
   ASSERT_EQ(toggle.status, 0) << toggle.output;
-  EXPECT_NE(toggle.output.find("+0.0s  presented alert \"提示\", label \"是否想要启用推荐的拦截设置\""), std::string::npos)
+  EXPECT_NE(toggle.output.find("> launch\n+0.0s  presented alert \"提示\", label \"是否想要启用推荐的拦截设置\""),
+            std::string::npos)
       << "the launch's own timeline: " << toggle.output;
-  EXPECT_NE(toggle.output.find("+0.0s  haptic selection\n"
+  EXPECT_NE(toggle.output.find("> toggle 拦截广告\n"
+                               "+0.0s  haptic selection\n"
                                "+0.0s  progress [spinner] \"Safari正在处理规则\"\n"
                                "+1.0s  progress [success] \"处理完成\"\n"
                                "+1.0s  haptic notification success\n"
@@ -94,6 +96,8 @@ TEST_F(DeviceToolTest, EachActionShowsWhatAppearedWithItsDeviceTime) {
                                "screen BVHomeViewController\n"),
             std::string::npos)
       << toggle.output;
+  EXPECT_EQ(toggle.output.find("haptic notification success"), toggle.output.rfind("haptic notification success"))
+      << "haptics are shown once, in the timeline";
 
   // A list that no longer parses: the rebuild fails and says so.
   std::ofstream(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / "block_annoyances.json") << "[oops";

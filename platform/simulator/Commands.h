@@ -38,6 +38,7 @@ namespace simulator {
 //                                it runs); the keychain and pasteboards stay
 //   device                       the device's facts as JSON
 //   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
+//   log                          the device's log (DeviceLog.h)
 //   location LAT LNG|off|fail    what the location service answers: a fix, nothing (location
 //                                services off) or a failure
 //   envelopes                    the client library's waiting envelope files, then its cached rows
