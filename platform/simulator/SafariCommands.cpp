@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/extension/WebExtensionHost.h"
 #include "platform/safari/ContentBlockerLoading.h"
+#include "platform/safari/SFSiftwellManager.h"
 #include "platform/safari/SafariSettings.h"
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -25,13 +26,24 @@ void checkSafari(const Words& words) {
   }
 }
 
+// What Safari's own errors mean, which their descriptions do not say.
+std::string meaningOf(const foundation::Error& error) {
+  if (error.domain != safari::SFErrorDomain) return "";
+  switch (static_cast<safari::SFErrorCode>(error.code)) {
+    case safari::SFErrorCode::noExtensionFound: return " (no such extension)";
+    case safari::SFErrorCode::noAttachmentFound: return " (the extension handed over no rule file)";
+    case safari::SFErrorCode::loadingInterrupted: return " (the extension did not finish)";
+  }
+  return "";
+}
+
 std::string describe(const safari::ContentBlockerStatus& blocker) {
   std::ostringstream line;
   line << blocker.name << "  " << (blocker.enabled ? "enabled" : "disabled") << "  rules "
        << (blocker.ruleCount ? std::to_string(*blocker.ruleCount) : "-") << "  error ";
   if (blocker.lastError) {
     line << blocker.lastError->domain << " " << blocker.lastError->code << ": "
-         << blocker.lastError->localizedDescription;
+         << blocker.lastError->localizedDescription << meaningOf(*blocker.lastError);
   } else {
     line << "-";
   }
