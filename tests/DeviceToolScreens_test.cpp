@@ -107,16 +107,14 @@ TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
 // action is named and the next line still runs, and quit leaves the app.
 TEST_F(DeviceToolTest, TheShellWalksTheScreensInOneLaunch) {
   ASSERT_EQ(tool("safari enable all").status, 0);
-  const fs::path input = device_.string() + ".typed";
-  std::ofstream(input) << "tap 退下\n"
-                          "tap Filter_TabBar\n"
-                          "tap 地域拦截规则\n"
-                          "tap 拦截火星语广告\n"
-                          "tap backBtn\n"
-                          "quit\n"
-                          "tap Setting_TabBar\n";
-  ToolRun run = tool("shell < '" + input.string() + "'");
-  fs::remove(input);
+  ToolRun run = runShell(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 地域拦截规则\n"
+      "tap 拦截火星语广告\n"
+      "tap backBtn\n"
+      "quit\n"
+      "tap Setting_TabBar\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<size_t> places =
       placesInOrder(run.output, {"screen BVHomeViewController\n", "> tap 退下\n", "screen BVHomeViewController\n",
