@@ -10,9 +10,17 @@
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/objc/Registry.h"
+#include "platform/ui/ApplicationDelegateClass.h"
 
 namespace brenvik {
 namespace {
+
+constexpr const char* kClassName = "AppDelegate";
+
+const objc::ClassRegistrar kAppDelegateClass(ui::applicationDelegateClass(
+    kClassName, {ui::kDidRegisterForRemoteNotificationsSelector, ui::kDidReceiveRemoteNotificationSelector,
+                 ui::kDidReceiveRemoteNotificationWithCompletionSelector}));
 
 // The registrations last as long as the device.
 void observeApplicationForMarket() {
@@ -24,6 +32,8 @@ void observeApplicationForMarket() {
 }
 
 }  // namespace
+
+AppDelegate::AppDelegate() : ui::ApplicationDelegate(kClassName) {}
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) {
   removeInterruptedWrites();
@@ -38,6 +48,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
   window_->setRootViewController(buildRootTabs());
   window_->makeKeyAndVisible();
   return true;
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(ui::Application& application,
+                                                                   const std::vector<uint8_t>& deviceToken) {
+  objc::performClassMethod("Notivo", "registerDeviceToken:",
+                           {objc::Value::data(std::string(deviceToken.begin(), deviceToken.end()))});
 }
 
 void AppDelegate::didReceiveRemoteNotification(ui::Application& application, const nlohmann::json& userInfo) {

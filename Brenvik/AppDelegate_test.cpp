@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -18,9 +19,12 @@
 #include "platform/Hollin/UtilScreen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mmkv/MMKV.h"
+#include "platform/objc/Registry.h"
+#include "platform/objc/Runtime.h"
 #include "platform/safari/ContentRuleCompiler.h"
 #include "platform/safari/SafariSettings.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ApplicationDelegateClass.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
 
@@ -104,6 +108,44 @@ TEST_F(AppDelegateTest, RemoteNotificationShowsItsAlert) {
   auto alert = std::dynamic_pointer_cast<ui::AlertController>(hollin::Util::topViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->message(), "你好");
+}
+
+// The push library exchanges the delegate class's token method for its own, which then runs the
+// app's: the token reaches the push library twice, through the exchanged method first.
+TEST_F(AppDelegateTest, TheDeviceTokenReachesAnExchangedMethodAndThenTheAppsOwn) {
+  auto calls = std::make_shared<std::vector<std::string>>();
+  const objc::ClassRegistrar push = objc::ClassRegistrar::replacing(objc::Class("Notivo").classMethod(
+      "registerDeviceToken:", [calls](const objc::Arguments& a) -> objc::Value {
+        calls->push_back("registerDeviceToken: " + std::to_string(a.at(0).dataBytes().value_or("").size()));
+        return {};
+      }));
+  const objc::ClassRegistrar library(objc::Class("TokenExchangeLibrary")
+                                         .instanceMethod("exchanged_application:didRegisterForRemoteNotificationsWithDeviceToken:",
+                                                         "v@:@@", [calls](objc::Object& self, const objc::Arguments& a) {
+                                                           calls->push_back("exchanged method");
+                                                           return self.perform(
+                                                               "exchanged_application:"
+                                                               "didRegisterForRemoteNotificationsWithDeviceToken:",
+                                                               a);
+                                                         }));
+  const std::shared_ptr<const objc::Class> delegateClass = objc::lookUpClass("AppDelegate");
+  EXPECT_EQ(objc::NSStringFromClass(objc::class_getSuperclass(delegateClass)), "UIResponder");
+  const std::string original(ui::kDidRegisterForRemoteNotificationsSelector);
+  const std::string replacement = "exchanged_" + original;
+  const objc::Method method = objc::class_getInstanceMethod(objc::lookUpClass("TokenExchangeLibrary"), replacement);
+  ASSERT_TRUE(objc::class_addMethod(delegateClass, replacement, objc::method_getImplementation(method),
+                                    objc::method_getTypeEncoding(method)));
+  auto exchange = [&] {
+    objc::method_exchangeImplementations(objc::class_getInstanceMethod(delegateClass, original),
+                                         objc::class_getInstanceMethod(delegateClass, replacement));
+  };
+  exchange();
+  const std::shared_ptr<void> undo(nullptr, [&](void*) { exchange(); });  // the class lasts as long as the process
+
+  std::shared_ptr<AppDelegate> delegate = launch();
+  EXPECT_EQ(objc::NSStringFromClass(objc::object_getClass(*delegate->runtimeObject())), "AppDelegate");
+  ui::Application::shared().deliverDeviceToken(std::vector<uint8_t>(32, 0xAB));
+  EXPECT_THAT(*calls, ::testing::ElementsAre("exchanged method", "registerDeviceToken: 32"));
 }
 
 // A first launch in China: the recommended-settings alert comes first and the guide over it. A

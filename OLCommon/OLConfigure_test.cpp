@@ -22,20 +22,21 @@ using testing::recordingMethod;
 // Doubles of the neighbours the start-up reaches by class name, writing to one journal.
 struct StartUpNeighbours {
   explicit StartUpNeighbours(const std::shared_ptr<CallJournal>& journal)
-      : analytics(objc::Class("Metrova").classMethod("setLogEnabled:", recordingMethod(journal, "Metrova setLogEnabled:"))),
-        session(objc::Class("MetrovaSession")
+      : analytics(objc::ClassRegistrar::replacing(
+            objc::Class("Metrova").classMethod("setLogEnabled:", recordingMethod(journal, "Metrova setLogEnabled:")))),
+        session(objc::ClassRegistrar::replacing(objc::Class("MetrovaSession")
                     .classMethod("startAnalyticsWithAppkey:",
-                                 recordingMethod(journal, "MetrovaSession startAnalyticsWithAppkey:"))),
-        settings(objc::Class("OLRemoteConfigSettings")
+                                 recordingMethod(journal, "MetrovaSession startAnalyticsWithAppkey:")))),
+        settings(objc::ClassRegistrar::replacing(objc::Class("OLRemoteConfigSettings")
                      .instanceMethod("setActivateAfterFetch:", [journal](objc::Object&, const objc::Arguments& a) {
                        return recordingMethod(journal, "OLRemoteConfigSettings setActivateAfterFetch:")(a);
-                     })),
-        remoteConfig(objc::Class("OLRemoteConfig")
+                     }))),
+        remoteConfig(objc::ClassRegistrar::replacing(objc::Class("OLRemoteConfig")
                          .classMethod("remoteConfigWithDelegate:withConfigSettings:",
-                                      recordingMethod(journal, "OLRemoteConfig remoteConfigWithDelegate:withConfigSettings:"))),
-        location(objc::Class("OLLocation")
+                                      recordingMethod(journal, "OLRemoteConfig remoteConfigWithDelegate:withConfigSettings:")))),
+        location(objc::ClassRegistrar::replacing(objc::Class("OLLocation")
                      .classMethod("loadModule", [](const objc::Arguments&) -> objc::Value { return true; })
-                     .classMethod("registerOnceBlock:", recordingMethod(journal, "OLLocation registerOnceBlock:"))) {}
+                     .classMethod("registerOnceBlock:", recordingMethod(journal, "OLLocation registerOnceBlock:")))) {}
 
   objc::ClassRegistrar analytics;
   objc::ClassRegistrar session;
@@ -130,7 +131,7 @@ TEST_F(OLConfigureTest, ASecondKeyInOneProcessChangesNothingButTheNextLaunchTake
 }
 
 TEST_F(OLConfigureTest, AnalyticsSwitchedOffBeforeStartUpLeavesItOutButStartsTheRest) {
-  objc::ClassRegistrar push(objc::Class("Notivo")
+  objc::ClassRegistrar push = objc::ClassRegistrar::replacing(objc::Class("Notivo")
                                 .classMethod("startWithAppkey:", recordingMethod(journal_, "Notivo startWithAppkey:"))
                                 .classMethod("setLogEnabled:", recordingMethod(journal_, "Notivo setLogEnabled:")));
   OLConfigure::setAnalyticsEnabled(false);

@@ -75,7 +75,7 @@ TEST_F(NamedModuleEventsTest, TheSessionStartBeforeActivationRunsOnlyWithAnalyti
     relaunch();
     useBuilder();
     auto journal = std::make_shared<CallJournal>();
-    objc::ClassRegistrar engine(analyticsEngine(journal, c.report));
+    objc::ClassRegistrar engine = objc::ClassRegistrar::replacing(analyticsEngine(journal, c.report));
     builder_->defconLevel = 3;
     builder_->rows = c.rows;
     OLConfigureCache& cache = library_->configureCache();
@@ -106,7 +106,7 @@ TEST_F(NamedModuleEventsTest, TheIdentifierModuleIsAskedForItsVersionAndData) {
   EXPECT_EQ(stored["zdata_req_ts"], 0);
 
   {
-    objc::ClassRegistrar empty(objc::Class("Zidora")
+    objc::ClassRegistrar empty = objc::ClassRegistrar::replacing(objc::Class("Zidora")
                                    .classMethod("sdkVersion", [](const objc::Arguments&) -> objc::Value { return ""; })
                                    .classMethod("deviceData", [](const objc::Arguments&) -> objc::Value { return 7; }));
     OLWorkDispatch::sendEvent({}, kEventDeviceIdentifier, nullptr);
@@ -114,7 +114,7 @@ TEST_F(NamedModuleEventsTest, TheIdentifierModuleIsAskedForItsVersionAndData) {
     EXPECT_EQ(zidData(), (nlohmann::json{{"zdata", "EMPTY_ID"}, {"zdata_ver", "EMPTY_ID"}, {"zdata_req_ts", 0}}));
   }
   {
-    objc::ClassRegistrar failing(objc::Class("Zidora")
+    objc::ClassRegistrar failing = objc::ClassRegistrar::replacing(objc::Class("Zidora")
                                      .classMethod("sdkVersion", [](const objc::Arguments&) -> objc::Value { return "9"; })
                                      .classMethod("deviceData", [](const objc::Arguments&) -> objc::Value {
                                        throw std::runtime_error("no access");

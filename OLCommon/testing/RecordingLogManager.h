@@ -27,7 +27,7 @@ class RecordingLogManager {
 
   RecordingLogManager()
       : state_(std::make_shared<State>()),
-        registrar_(objc::Class("OLCommonLogManager")
+        registrar_(objc::ClassRegistrar::replacing(objc::Class("OLCommonLogManager")
                        .classMethod("registerOLCommonComponent:withPrefixName:withComponentVersion:",
                                     [state = state_](const objc::Arguments& a) -> objc::Value {
                                       std::lock_guard lock(state->mutex);
@@ -48,7 +48,7 @@ class RecordingLogManager {
                                       state->lines.push_back({a.at(9).integer().value_or(0), a.at(1).integer().value_or(0),
                                                               a.at(7).text().value_or(""), a.at(8).plist()});
                                       return {};
-                                    })) {}
+                                    }))) {}
 
   std::vector<Line> lines() const {
     std::lock_guard lock(state_->mutex);

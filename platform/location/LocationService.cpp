@@ -18,6 +18,9 @@ using objc::Arguments;
 using objc::Object;
 using objc::Value;
 
+constexpr const char* kDidUpdateLocations = "locationManager:didUpdateLocations:";
+constexpr const char* kDidFail = "locationManager:didFailWithError:";
+
 // An object that can hand itself to others as a Value.
 class SelfAware : public Object {
  public:
@@ -110,18 +113,21 @@ class LocationManager final : public SelfAware {
     }
     if (!delegate) return;
     const device::LocationSetting setting = currentSetting();
+    // Delegate methods are optional: one the delegate lacks is passed over.
+    const char* selector = setting.state == device::LocationSetting::State::fix ? kDidUpdateLocations : kDidFail;
+    if (!delegate->respondsToSelector(selector)) return;
     if (setting.state == device::LocationSetting::State::fix) {
       auto location = std::static_pointer_cast<LocationObject>(locationClass()->makeInstance());
       location->latitude = setting.latitude;
       location->longitude = setting.longitude;
-      delegate->perform("locationManager:didUpdateLocations:",
+      delegate->perform(kDidUpdateLocations,
                         {shared(), objc::makeArrayObject({Value(std::shared_ptr<Object>(location))})});
       return;
     }
     const bool off = setting.state == device::LocationSetting::State::off;
     foundation::Error error{kLocationErrorDomain, off ? kLocationErrorDenied : kLocationErrorLocationUnknown,
                             off ? "Location services are off." : "The location is unknown."};
-    delegate->perform("locationManager:didFailWithError:", {shared(), objc::makeErrorObject(std::move(error))});
+    delegate->perform(kDidFail, {shared(), objc::makeErrorObject(std::move(error))});
   }
 
   mutable std::mutex mutex_;

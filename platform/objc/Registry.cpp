@@ -1,30 +1,31 @@
 #include "platform/objc/Registry.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
-#include <vector>
 
+#include "platform/foundation/Log.h"
 #include "platform/objc/SystemFramework.h"
+#include "platform/objc/internal/RuntimeState.h"
 
 namespace objc {
 namespace {
 
-struct Entry {
-  const ClassRegistrar* owner;
-  std::shared_ptr<const Class> objcClass;  // nullptr hides the name
-};
-
-struct Registry {
-  std::mutex mutex;
-  std::map<std::string, std::vector<Entry>, std::less<>> entries;
-};
-
-// Made on first use, so registrars of any translation unit may use it during static
-// initialisation; it outlives them all.
-Registry& registry() {
-  static Registry instance;
-  return instance;
+// Adds a registration of `name`; a class under a name that is taken is refused unless it takes
+// the name over. Whether it was added.
+bool add(const std::string& name, const void* owner, std::shared_ptr<const Class> objcClass, bool takeOver) {
+  internal::RuntimeState& state = internal::runtimeState();
+  std::lock_guard lock(state.mutex);
+  std::vector<internal::Registration>& registrations = state.names[name];
+  if (!takeOver && !registrations.empty()) {
+    foundation::logLine("objc: a class named " + name + " is registered already; the first one stays");
+    return false;
+  }
+  if (objcClass) {
+    for (const auto& [selector, slot] : internal::ClassTables::instanceMethods(*objcClass)) state.kept.push_back(slot);
+  }
+  registrations.push_back({owner, std::move(objcClass)});
+  state.changed();
+  return true;
 }
 
 }  // namespace
@@ -32,13 +33,13 @@ Registry& registry() {
 std::shared_ptr<const Class> lookUpClass(std::string_view name) {
   std::shared_ptr<const Class> found;
   {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto entries = r.entries.find(name);
-    if (entries == r.entries.end() || entries->second.empty()) return nullptr;
-    found = entries->second.back().objcClass;
+    internal::RuntimeState& state = internal::runtimeState();
+    std::lock_guard lock(state.mutex);
+    const std::shared_ptr<const Class>* registered = internal::registeredLocked(state, name);
+    if (!registered) return nullptr;
+    found = *registered;
   }
-  if (found && !found->framework().empty() && !isSystemFrameworkLoaded(found->framework())) return nullptr;
+  if (!found->framework().empty() && !isSystemFrameworkLoaded(found->framework())) return nullptr;
   return found;
 }
 
@@ -48,27 +49,37 @@ Value performClassMethod(std::string_view className, std::string_view selector, 
   return objcClass->perform(selector, arguments);
 }
 
-ClassRegistrar::ClassRegistrar(Class objcClass) : name_(objcClass.name()) {
-  add(std::make_shared<const Class>(std::move(objcClass)));
+std::shared_ptr<const Class> registerClass(Class objcClass) {
+  const std::string name = objcClass.name();
+  auto registered = std::make_shared<const Class>(std::move(objcClass));
+  return add(name, nullptr, registered, false) ? registered : nullptr;
+}
+
+ClassRegistrar::ClassRegistrar(Class objcClass) : ClassRegistrar(std::make_shared<const Class>(std::move(objcClass)), false) {}
+
+ClassRegistrar ClassRegistrar::replacing(Class objcClass) {
+  return ClassRegistrar(std::make_shared<const Class>(std::move(objcClass)), true);
 }
 
 ClassRegistrar ClassRegistrar::hiding(std::string name) { return ClassRegistrar(std::move(name)); }
 
-ClassRegistrar::ClassRegistrar(std::string name) : name_(std::move(name)) { add(nullptr); }
+ClassRegistrar::ClassRegistrar(std::shared_ptr<const Class> objcClass, bool takeOver) : name_(objcClass->name()) {
+  registered_ = add(name_, this, std::move(objcClass), takeOver);
+}
 
-void ClassRegistrar::add(std::shared_ptr<const Class> objcClass) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.entries[name_].push_back({this, std::move(objcClass)});
+ClassRegistrar::ClassRegistrar(std::string name) : name_(std::move(name)) {
+  registered_ = add(name_, this, nullptr, true);
 }
 
 ClassRegistrar::~ClassRegistrar() {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  auto entries = r.entries.find(name_);
-  if (entries == r.entries.end()) return;
-  std::erase_if(entries->second, [this](const Entry& entry) { return entry.owner == this; });
-  if (entries->second.empty()) r.entries.erase(entries);
+  if (!registered_) return;
+  internal::RuntimeState& state = internal::runtimeState();
+  std::lock_guard lock(state.mutex);
+  auto registrations = state.names.find(name_);
+  if (registrations == state.names.end()) return;
+  std::erase_if(registrations->second, [this](const internal::Registration& r) { return r.owner == this; });
+  if (registrations->second.empty()) state.names.erase(registrations);
+  state.changed();
 }
 
 }  // namespace objc

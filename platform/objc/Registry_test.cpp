@@ -80,7 +80,7 @@ TEST(ClassRegistryTest, ARegistrarsScopeAddsADoubleOrHidesAClassAndThenRestoresI
   const Value real = performClassMethod("Halvex", "halvexid");
   ASSERT_TRUE(real.text());
   {
-    ClassRegistrar fake(Class("Halvex").classMethod("halvexid", [](const Arguments&) -> Value { return "fake"; }));
+    ClassRegistrar fake = ClassRegistrar::replacing(Class("Halvex").classMethod("halvexid", [](const Arguments&) -> Value { return "fake"; }));
     EXPECT_EQ(performClassMethod("Halvex", "halvexid").text(), "fake");
     {
       ClassRegistrar hidden = ClassRegistrar::hiding("Halvex");
@@ -91,12 +91,39 @@ TEST(ClassRegistryTest, ARegistrarsScopeAddsADoubleOrHidesAClassAndThenRestoresI
   EXPECT_EQ(performClassMethod("Halvex", "halvexid").text(), real.text());
 
   // Registrars of one name may end in any order; the latest one alive decides.
-  auto first = std::make_unique<ClassRegistrar>(Class("TestScoped").classMethod("n", [](const Arguments&) -> Value { return 1; }));
-  auto second = std::make_unique<ClassRegistrar>(Class("TestScoped").classMethod("n", [](const Arguments&) -> Value { return 2; }));
+  auto standIn = [](int n) {
+    return std::unique_ptr<ClassRegistrar>(new ClassRegistrar(
+        ClassRegistrar::replacing(Class("TestScoped").classMethod("n", [n](const Arguments&) -> Value { return n; }))));
+  };
+  auto first = standIn(1);
+  auto second = standIn(2);
   first.reset();
   EXPECT_EQ(performClassMethod("TestScoped", "n").integer(), 2);
   second.reset();
   EXPECT_EQ(lookUpClass("TestScoped"), nullptr);
+}
+
+TEST(ClassRegistryTest, ANameIsRegisteredOnceAndTheFirstClassStays) {
+  auto answering = [](int n) {
+    return Class("TestOnce").classMethod("n", [n](const Arguments&) -> Value { return n; });
+  };
+  ClassRegistrar first(answering(1));
+  ::testing::internal::CaptureStderr();
+  ClassRegistrar second(answering(2));
+  EXPECT_EQ(registerClass(answering(3)), nullptr);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(first.registered());
+  EXPECT_FALSE(second.registered());
+  EXPECT_NE(log.find("a class named TestOnce is registered already; the first one stays"), std::string::npos) << log;
+  EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 1);
+  {
+    ClassRegistrar standIn = ClassRegistrar::replacing(answering(4));
+    EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 4);
+  }
+  EXPECT_EQ(performClassMethod("TestOnce", "n").integer(), 1);
+  for (const char* name : {"NSObject", "UIResponder", "UIViewController", "UIApplication"}) {
+    EXPECT_TRUE(lookUpClass(name)) << name;
+  }
 }
 
 TEST(ClassRegistryTest, TheOutsideClassesOfTheAppAreThere) {

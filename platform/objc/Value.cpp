@@ -18,21 +18,21 @@ Value Value::data(std::string_view bytes) {
 
 bool Value::isNil() const { return value_.index() == 0 && std::get<0>(value_).is_null(); }
 
-const nlohmann::json& Value::plist() const {
+const nlohmann::json& Value::null() {
   static const nlohmann::json kNull;
-  return value_.index() == 0 ? std::get<0>(value_) : kNull;
+  return kNull;
 }
 
 std::optional<bool> Value::boolean() const {
   const nlohmann::json& v = plist();
-  if (v.is_boolean()) return v.get<bool>();
+  if (const bool* b = v.get_ptr<const bool*>()) return *b;
   if (v.is_number()) return v.get<double>() != 0;
   return std::nullopt;
 }
 
 std::optional<std::int64_t> Value::integer() const {
   const nlohmann::json& v = plist();
-  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (const bool* b = v.get_ptr<const bool*>()) return *b ? 1 : 0;
   if (v.is_number_integer()) return v.get<std::int64_t>();
   return std::nullopt;
 }

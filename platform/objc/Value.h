@@ -44,7 +44,7 @@ class Value {
 
   bool isNil() const;
   // The property-list value; null for nil, an object or a block.
-  const nlohmann::json& plist() const;
+  const nlohmann::json& plist() const { return value_.index() == 0 ? std::get<0>(value_) : null(); }
   std::optional<bool> boolean() const;        // a Boolean or a number, as the platform reads it
   std::optional<std::int64_t> integer() const;  // an integer or a Boolean
   std::optional<std::string> text() const;
@@ -53,6 +53,8 @@ class Value {
   const Block* block() const;
 
  private:
+  static const nlohmann::json& null();
+
   std::variant<nlohmann::json, std::shared_ptr<Object>, Block> value_;
 };
 

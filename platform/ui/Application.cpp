@@ -6,6 +6,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/objc/BoundObject.h"
+#include "platform/objc/Registry.h"
+#include "platform/ui/ApplicationDelegateClass.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -37,6 +40,16 @@ void record(const char* kind, nlohmann::json details) {
 
 }  // namespace
 
+std::shared_ptr<objc::Object> ApplicationDelegate::runtimeObject() {
+  if (!runtimeObject_ && !runtimeClassName_.empty()) {
+    if (std::shared_ptr<const objc::Class> objcClass = objc::lookUpClass(runtimeClassName_)) {
+      runtimeObject_ = std::make_shared<objc::BoundObject<ApplicationDelegate>>(std::move(objcClass), *this,
+                                                                                lifetime_.token());
+    }
+  }
+  return runtimeObject_;
+}
+
 const std::shared_ptr<Application>& Application::instance() {
   static const std::shared_ptr<Application> app(new Application());
   return app;
@@ -45,6 +58,23 @@ const std::shared_ptr<Application>& Application::instance() {
 Application& Application::shared() { return *instance(); }
 
 std::shared_ptr<void> Application::object() const { return instance(); }
+
+const std::shared_ptr<objc::Object>& Application::runtimeObject() {
+  static const Lifetime kForever;
+  if (!runtimeObject_) {
+    if (std::shared_ptr<const objc::Class> objcClass = objc::lookUpClass("UIApplication")) {
+      runtimeObject_ = std::make_shared<objc::BoundObject<Application>>(std::move(objcClass), *this, kForever.token());
+    }
+  }
+  return runtimeObject_;
+}
+
+bool Application::sendToDelegate(std::string_view selector, const objc::Arguments& arguments) {
+  std::shared_ptr<objc::Object> object = delegate_->runtimeObject();
+  if (!object || !object->respondsToSelector(selector)) return false;
+  object->perform(selector, arguments);
+  return true;
+}
 
 void Application::post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, object()); }
 
@@ -113,16 +143,30 @@ bool Application::openURL(const std::string& url) {
 void Application::registerForRemoteNotifications() { record("registerForRemoteNotifications", nlohmann::json::object()); }
 
 void Application::deliverDeviceToken(const std::vector<uint8_t>& deviceToken) {
-  if (delegate_) delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
+  if (!delegate_) return;
+  const std::string bytes(deviceToken.begin(), deviceToken.end());
+  if (sendToDelegate(kDidRegisterForRemoteNotificationsSelector, {runtimeObject(), objc::Value::data(bytes)})) return;
+  delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
 }
 
 void Application::failToRegisterForRemoteNotifications(const std::string& error) {
-  if (delegate_) delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
+  if (!delegate_) return;
+  if (sendToDelegate(kDidFailToRegisterForRemoteNotificationsSelector, {runtimeObject(), error})) return;
+  delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
 }
 
 void Application::deliverRemoteNotification(const nlohmann::json& userInfo,
                                             const std::function<void(BackgroundFetchResult)>& completionHandler) {
-  if (delegate_) delegate_->didReceiveRemoteNotification(*this, userInfo, completionHandler);
+  if (!delegate_) return;
+  if (sendToDelegate(kDidReceiveRemoteNotificationWithCompletionSelector,
+                     {runtimeObject(), userInfo, fetchCompletionBlock(completionHandler)})) {
+    return;
+  }
+  if (sendToDelegate(kDidReceiveRemoteNotificationSelector, {runtimeObject(), userInfo})) {
+    if (completionHandler) completionHandler(BackgroundFetchResult::noData);
+    return;
+  }
+  delegate_->didReceiveRemoteNotification(*this, userInfo, completionHandler);
 }
 
 std::shared_ptr<ViewController> Application::statusBarController(bool forHidden) const {

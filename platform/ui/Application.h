@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/objc/Value.h"
 #include "platform/ui/BackgroundTasks.h"
+#include "platform/ui/Shared.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -36,7 +39,18 @@ class Application;
 // What the app implements to follow its lifecycle; every method has an empty default.
 class ApplicationDelegate {
  public:
+  ApplicationDelegate() = default;
+  // A delegate with a class in the object runtime, registered under that name
+  // (ApplicationDelegateClass.h): the application sends the remote-notification callbacks that
+  // class answers through the delegate's instance of it, so that a method exchange on the class
+  // sees them. Without one, the application calls the members below directly.
+  explicit ApplicationDelegate(std::string runtimeClassName) : runtimeClassName_(std::move(runtimeClassName)) {}
   virtual ~ApplicationDelegate() = default;
+
+  // The delegate's instance of its runtime class, made on first use; nullptr without a class name
+  // or when no class of that name is registered.
+  std::shared_ptr<objc::Object> runtimeObject();
+
   virtual bool didFinishLaunchingWithOptions(Application& application, const LaunchOptions& options) { return true; }
   virtual void applicationDidBecomeActive(Application& application) {}
   virtual void applicationWillResignActive(Application& application) {}
@@ -52,6 +66,11 @@ class ApplicationDelegate {
     didReceiveRemoteNotification(application, userInfo);
     if (completionHandler) completionHandler(BackgroundFetchResult::noData);
   }
+
+ private:
+  std::string runtimeClassName_;
+  std::shared_ptr<objc::Object> runtimeObject_;
+  Lifetime lifetime_;
 };
 
 // The running application: its delegate, its key window and its lifecycle. The process entry point
@@ -85,6 +104,9 @@ class Application {
   void endBackgroundTask(BackgroundTaskIdentifier task) { backgroundTasks_.end(task); }
   std::size_t backgroundTaskCount() const { return backgroundTasks_.count(); }
   const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+  // The application in the object runtime, an instance of "UIApplication": the first argument of
+  // the delegate's callbacks sent there.
+  const std::shared_ptr<objc::Object>& runtimeObject();
 
   std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
   void setKeyWindow(std::shared_ptr<Window> window);
@@ -99,7 +121,10 @@ class Application {
   bool openURL(const std::string& url);
 
   // Remote notifications: the app asks to register (recorded as "registerForRemoteNotifications");
-  // the device tool or a test then answers with a token or an error, or delivers a payload.
+  // the device tool or a test then answers with a token or an error, or delivers a payload. Each
+  // goes to the delegate through the object runtime when its runtime class answers the callback
+  // (for a payload, the variant with a completion handler first, then the plain one, which is
+  // followed by "no data"), and otherwise to its C++ member.
   void registerForRemoteNotifications();
   void deliverDeviceToken(const std::vector<uint8_t>& deviceToken);
   void failToRegisterForRemoteNotifications(const std::string& error);
@@ -117,12 +142,15 @@ class Application {
   static const std::shared_ptr<Application>& instance();
   void post(const char* name);
   std::shared_ptr<ViewController> statusBarController(bool forHidden) const;
+  // Sends a callback through the delegate's runtime object; false when its class does not answer it.
+  bool sendToDelegate(std::string_view selector, const objc::Arguments& arguments);
 
   std::shared_ptr<ApplicationDelegate> delegate_;
   std::weak_ptr<Window> keyWindow_;
   std::atomic<ApplicationState> state_ = ApplicationState::inactive;
   BackgroundTasks backgroundTasks_;
   std::optional<bool> statusBarHiddenOverride_;
+  std::shared_ptr<objc::Object> runtimeObject_;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/Log.h"
+#include "platform/objc/BoundObject.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Nib.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TypeName.h"
+#include "platform/ui/ViewControllerClass.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -24,6 +26,25 @@ ViewController::~ViewController() {
 }
 
 std::string ViewController::typeName() const { return typeNameOf(typeid(*this)); }
+
+const std::shared_ptr<objc::Object>& ViewController::runtimeObject() {
+  if (!runtimeObject_) {
+    if (std::shared_ptr<const objc::Class> objcClass = runtimeClassFor(*this)) {
+      runtimeObject_ = std::make_shared<objc::BoundObject<ViewController>>(std::move(objcClass), *this, lifetime_.token());
+    }
+  }
+  return runtimeObject_;
+}
+
+void ViewController::sendAppearance(bool appeared, bool animated) {
+  if (std::shared_ptr<objc::Object> object = runtimeObject()) {
+    object->perform(appeared ? kViewDidAppearSelector : kViewDidDisappearSelector, {animated});
+  } else if (appeared) {
+    viewDidAppear(animated);
+  } else {
+    viewDidDisappear(animated);
+  }
+}
 
 std::shared_ptr<View> ViewController::view() {
   if (!view_) {
@@ -216,10 +237,10 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
 void ViewController::endAppearanceTransition() {
   if (appearance_ == Appearance::appearing) {
     appearance_ = Appearance::appeared;
-    viewDidAppear(appearanceAnimated_);
+    sendAppearance(true, appearanceAnimated_);
   } else if (appearance_ == Appearance::disappearing) {
     appearance_ = Appearance::disappeared;
-    viewDidDisappear(appearanceAnimated_);
+    sendAppearance(false, appearanceAnimated_);
   } else {
     return;
   }

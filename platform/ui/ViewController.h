@@ -12,6 +12,10 @@
 #include "platform/ui/TraitCollection.h"
 #include "platform/ui/View.h"
 
+namespace objc {
+class Object;
+}
+
 namespace ui {
 
 class NavigationController;
@@ -52,6 +56,11 @@ class ViewController : public Shared<ViewController> {
   ViewController& operator=(const ViewController&) = delete;
 
   virtual std::string typeName() const;
+  // The controller in the object runtime: an instance of its class there (runtimeClassFor,
+  // ViewControllerClass.h), made on first use; nullptr when that class is hidden. The appearance
+  // transitions send viewDidAppear: and viewDidDisappear: through it, so that a method exchange
+  // on "UIViewController" sees every screen.
+  const std::shared_ptr<objc::Object>& runtimeObject();
 
   // The view, loaded (loadView, then viewDidLoad) on first access.
   std::shared_ptr<View> view();
@@ -156,6 +165,8 @@ class ViewController : public Shared<ViewController> {
  private:
   enum class Appearance { disappeared, appearing, appeared, disappearing };
 
+  // Sends an appearance callback through the runtime object, or calls it directly without one.
+  void sendAppearance(bool appeared, bool animated);
   // The root of the parent chain, which holds presentations.
   ViewController& presentationContext();
   const ViewController& presentationContext() const;
@@ -178,6 +189,7 @@ class ViewController : public Shared<ViewController> {
   Appearance appearance_ = Appearance::disappeared;
   bool appearanceAnimated_ = false;
   std::optional<TraitCollection> seenTraits_;
+  std::shared_ptr<objc::Object> runtimeObject_;
 };
 
 }  // namespace ui
