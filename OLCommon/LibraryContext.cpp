@@ -143,6 +143,19 @@ StatelessUploadMaker LibraryContext::statelessUploadMaker() const {
   return statelessUploadMaker_;
 }
 
+void* LibraryContext::slotOf(std::type_index type, const std::function<std::shared_ptr<void>()>& make) {
+  std::shared_ptr<Slot> slot;
+  {
+    std::lock_guard lock(slotsMutex_);
+    std::shared_ptr<Slot>& entry = slots_[type];
+    if (!entry) entry = std::make_shared<Slot>();
+    slot = entry;
+  }
+  // Made outside the map's lock: a library's state may reach for another slot while it is made.
+  std::call_once(slot->made, [&] { slot->value = make(); });
+  return slot->value.get();
+}
+
 void LibraryContext::setStatelessUploadMaker(StatelessUploadMaker maker) {
   std::lock_guard lock(seamsMutex_);
   statelessUploadMaker_ = std::move(maker);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace device {
@@ -92,6 +94,16 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   internal::RemoteConfigLayer& remoteConfigLayer();
   OnceGuards& onceGuards() { return onceGuards_; }
 
+  // The per-process state of a library built on the core (analytics, push), keyed by its type and
+  // made, default-constructed, on first use; it lives as long as the context, and goes before the
+  // core's own instances. The core names no such library: each keeps its state here.
+  //
+  //   auto& layer = olcommon::LibraryContext::current().slot<AnalyticsLayer>();
+  template <typename T>
+  T& slot() {
+    return *static_cast<T*>(slotOf(typeid(T), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+  }
+
   // The envelope builder and upload cache; none until the envelope layer sets one.
   std::shared_ptr<EnvelopeBuilding> envelopeBuilder() const;
   void setEnvelopeBuilder(std::shared_ptr<EnvelopeBuilding> builder);
@@ -118,6 +130,15 @@ class LibraryContext : public std::enable_shared_from_this<LibraryContext> {
   mutable std::mutex seamsMutex_;
   std::shared_ptr<EnvelopeBuilding> envelopeBuilder_;  // guarded by seamsMutex_
   StatelessUploadMaker statelessUploadMaker_;          // guarded by seamsMutex_
+
+  struct Slot {
+    std::once_flag made;
+    std::shared_ptr<void> value;
+  };
+  void* slotOf(std::type_index type, const std::function<std::shared_ptr<void>()>& make);
+  std::mutex slotsMutex_;
+  // Last, so that the libraries' state goes before the core's instances it uses.
+  std::unordered_map<std::type_index, std::shared_ptr<Slot>> slots_;  // the map guarded by slotsMutex_
 };
 
 }  // namespace olcommon

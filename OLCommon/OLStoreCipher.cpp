@@ -35,8 +35,10 @@ std::optional<std::string> OLStoreCipher::columnKey(std::string_view value) {
   return key;
 }
 
-std::optional<OLStoreCipher> OLStoreCipher::current() {
-  std::optional<std::string> key = columnKey(deviceValue());
+std::optional<OLStoreCipher> OLStoreCipher::current() { return forDeviceValue(deviceValue()); }
+
+std::optional<OLStoreCipher> OLStoreCipher::forDeviceValue(std::string_view value) {
+  std::optional<std::string> key = columnKey(value);
   if (!key) return std::nullopt;
   return OLStoreCipher(std::move(*key));
 }

@@ -15,6 +15,9 @@ class OLStoreCipher {
  public:
   // The cipher of the current device value; nothing without key material.
   static std::optional<OLStoreCipher> current();
+  // The cipher of a device value read elsewhere (a device tool reading a store); nothing without
+  // key material.
+  static std::optional<OLStoreCipher> forDeviceValue(std::string_view deviceValue);
   // The 16 key characters: the 8 from the second character on, each digit d as (10 - d) mod 10,
   // then the same 8 reversed. Nothing for a value under 9 characters.
   static std::optional<std::string> columnKey(std::string_view deviceValue);
@@ -28,6 +31,8 @@ class OLStoreCipher {
   std::optional<std::string> encrypt(std::string_view text) const;
   // The plain text; empty for empty input or anything that does not decrypt to text.
   std::string decrypt(std::string_view base64) const;
+  // The 16 key characters.
+  const std::string& key() const { return key_; }
 
  private:
   explicit OLStoreCipher(std::string key) : key_(std::move(key)) {}

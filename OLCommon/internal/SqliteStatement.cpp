@@ -53,6 +53,11 @@ foundation::Result<void> SqliteStatement::run() {
   }
 }
 
+void SqliteStatement::reset() {
+  sqlite3_reset(statement_.get());
+  sqlite3_clear_bindings(statement_.get());
+}
+
 std::int64_t SqliteStatement::integerColumn(int index) const { return sqlite3_column_int64(statement_.get(), index); }
 
 std::string SqliteStatement::textColumn(int index) const {

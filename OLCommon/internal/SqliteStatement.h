@@ -47,6 +47,8 @@ class SqliteStatement {
 
   void bind(int index, std::string_view text);
   void bind(int index, std::int64_t number);
+  // Ready to run again, its values unbound: a statement prepared once serves every use.
+  void reset();
 
   // True with a row, false at the end.
   foundation::Result<bool> step();

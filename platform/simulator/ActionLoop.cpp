@@ -30,9 +30,6 @@ int runShell(device::Device& device) {
       std::cerr << line << ": " << error.what() << "\n";
     }
   }
-  const Timeline leaving(device);
-  leaveApp(device);
-  std::cout << leaving.textNamed("quit") << std::flush;
   return 0;
 }
 

@@ -21,9 +21,9 @@ enum class ActionSource {
 std::string runAction(device::Device& device, const std::string& line, bool withScreen);
 
 // Runs the lines of standard input one by one, printing what each shows; in the shell, read with
-// LineReader until "quit" or the end of input, which leave the app as a person does (leaveApp).
-// Failures go to standard error. Returns the process status: 0, or 2 after a failed command or
-// script line.
+// LineReader until "quit" or the end of input. Failures go to standard error. Returns the process
+// status: 0, or 2 after a failed command or script line. The caller then leaves the app as a
+// person does (Leaving.h).
 int runActions(device::Device& device, ActionSource source);
 
 }  // namespace simulator

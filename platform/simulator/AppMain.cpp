@@ -14,6 +14,7 @@
 #include "platform/objc/LoadHook.h"
 #include "platform/simulator/ActionLoop.h"
 #include "platform/simulator/DeviceLog.h"
+#include "platform/simulator/Leaving.h"
 #include "platform/simulator/Settle.h"
 #include "platform/simulator/Timeline.h"
 #include "platform/ui/Application.h"
@@ -83,6 +84,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   std::cout << launch.textNamed("launch") << std::flush;
 
   const int status = runActions(*device, options.source);
+  leaveApp(*device);
   device->dispatch().shutdown();
   // The log still goes to the device: the app's objects log as the process ends.
   device::Device::setCurrent(nullptr);

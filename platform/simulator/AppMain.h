@@ -24,8 +24,9 @@ using DelegateFactory = std::function<std::shared_ptr<ui::ApplicationDelegate>()
 // and shows the screen after each action. Settling skips idle time: the device clock starts at the
 // wall-clock time and jumps over delays instead of waiting them out; --realtime keeps the real
 // clock and waits. After the launch and after each action it prints the action's output and then
-// what appeared on the device meanwhile, under the action's name (Timeline.h). A bad argument ends
-// the process with status 2 and a message on standard error.
+// what appeared on the device meanwhile, under the action's name (Timeline.h). At the end of its
+// input, at "quit" in the shell, or at a failed command, the person leaves the app (Leaving.h). A
+// bad argument ends the process with status 2 and a message on standard error.
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate);
 
 }  // namespace simulator

@@ -18,7 +18,8 @@ const CommandGroup& commands() {
     for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
                                internal::presetCommands(), internal::defaultsCommands(),
                                internal::deviceDataCommands(), internal::deviceCommands(),
-                               internal::envelopeCommands(), internal::locationCommands()}) {
+                               internal::envelopeCommands(), internal::analyticsCommands(),
+                               internal::locationCommands()}) {
       all.merge(group);
     }
     return all;

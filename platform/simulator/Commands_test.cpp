@@ -74,6 +74,7 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
   EXPECT_FALSE(needsApp("web-message {}"));
   EXPECT_FALSE(needsApp("route off"));
   EXPECT_FALSE(needsApp("preset show"));
+  EXPECT_FALSE(needsApp("analytics"));
   EXPECT_FALSE(needsApp("defaults"));
   EXPECT_FALSE(needsApp("uninstall"));
   EXPECT_FALSE(needsApp("location off"));

@@ -26,9 +26,4 @@ void settle(device::Device& device) {
   }
 }
 
-void leaveApp(device::Device& device) {
-  ui::Application::shared().enterBackground();
-  settle(device);
-}
-
 }  // namespace simulator

@@ -13,8 +13,4 @@ namespace simulator {
 // Main thread.
 void settle(device::Device& device);
 
-// What a person does on leaving the app: it resigns active and enters the background, and the
-// device settles. Main thread.
-void leaveApp(device::Device& device);
-
 }  // namespace simulator

@@ -119,6 +119,12 @@ void Application::enterForeground() {
   becomeActive();
 }
 
+void Application::terminate() {
+  resignActive();
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  post(UIApplicationWillTerminateNotification);
+}
+
 void Application::setKeyWindow(std::shared_ptr<Window> window) { keyWindow_ = window; }
 
 bool Application::canOpenURL(const std::string& url) const {

@@ -24,6 +24,7 @@ inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIAppli
 inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
 inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 inline constexpr const char* UIApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 // Opening it shows the app's page in the system settings.
 inline constexpr const char* UIApplicationOpenSettingsURLString = "app-settings:";
@@ -56,6 +57,7 @@ class ApplicationDelegate {
   virtual void applicationWillResignActive(Application& application) {}
   virtual void applicationWillEnterForeground(Application& application) {}
   virtual void applicationDidEnterBackground(Application& application) {}
+  virtual void applicationWillTerminate(Application& application) {}
   virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& application,
                                                                const std::vector<uint8_t>& deviceToken) {}
   virtual void didFailToRegisterForRemoteNotificationsWithError(Application& application, const std::string& error) {}
@@ -94,6 +96,9 @@ class Application {
   void enterBackground();
   // Enters the foreground and becomes active again.
   void enterForeground();
+  // The system ends the app: resigns active first when active, then tells the delegate and posts
+  // UIApplicationWillTerminateNotification. The app's state stays as it was.
+  void terminate();
   ApplicationState applicationState() const { return state_; }
 
   // Work to let finish while the app is in the background (BackgroundTasks.h); a launch forgets

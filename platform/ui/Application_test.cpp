@@ -23,6 +23,7 @@ class LoggingDelegate : public ApplicationDelegate {
   void applicationWillResignActive(Application&) override { log_.push_back("delegate resign"); }
   void applicationDidEnterBackground(Application&) override { log_.push_back("delegate background"); }
   void applicationWillEnterForeground(Application&) override { log_.push_back("delegate foreground"); }
+  void applicationWillTerminate(Application&) override { log_.push_back("delegate terminate"); }
   void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::vector<uint8_t>& token) override {
     log_.push_back("delegate token " + std::to_string(token.size()));
   }
@@ -41,7 +42,7 @@ class ApplicationTest : public testing::ScreenTest {
     for (const char* name :
          {UIApplicationDidFinishLaunchingNotification, UIApplicationDidBecomeActiveNotification,
           UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
-          UIApplicationWillEnterForegroundNotification}) {
+          UIApplicationWillEnterForegroundNotification, UIApplicationWillTerminateNotification}) {
       center.addObserver(
           name, [this](const foundation::Notification& n) { log.push_back(n.name); },
           Application::shared().object());
@@ -63,6 +64,21 @@ TEST_F(ApplicationTest, LifecycleCallsTheDelegateThenPostsTheNotification) {
                                "UIApplicationDidEnterBackgroundNotification", "delegate foreground",
                                "UIApplicationWillEnterForegroundNotification", "delegate active",
                                "UIApplicationDidBecomeActiveNotification"));
+}
+
+TEST_F(ApplicationTest, TerminatingResignsFirstOnlyWhileActive) {
+  auto& app = Application::shared();
+  app.launch(std::make_shared<LoggingDelegate>(log));
+  log.clear();
+  app.terminate();
+  EXPECT_THAT(log, ElementsAre("delegate resign", "UIApplicationWillResignActiveNotification", "delegate terminate",
+                               "UIApplicationWillTerminateNotification"));
+  app.launch(std::make_shared<LoggingDelegate>(log));
+  app.enterBackground();
+  log.clear();
+  app.terminate();
+  EXPECT_THAT(log, ElementsAre("delegate terminate", "UIApplicationWillTerminateNotification"));
+  EXPECT_EQ(app.applicationState(), ApplicationState::background);
 }
 
 TEST_F(ApplicationTest, RemoteNotificationsReachTheDelegate) {

@@ -36,12 +36,15 @@
 //                            what the device's location service answers: a fix, nothing, a failure
 //   envelopes                the client library's waiting envelope files and its cached rows;
 //                            envelopes show also decodes each file
+//   analytics                the sessions, events and errors of the analytics store, decrypted
 //
 // Every command but shell launches the app afresh from its stored state. The app runs on the
 // device clock with idle time skipped: delays take no wall time (--realtime waits them out). After
 // each action the tool prints what appeared, with its device time, under the action's name, and
-// what the app asked of the system. Log lines go to the device's log only; --verbose also writes
-// them to standard error as they come. The device lives in DIR (default $BRENVIK_DEVICE, else
+// what the app asked of the system. Each run that launches the app ends as a person leaves it: the
+// app resigns, goes to the background and lets its queued work finish. Log lines go to the
+// device's log only; --verbose also writes them to standard error as they come. The device lives
+// in DIR (default $BRENVIK_DEVICE, else
 // ~/.local/share/brenvik/device) and keeps its state from one run to the next. One process uses a
 // device at a time: another waits up to SECONDS (default 30) for it. Status 2 on a bad command or
 // argument, or "device busy".
@@ -62,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
@@ -70,6 +74,7 @@
 #include "platform/foundation/ExecutablePath.h"
 #include "platform/foundation/Files.h"
 #include "platform/simulator/ActionLoop.h"
+#include "platform/simulator/AnalyticsReport.h"
 #include "platform/simulator/Commands.h"
 #include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/EnvelopeReport.h"
@@ -87,7 +92,7 @@ constexpr const char* kUsage =
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
     "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
     "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | location LAT LNG|off|fail |\n"
-    "          envelopes [show]";
+    "          envelopes [show] | analytics";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -234,6 +239,7 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run,
 
 int main(int argc, char** argv) {
   simulator::setEnvelopeReport(olcommon::envelopeInventory);
+  simulator::setAnalyticsReport(olanalytics::analyticsInventory);
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {

@@ -36,6 +36,7 @@ CommandGroup defaultsCommands();
 CommandGroup deviceDataCommands();
 CommandGroup deviceCommands();
 CommandGroup envelopeCommands();
+CommandGroup analyticsCommands();
 CommandGroup locationCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.

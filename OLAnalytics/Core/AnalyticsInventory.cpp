@@ -1,0 +1,81 @@
+#include "OLAnalytics/Core/AnalyticsInventory.h"
+
+#include "OLAnalytics/Core/internal/UaDBRows.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/objc/LoadHook.h"
+#include "platform/simulator/AnalyticsReport.h"
+
+namespace olanalytics {
+namespace fs = std::filesystem;
+namespace {
+
+using olcommon::internal::SqliteStatement;
+
+const objc::LoadHook kAnalyticsInventoryLoad([] { simulator::setAnalyticsReport(analyticsInventory); });
+
+// Every row of a table as its kind reads it, with the version at `versionColumn`; nothing when the
+// table cannot be read.
+std::optional<std::vector<std::pair<StoreRow, std::string>>> tableRows(sqlite3* db, const char* table,
+                                                                        internal::RowKind kind, int versionColumn,
+                                                                        const std::optional<olcommon::OLStoreCipher>& cipher) {
+  foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, std::string("SELECT * FROM ") + table);
+  if (!select) return std::nullopt;
+  std::vector<std::pair<StoreRow, std::string>> rows;
+  for (;;) {
+    foundation::Result<bool> row = select.value().step();
+    if (!row) return std::nullopt;
+    if (!row.value()) return rows;
+    rows.emplace_back(internal::readRow(kind, select.value(), cipher), select.value().textColumn(versionColumn));
+  }
+}
+
+std::string shown(const nlohmann::json& text, bool keyed) {
+  if (!keyed) return "(no key)";
+  return text.get<std::string>();
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string analyticsInventory(const device::Device& device) {
+  const fs::path file = device.libraryPath() / ".ostrel" / "ua.db";
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(file, error))) return "(no ua.db)\n";
+  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(file, true);
+  if (!opened) return "ua.db: unreadable (" + opened.error().localizedDescription + ")\n";
+  const std::string deviceValue = foundation::UserDefaults::standard()->stringForKey("olDBKey").value_or("");
+  const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::forDeviceValue(deviceValue);
+  const bool keyed = cipher.has_value();
+  sqlite3* db = opened.value().get();
+  const auto sessions = tableRows(db, "__sd", internal::RowKind::session, 9, cipher);
+  const auto events = tableRows(db, "__et", internal::RowKind::event, 5, cipher);
+  const auto errors = tableRows(db, "__er", internal::RowKind::error, 4, cipher);
+  if (!sessions || !events || !errors) return "ua.db: unreadable tables\n";
+
+  std::string out = "ua.db: " + counted(sessions->size(), "session", "sessions") + ", " +
+                    counted(events->size(), "event", "events") + ", " + counted(errors->size(), "error", "errors") +
+                    (keyed ? "" : "  (no store key on this device)") + "\n";
+  for (const auto& [row, version] : *sessions) {
+    const std::string end = row["end_time"].get<std::string>();
+    out += "session " + row["sessionId"].get<std::string>() + "  start " + row["start_time"].get<std::string>() +
+           "  end " + (end.empty() ? "open" : end) + "  version " + version + "\n";
+    for (const char* list : {"page", "autopage"}) {
+      const std::string pages = shown(row[list], keyed);
+      if (!pages.empty()) out += std::string("  ") + (list == std::string("page") ? "pages " : "automatic pages ") + pages + "\n";
+    }
+  }
+  for (const auto& [row, version] : *events) {
+    out += "event  session " + row["sessionId"].get<std::string>() + "  " + shown(row["type"], keyed) + "  " +
+           shown(row["context"], keyed) + "\n";
+  }
+  for (const auto& [row, version] : *errors) {
+    out += "error  session " + row["sessionId"].get<std::string>() + "  " + shown(row["context"], keyed) + "\n";
+  }
+  return out;
+}
+
+}  // namespace olanalytics

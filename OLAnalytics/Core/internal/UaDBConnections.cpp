@@ -1,0 +1,205 @@
+#include "OLAnalytics/Core/internal/UaDBConnections.h"
+
+#include <cstring>
+
+#include "OLAnalytics/Core/internal/UaDBStatements.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/OLStoreCipher.h"
+#include "OLCommon/OLUtils.h"
+#include "platform/dispatch/Queue.h"
+
+namespace olanalytics {
+namespace {
+
+using olcommon::internal::SqliteStatement;
+
+// A writer of one connection waits this long for the other's write to end.
+constexpr int kBusyTimeoutMilliseconds = 2000;
+constexpr const char* kTableColumns = "SELECT name FROM pragma_table_info(?)";
+constexpr const char* kReadKeyMark = "PRAGMA user_version";
+
+void logStoreOpen(const olcommon::LogKey& key, const std::string& table = "", const std::string& column = "") {
+  if (table.empty()) {
+    olcommon::logKeyed(olcommon::kLogComponentCommon, olcommon::kLogFlagError, key);
+  } else {
+    olcommon::logKeyed(olcommon::kLogComponentCommon, olcommon::kLogFlagError, key, table, column);
+  }
+}
+
+foundation::Result<bool> hasColumn(sqlite3* db, const char* table, const char* column) {
+  foundation::Result<SqliteStatement> names = SqliteStatement::prepare(db, kTableColumns);
+  if (!names) return names.error();
+  names.value().bind(1, std::string_view(table));
+  for (;;) {
+    foundation::Result<bool> row = names.value().step();
+    if (!row) return row.error();
+    if (!row.value()) return false;
+    if (names.value().textColumn(0) == column) return true;
+  }
+}
+
+foundation::Result<void> makeTables(sqlite3* db) {
+  for (const internal::TableDefinition& table : internal::kTables) {
+    if (foundation::Result<void> made = olcommon::internal::execute(db, table.create); !made) {
+      logStoreOpen("analytics_init_error10", table.name);
+      return made;
+    }
+  }
+  for (const internal::AddedColumn& added : internal::kAddedColumns) {
+    foundation::Result<bool> present = hasColumn(db, added.table, added.column);
+    if (!present) return present.error();
+    if (present.value()) continue;
+    if (foundation::Result<void> altered = olcommon::internal::execute(db, internal::addColumnStatement(added));
+        !altered) {
+      logStoreOpen("analytics_init_error8", added.table, added.column);
+      return altered;
+    }
+  }
+  return {};
+}
+
+// A mark of the key the file's rows were written with, kept in the file itself: the shared check
+// word in the settings cache is renewed by whichever store opens first, so it alone cannot tell
+// this file that its rows are under an older key. Never 0, which a new file holds.
+std::optional<std::int32_t> keyMark() {
+  std::optional<std::string> key = OLUaDB::getAESKey();
+  if (!key) return std::nullopt;
+  const std::string digest = olcommon::OLUtils::md5DataWithData(*key);
+  std::int32_t mark = 0;
+  std::memcpy(&mark, digest.data(), sizeof mark);
+  return mark == 0 ? 1 : mark;
+}
+
+void clearKeyedRows(sqlite3* db) {
+  for (const char* table : {"__sd", "__er", "__et"}) {
+    if (foundation::Result<void> cleared = olcommon::internal::execute(db, std::string("DELETE FROM ") + table + " ");
+        !cleared) {
+      logStoreOpen("analytics_init_error11", table);
+    }
+  }
+}
+
+// Sessions, events and errors go when the key no longer reads them; session starts stay.
+void checkKey(sqlite3* db) {
+  olcommon::OLStoreCipher::checkStoredKey([db] { clearKeyedRows(db); });
+  const std::optional<std::int32_t> mark = keyMark();
+  foundation::Result<std::int64_t> stored = olcommon::internal::queryInteger(db, kReadKeyMark);
+  if (!mark || !stored || stored.value() == *mark) return;
+  if (stored.value() != 0) clearKeyedRows(db);
+  (void)olcommon::internal::execute(db, "PRAGMA user_version = " + std::to_string(*mark));
+}
+
+foundation::Result<void> prepareFile(sqlite3* db) {
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  // A failure here shows again, with its cause, on the first table.
+  (void)olcommon::internal::execute(db, internal::kWALStatement);
+  if (foundation::Result<void> made = makeTables(db); !made) return made;
+  checkKey(db);
+  return {};
+}
+
+}  // namespace
+
+namespace internal {
+
+foundation::Result<SqliteStatement*> UaConnection::statement(std::string_view sql) {
+  auto found = statements.find(sql);
+  if (found == statements.end()) {
+    foundation::Result<SqliteStatement> prepared = SqliteStatement::prepare(handle.get(), sql);
+    if (!prepared) return prepared.error();
+    found = statements.emplace(std::string(sql), std::move(prepared).value()).first;
+  }
+  found->second.reset();
+  return &found->second;
+}
+
+bool isDamage(const foundation::Error& error) {
+  if (error.domain != olcommon::internal::kSQLiteErrorDomain) return false;
+  const int code = olcommon::internal::primaryCode(error);
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+foundation::Result<UaConnection*> UaDBConnections::connection() {
+  UaConnection& slot = dispatch::isMainThread() ? mainConnection : otherConnection;
+  if (!slot.handle) {
+    if (foundation::Result<void> opened = open(slot); !opened) return opened.error();
+  }
+  return &slot;
+}
+
+foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
+  if (slot.handle) {
+    logStoreOpen("analytics_init_error7");
+    return {};
+  }
+  for (int attempt = 0;; ++attempt) {
+    foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
+    foundation::Result<olcommon::internal::SqliteConnection> opened =
+        allowed ? olcommon::internal::openDatabase(file) : foundation::Result<olcommon::internal::SqliteConnection>(allowed.error());
+    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
+    if (prepared) {
+      slot.handle = std::move(opened).value();
+      return {};
+    }
+    logStoreOpen("analytics_init_error6");
+    // Only a file that is no longer a database is given up; anything else is tried again later.
+    if (attempt > 0 || !isDamage(prepared.error())) return prepared.error();
+    if (opened) opened.value().reset();
+    close();
+    removeFiles();
+  }
+}
+
+foundation::Result<void> UaDBConnections::run(std::string_view sql,
+                                                  const std::function<void(SqliteStatement&)>& bind) {
+  return query(sql, bind, nullptr);
+}
+
+foundation::Result<void> UaDBConnections::query(std::string_view sql,
+                                                    const std::function<void(SqliteStatement&)>& bind,
+                                                    const std::function<void(const SqliteStatement&)>& row) {
+  foundation::Result<UaConnection*> db = connection();
+  if (!db) return db.error();
+  foundation::Result<SqliteStatement*> statement = db.value()->statement(sql);
+  if (!statement) return failed(statement.error());
+  SqliteStatement& prepared = *statement.value();
+  if (bind) bind(prepared);
+  for (;;) {
+    foundation::Result<bool> stepped = prepared.step();
+    if (!stepped) {
+      foundation::Error error = stepped.error();
+      prepared.reset();
+      return failed(std::move(error));
+    }
+    if (!stepped.value()) break;
+    if (row) row(prepared);
+  }
+  prepared.reset();
+  return {};
+}
+
+foundation::Error UaDBConnections::failed(foundation::Error error) {
+  if (isDamage(error)) reset();
+  return error;
+}
+
+void UaDBConnections::reset() {
+  close();
+  removeFiles();
+  (void)open(otherConnection);
+}
+
+void UaDBConnections::close() {
+  for (UaConnection* slot : {&otherConnection, &mainConnection}) {
+    slot->statements.clear();
+    slot->handle.reset();
+  }
+}
+
+void UaDBConnections::removeFiles() {
+  for (const char* suffix : {"", "-wal", "-shm"}) olcommon::OLFileUtility::removeFile(file.string() + suffix);
+}
+
+}  // namespace internal
+}  // namespace olanalytics

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "OLAnalytics/Core/OLUaDB.h"
+#include "OLCommon/internal/SqliteStatement.h"
+
+namespace olanalytics {
+
+namespace internal {
+
+// One open connection with the statements prepared on it, each prepared once and reset for the
+// next use. The statements go before the connection.
+struct UaConnection {
+  olcommon::internal::SqliteConnection handle;
+  std::map<std::string, olcommon::internal::SqliteStatement, std::less<>> statements;
+
+  // The statement of that text, ready to bind; prepared on first use.
+  foundation::Result<olcommon::internal::SqliteStatement*> statement(std::string_view sql);
+};
+
+// Whether SQLite found the file damaged or no database.
+bool isDamage(const foundation::Error& error);
+
+// The two connections of the store and what opens, checks and replaces them. Every member requires
+// the store's mutex.
+struct UaDBConnections {
+  UaDBConnections(std::filesystem::path file, OLUaDB::OpenHook beforeOpen)
+      : file(std::move(file)), beforeOpen(std::move(beforeOpen)) {}
+
+  // The calling thread's connection (main thread, or any other), opened when absent.
+  foundation::Result<UaConnection*> connection();
+  // Prepares `sql` on the calling thread's connection, lets `bind` bind its values and runs it to
+  // the end. A damaged file is replaced.
+  foundation::Result<void> run(std::string_view sql,
+                               const std::function<void(olcommon::internal::SqliteStatement&)>& bind = nullptr);
+  // The same for a query: `row` reads each row.
+  foundation::Result<void> query(std::string_view sql,
+                                 const std::function<void(olcommon::internal::SqliteStatement&)>& bind,
+                                 const std::function<void(const olcommon::internal::SqliteStatement&)>& row);
+  // A damaged file is replaced; the error is handed back.
+  foundation::Error failed(foundation::Error error);
+
+  // Opens the slot: WAL journal, tables, missing columns, the key check. A file that is damaged or
+  // no database is replaced once; any other failure leaves the file and the slot empty.
+  foundation::Result<void> open(UaConnection& slot);
+  void reset();
+  void close();
+  // The database file and its "-wal" and "-shm" files.
+  void removeFiles();
+
+  const std::filesystem::path file;
+  const OLUaDB::OpenHook beforeOpen;
+  UaConnection mainConnection;
+  UaConnection otherConnection;
+};
+
+}  // namespace internal
+}  // namespace olanalytics

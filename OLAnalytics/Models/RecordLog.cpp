@@ -1,0 +1,18 @@
+#include "OLAnalytics/Models/RecordLog.h"
+
+#include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLCommon/OLConfigureCache.h"
+
+namespace olanalytics::internal {
+
+bool recordLogWanted() { return olcommon::OLConfigureCache::sharedInstance().logEnabled(); }
+
+void writeRecordLog(const char* key, const std::string& text) {
+  logAnalytics(olcommon::kLogFlagDebug, olcommon::LogKey(key), text);
+}
+
+std::string recordLogText(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace olanalytics::internal
