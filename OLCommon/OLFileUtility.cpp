@@ -9,6 +9,7 @@
 
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/EnvelopeEntries.h"
 #include "OLCommon/internal/UtilsCaches.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/FileSystem.h"
@@ -37,7 +38,15 @@ std::int64_t creationSecond(const fs::path& path) {
   return (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime.tv_sec : status.stx_mtime.tv_sec;
 }
 
-std::vector<fs::path> envelopesIn(const fs::path& directory) { return OLFileUtility::itemsInDir(directory, kEnvelopeFileSuffix); }
+// The envelope files of the folder; an entry of an envelope's name that is no regular file goes.
+std::vector<fs::path> envelopesIn(const fs::path& directory) {
+  std::vector<fs::path> files;
+  for (fs::path& item : OLFileUtility::itemsInAbsDir(directory)) {
+    if (!item.filename().string().ends_with(kEnvelopeFileSuffix)) continue;
+    if (!internal::removeForeignEnvelopeEntry(item)) files.push_back(std::move(item));
+  }
+  return files;
+}
 
 }  // namespace
 

@@ -46,7 +46,8 @@ class OLFileUtility {
   // Oldest first by creation time in whole seconds; files made in the same second by name.
   static void sortFileWithCreatedTime(std::vector<std::filesystem::path>& paths);
 
-  // Envelope files waiting in the hidden directory, or in one of its subfolders.
+  // Envelope files waiting in the hidden directory, or in one of its subfolders. An entry of an
+  // envelope's name that is not a regular file is removed with a log line, never listed.
   static std::vector<std::filesystem::path> envelopeFiles();
   static std::vector<std::filesystem::path> envelopeFilesWithSubFolder(const std::string& subFolder);
   // hidden directory / PREFIX_TS_envelope.log

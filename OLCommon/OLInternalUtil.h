@@ -1,7 +1,10 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +13,12 @@
 
 namespace device {
 struct InterfaceAddress;
+}
+namespace objc {
+class Object;
+}
+namespace ui {
+class GestureRecognizer;
 }
 
 namespace olcommon {
@@ -24,7 +33,7 @@ class LibraryContext;
 // The shared instance, once made, keeps a history of the Wi-Fi networks seen under "OLWValue":
 // each reachability change adds the current network when its BSSID is new. The class functions
 // need no instance. Any thread.
-class OLInternalUtil {
+class OLInternalUtil : public std::enable_shared_from_this<OLInternalUtil> {
  public:
   explicit OLInternalUtil(std::weak_ptr<LibraryContext> library);
   ~OLInternalUtil();
@@ -70,8 +79,34 @@ class OLInternalUtil {
   // The history update: appends a fresh record whose BSSID is not yet there.
   void networkchange();
 
+  // Dotted IPv4 and standard IPv6 text of an address; empty when it cannot be written.
+  static std::string formatIPV4Address(const in_addr& address);
+  static std::string formatIPV6Address(const in6_addr& address);
+
+  // Offered without callers in the app. Main thread: attaches the tap recognizer, whose action is
+  // connectGestureRecognized, to the key window (nothing without one).
+  void appActivate();
+  // Keeps the time of a tap, in milliseconds since 1970.
+  void connectGestureRecognized();
+  std::vector<std::uint64_t> muttaparray() const;
+  std::shared_ptr<ui::GestureRecognizer> testTapRecognizer() const;
+
+  // A motion manager reached only by selector names; what it does not answer reads as NO or zero.
+  struct RotationRate {
+    double x = 0, y = 0, z = 0;
+    friend bool operator==(const RotationRate&, const RotationRate&) = default;
+  };
+  static bool isGAvailable(const std::shared_ptr<objc::Object>& manager);           // "isGyroAvailable"
+  static void stopGyroUpdates(const std::shared_ptr<objc::Object>& manager);        // "stopGyroUpdates"
+  static void setObj(const std::shared_ptr<objc::Object>& manager, double interval);  // "setGyroUpdateInterval:"
+  // "rotationRate", answered as {"x", "y", "z"}.
+  static RotationRate getrotationRateWithObj(const std::shared_ptr<objc::Object>& manager);
+
  private:
   std::shared_ptr<void> reachabilityObserver_;
+  mutable std::mutex tapMutex_;
+  std::vector<std::uint64_t> muttaparray_;                      // guarded by tapMutex_
+  std::shared_ptr<ui::GestureRecognizer> testTapRecognizer_;  // guarded by tapMutex_
 };
 
 }  // namespace olcommon

@@ -1,5 +1,7 @@
 #include "OLCommon/OLInternalUtil.h"
 
+#include <arpa/inet.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/device/Connection.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/objc/Registry.h"
+#include "platform/ui/Window.h"
 
 namespace olcommon {
 namespace {
@@ -212,6 +216,66 @@ TEST_F(OLInternalUtilTest, TheDeviceInformationContentCarriesEveryBlock) {
   EXPECT_FALSE(inner.contains("lbs"));
   EXPECT_FALSE(OLInternalUtil::Value3());
   EXPECT_FALSE(OLInternalUtil::Value8());
+}
+
+TEST_F(OLInternalUtilTest, AddressesAreWrittenInTheirStandardText) {
+  in_addr v4{};
+  ASSERT_EQ(inet_pton(AF_INET, "192.168.1.20", &v4), 1);
+  EXPECT_EQ(OLInternalUtil::formatIPV4Address(v4), "192.168.1.20");
+  for (const char* text : {"::1", "fe80::1c2a:3bff:fe4d:5e6f", "2001:db8::8a2e:370:7334", "::ffff:10.0.0.1"}) {
+    in6_addr v6{};
+    ASSERT_EQ(inet_pton(AF_INET6, text, &v6), 1);
+    EXPECT_EQ(OLInternalUtil::formatIPV6Address(v6), text);
+  }
+}
+
+TEST_F(OLInternalUtilTest, ATapOnTheKeyWindowIsTimedOnceTheRecognizerIsAttached) {
+  OLInternalUtil& util = OLInternalUtil::sharedInstance();
+  util.appActivate();
+  EXPECT_EQ(util.testTapRecognizer(), nullptr) << "no key window yet";
+  auto window = std::make_shared<ui::Window>();
+  window->makeKeyAndVisible();
+  util.appActivate();
+  util.appActivate();
+  ASSERT_EQ(window->gestureRecognizers().size(), 1u);
+  EXPECT_EQ(window->gestureRecognizers()[0], util.testTapRecognizer());
+  EXPECT_TRUE(window->gestureRecognizers()[0]->begin());
+  device_->dispatch().runFor(0.25);
+  EXPECT_TRUE(window->gestureRecognizers()[0]->begin());
+  const std::uint64_t now = OLUtils::UTCIntervalMS();
+  EXPECT_THAT(util.muttaparray(), ElementsAre(now - 250, now));
+}
+
+TEST_F(OLInternalUtilTest, TheMotionHelpersReachTheManagerByNameAndReadNothingAsZero) {
+  auto calls = std::make_shared<std::vector<std::string>>();
+  objc::ClassRegistrar gyro{objc::Class("TestMotionManager")
+                                .instanceMethod("isGyroAvailable", [](objc::Object&, const objc::Arguments&) -> objc::Value { return true; })
+                                .instanceMethod("stopGyroUpdates", [calls](objc::Object&, const objc::Arguments&) -> objc::Value {
+                                  calls->push_back("stop");
+                                  return {};
+                                })
+                                .instanceMethod("setGyroUpdateInterval:", [calls](objc::Object&, const objc::Arguments& a) -> objc::Value {
+                                  calls->push_back("interval " + std::to_string(a.at(0).plist().get<double>()));
+                                  return {};
+                                })
+                                .instanceMethod("rotationRate", [](objc::Object&, const objc::Arguments&) -> objc::Value {
+                                  return nlohmann::json{{"x", 0.5}, {"y", -1}, {"z", 2.25}};
+                                })};
+  objc::ClassRegistrar still{objc::Class("TestStillObject")};
+  const std::shared_ptr<objc::Object> manager = objc::lookUpClass("TestMotionManager")->makeInstance();
+  EXPECT_TRUE(OLInternalUtil::isGAvailable(manager));
+  OLInternalUtil::setObj(manager, 0.1);
+  OLInternalUtil::stopGyroUpdates(manager);
+  EXPECT_EQ(OLInternalUtil::getrotationRateWithObj(manager), (OLInternalUtil::RotationRate{0.5, -1, 2.25}));
+  EXPECT_THAT(*calls, ElementsAre("interval 0.100000", "stop"));
+
+  for (const std::shared_ptr<objc::Object>& silent : {objc::lookUpClass("TestStillObject")->makeInstance(),
+                                                       std::shared_ptr<objc::Object>()}) {
+    EXPECT_FALSE(OLInternalUtil::isGAvailable(silent));
+    OLInternalUtil::setObj(silent, 1);
+    OLInternalUtil::stopGyroUpdates(silent);
+    EXPECT_EQ(OLInternalUtil::getrotationRateWithObj(silent), OLInternalUtil::RotationRate{});
+  }
 }
 
 }  // namespace

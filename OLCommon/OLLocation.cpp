@@ -75,7 +75,10 @@ const objc::ClassRegistrar kOLLocationClass{objc::Class(*locationModuleClass())}
 
 }  // namespace
 
-OLLocation::OLLocation(std::shared_ptr<const objc::Class> objcClass) : objc::Object(std::move(objcClass)) {}
+OLLocation::OLLocation(std::shared_ptr<const objc::Class> objcClass) : objc::Object(std::move(objcClass)) {
+  onceBlocks_.reserve(2);
+  loopObservers_.reserve(2);
+}
 
 void OLLocation::registerOnceBlock(OnceBlock block) {
   if (block) sharedInstance()->onceWithBlock(std::move(block));
@@ -191,6 +194,19 @@ std::shared_ptr<objc::Object> OLLocation::olCreateCLLocationWithLatitude(double 
   objc::Value made;
   OLUtils::invoke(locationClass->makeInstance(), "initWithLatitude:longitude:", {latitude, longitude}, &made);
   return made.object();
+}
+
+std::size_t OLLocation::loopObserverCount() const {
+  std::lock_guard lock(onceBlocksMutex_);
+  return loopObservers_.size();
+}
+
+objc::Value OLLocation::reflectObjectInner(const std::shared_ptr<objc::Object>& object, std::string_view selector,
+                                           const objc::Value& argument) {
+  objc::Value answer;
+  // A selector that takes an argument gets it, nil included; one that takes none gets none.
+  OLUtils::invoke(object, selector, selector.ends_with(':') ? objc::Arguments{argument} : objc::Arguments{}, &answer);
+  return answer;
 }
 
 std::int64_t OLLocation::iLocType() const {

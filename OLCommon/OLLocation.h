@@ -61,6 +61,13 @@ class OLLocation final : public objc::Object {
   static std::shared_ptr<objc::Object> olCreateCLLocationWithLatitude(double latitude, double longitude);
 
   std::int64_t iLocType() const;
+  // Reserved for continuous observers; nothing in the app fills it.
+  std::size_t loopObserverCount() const;
+
+  // The object's answer to the selector, with the argument when the selector takes one; nil when
+  // there is no object or it does not answer. Nothing in the app calls it.
+  static objc::Value reflectObjectInner(const std::shared_ptr<objc::Object>& object, std::string_view selector,
+                                        const objc::Value& argument);
 
  private:
   // Under the lock: clears the pending request and takes its blocks; none when nothing waits.
@@ -72,6 +79,7 @@ class OLLocation final : public objc::Object {
   mutable std::mutex onceBlocksMutex_;
   std::int64_t iLocType_ = 0;           // guarded by onceBlocksMutex_
   std::vector<OnceBlock> onceBlocks_;  // guarded by onceBlocksMutex_
+  std::vector<OnceBlock> loopObservers_;  // guarded by onceBlocksMutex_
 };
 
 }  // namespace olcommon

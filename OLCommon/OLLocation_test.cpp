@@ -158,5 +158,16 @@ TEST_F(OLLocationTest, TheStartUpAsksForAFixOnlyOnceActivated) {
             (nlohmann::json{{"lng", 121.4737}, {"lat", 31.2304}, {"ts", OLUtils::UTCIntervalMS()}}));
 }
 
+TEST_F(OLLocationTest, AnObjectAnswersBySelectorNameAndLoopObserversStayEmpty) {
+  objc::ClassRegistrar echo{objc::Class("TestEcho").instanceMethod(
+      "echo:", [](objc::Object&, const objc::Arguments& a) -> objc::Value { return a.at(0).isNil() ? "none" : a[0]; })};
+  const std::shared_ptr<objc::Object> object = objc::lookUpClass("TestEcho")->makeInstance();
+  EXPECT_EQ(OLLocation::reflectObjectInner(object, "echo:", "hello").text(), "hello");
+  EXPECT_EQ(OLLocation::reflectObjectInner(object, "echo:", {}).text(), "none");
+  EXPECT_TRUE(OLLocation::reflectObjectInner(object, "missing:", "x").isNil());
+  EXPECT_TRUE(OLLocation::reflectObjectInner(nullptr, "echo:", "x").isNil());
+  EXPECT_EQ(OLLocation::sharedInstance()->loopObserverCount(), 0u);
+}
+
 }  // namespace
 }  // namespace olcommon

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/TemporaryDirectory.h"
+
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/testing/LibraryTest.h"
@@ -120,15 +122,34 @@ TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
   EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 1);
 }
 
-TEST_F(OLUcDBTest, AFailedOpenRemovesTheFileWithItsJournalFiles) {
+TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
   const std::filesystem::path file = OLFileUtility::ucDBFilePath();
   ASSERT_TRUE(foundation::createDirectory(file / "not a file"));
   for (const char* journal : {"-wal", "-shm"}) ASSERT_TRUE(foundation::writeFile(file.string() + journal, "stale"));
   EXPECT_EQ(store().rowCountInTable(kTable), 0);
-  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error6").size(), 1u);
-  for (const char* journal : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + journal)) << journal;
+  EXPECT_EQ(logManager_.linesWithFormat("%@ is not a regular file; the store's files are replaced.").size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  for (const char* journal : {"-wal", "-shm"}) EXPECT_NE(foundation::readFile(file.string() + journal), "stale") << journal;
   ASSERT_TRUE(insert("in a fresh store"));
   EXPECT_THAT(drainContexts(), ElementsAre("in a fresh store"));
+}
+
+// SQLite would refuse a linked journal at every open ("unable to open"): the store counts it as damage.
+TEST_F(OLUcDBTest, ALinkBesideTheFileIsDamageThatReplacesTheStore) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  foundation::testing::TemporaryDirectory elsewhere;
+  ASSERT_TRUE(foundation::writeFile(elsewhere / "theirs", "theirs"));
+  for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(companion);
+    ASSERT_TRUE(insert("before"));
+    relaunch();
+    std::filesystem::remove(file.string() + companion);
+    std::filesystem::create_symlink(elsewhere / "theirs", file.string() + companion);
+    ASSERT_TRUE(insert("after"));
+    EXPECT_THAT(drainContexts(), ElementsAre("after"));
+    EXPECT_FALSE(std::filesystem::is_symlink(file.string() + companion));
+    EXPECT_EQ(foundation::readFile(elsewhere / "theirs"), "theirs");
+  }
 }
 
 TEST_F(OLUcDBTest, AReadOnlyCountChangesNothing) {

@@ -15,7 +15,8 @@ namespace olcommon {
 namespace {
 
 device::Device& contextDevice() { return LibraryContext::current().device(); }
-const device::Description& description() { return contextDevice().description(); }
+// A copy: the library reads the device's facts on its own queues, while the main thread may change them.
+device::Description description() { return contextDevice().currentDescription(); }
 
 }  // namespace
 
@@ -28,7 +29,7 @@ std::string OLUtils::osVersionString() { return description().osVersion; }
 std::string OLUtils::countryString() { return description().regionCode; }
 
 std::string OLUtils::languageString() {
-  const std::vector<std::string>& languages = description().preferredLanguages;
+  const std::vector<std::string> languages = description().preferredLanguages;
   return languages.empty() ? std::string() : languages.front();
 }
 
@@ -51,7 +52,7 @@ std::string OLUtils::deviceMacAddressString() { return "02:00:00:00:00:00"; }
 std::string OLUtils::deviceModelString() { return contextDevice().sysctlValue("hw.machine").value_or(""); }
 
 std::string OLUtils::resolutionString() {
-  const device::Description& facts = description();
+  const device::Description facts = description();
   const double scale = facts.screenScale > 0 ? facts.screenScale : 1;
   return std::to_string(static_cast<int>(facts.screenSize.height * scale)) + "*" +
          std::to_string(static_cast<int>(facts.screenSize.width * scale));
@@ -88,7 +89,7 @@ std::string OLUtils::realAppDisplayNameString() {
 std::string OLUtils::processName() {
   LibraryContext& library = LibraryContext::current();
   internal::UtilsCaches& caches = library.utilsCaches();
-  std::call_once(caches.processNameOnce, [&] { caches.processName = library.device().description().processName; });
+  std::call_once(caches.processNameOnce, [&] { caches.processName = library.device().currentDescription().processName; });
   return caches.processName;
 }
 

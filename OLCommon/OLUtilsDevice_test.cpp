@@ -1,5 +1,8 @@
 // The device, network and identifier facts, the push token and the UTF-8 cutters.
 
+#include <atomic>
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -93,6 +96,31 @@ TEST_F(OLUtilsDeviceTest, TheNetworkStatusFollowsTheInterfacesWithAddresses) {
   EXPECT_EQ(OLUtils::accessStatus(), 1);
   switchOffEverything();
   EXPECT_FALSE(OLUtils::localIPString());
+}
+
+// The library reads the device's facts on its queues while the main thread (the device tool) may
+// change them: each read sees one whole description or the other.
+TEST_F(OLUtilsDeviceTest, FactsReadOffTheMainThreadWhileTheyChangeAreWhole) {
+  device::Description shortFacts = device_->description();
+  device::Description longFacts = shortFacts;
+  shortFacts.osVersion = "9";
+  shortFacts.model = "iPhone Simulator";
+  longFacts.osVersion = std::string(200, '1');
+  longFacts.model = std::string(300, 'm');
+  longFacts.preferredLanguages = std::vector<std::string>(20, std::string(40, 'l'));
+  device_->setDescription(shortFacts);
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string version = OLUtils::osVersionString();
+      EXPECT_TRUE(version == "9" || version == longFacts.osVersion);
+      (void)OLUtils::accessStatus();
+      (void)OLUtils::languageString();
+    }
+  });
+  for (int i = 0; i < 200; ++i) device_->setDescription(i % 2 == 0 ? longFacts : shortFacts);
+  done = true;
+  reader.join();
 }
 
 TEST_F(OLUtilsDeviceTest, DeviceAndApplicationFacts) {

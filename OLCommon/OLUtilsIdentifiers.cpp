@@ -99,7 +99,7 @@ std::string OLUtils::olfa() { return cachedAdvertisingIdentifier(&internal::Util
 
 std::string OLUtils::idfv() {
   if (!OLConfigManager::isValidField("header_idfv")) return {};
-  return LibraryContext::current().device().description().vendorIdentifier;
+  return LibraryContext::current().device().currentDescription().vendorIdentifier;
 }
 
 bool OLUtils::isDeviceJailBreak() {

@@ -16,7 +16,7 @@ constexpr std::string_view kRadioTechnologyPrefix = "CTRadioAccessTechnology";
 
 bool isSimulator(const device::Device& device) {
   const std::string machine = device.sysctlValue("hw.machine").value_or("");
-  return device.description().model == "iPhone Simulator" || machine == "x86_64" || machine == "i386";
+  return device.currentDescription().model == "iPhone Simulator" || machine == "x86_64" || machine == "i386";
 }
 
 std::string textOf(const objc::Value& value) { return value.text().value_or(""); }

@@ -1,5 +1,9 @@
 #include "OLCommon/OLWorkDispatch.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -141,6 +145,31 @@ TEST_F(OLWorkDispatchTest, TheDeviceInformationEnvelopeIsTriedOncePerProcessWhil
   ASSERT_EQ(builds.size(), 1u);
   EXPECT_EQ(builds[0].arguments, (nlohmann::json{{{"i_sdk_v", "1.2.0"}}, {{"by", "x"}}, nullptr, "i", "7.2.5"}));
   EXPECT_FALSE(OLConfigureCache::objectWithKey("OLWValue"));
+}
+
+// A link, pipe or directory of the activation envelope's name is none the library could send: it
+// goes, and the activation envelope is built again.
+TEST_F(OLWorkDispatchTest, AnActivationEnvelopeThatIsNoRegularFileIsReplacedByANewOne) {
+  const std::filesystem::path outside = device_.root() / "outside";
+  ASSERT_TRUE(foundation::writeFile(outside, "elsewhere"));
+  const std::vector<std::function<void(const std::filesystem::path&)>> foreign = {
+      [&](const std::filesystem::path& at) { std::filesystem::create_symlink(outside, at); },
+      [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+      [](const std::filesystem::path& at) { std::filesystem::create_directories(at / "inner"); },
+  };
+  for (std::size_t i = 0; i < foreign.size(); ++i) {
+    SCOPED_TRACE(i);
+    relaunch();
+    useBuilder();
+    const std::filesystem::path waiting = OLFileUtility::generateEnvelopeNamePrefix("z==7.2.5&&1.0", 1);
+    foreign[i](waiting);
+    const std::size_t before = builder_->callsNamed("buildZeroEnvelopeWithExtHeader").size();
+    OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
+    drain();
+    EXPECT_EQ(builder_->callsNamed("buildZeroEnvelopeWithExtHeader").size(), before + 1);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(waiting)));
+  }
+  EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
 TEST_F(OLWorkDispatchTest, TheActivationEnvelopeIsBuiltOnceUnlessOneWaitsOrTheDeviceIsActivated) {

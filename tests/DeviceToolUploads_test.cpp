@@ -1,5 +1,6 @@
 // brenvik-device on a device routed to the upload collector: what the client library sends.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +80,23 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchOfflineSendsEverythingOnceTheNetworkRe
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
   }
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
+}
+
+// The activation answer names a configuration: remote configuration hears of it though the answer
+// may arrive before it is set up, and a fetch that failed is tried again at the next launch.
+TEST_F(DeviceToolUploadsTest, TheActivationAnswersConfigurationIsFetchedOnTheFirstLaunchAndRetriedUntilStored) {
+  collector_.answerNext(olcommon::testing::Answer::accepted({{"cfgfd", "1001@1,1"}, {"ucc", "cfg1@-@30@1"}}));
+  routeToCollector();
+  ASSERT_EQ(tool("launch").status, 0);
+  const auto fetches = [&] {
+    const std::vector<std::string> sent = paths();
+    return std::count(sent.begin(), sent.end(), "/v1/fetch");
+  };
+  EXPECT_EQ(fetches(), 1) << ::testing::PrintToString(paths());
+
+  // The service answered the fetch with no JSON: nothing stored, so the next launch asks again.
+  ASSERT_EQ(tool("launch").status, 0);
+  EXPECT_EQ(fetches(), 2) << ::testing::PrintToString(paths());
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The outside libraries the built app ships with, found by name as the client library finds them,
-// and the log manager's message bundle among the app's resources.
+// and the log manager's message bundle among the app's resources, with a text for every key the
+// library logs.
 
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,23 +15,35 @@
 
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/ExecutablePath.h"
+#include "platform/foundation/Files.h"
 #include "platform/objc/Registry.h"
 
 namespace {
 
-// The keys the client library's core resolves in the "OLCommonLog" table.
-std::vector<std::string> coreMessageKeys() {
-  std::vector<std::string> keys = {"common_init_error1", "common_init_warn1",         "common_init_warn2",
-                                   "common_init_warn3",  "common_init_info1",         "common_init_debug1",
-                                   "common_envelope_warn1", "common_slenvelope_error7", "common_slenvelope_error9",
-                                   "common_deviceToken_error1"};
-  auto numbered = [&](const std::string& stem, int from, int to) {
-    for (int i = from; i <= to; ++i) keys.push_back(stem + std::to_string(i));
-  };
-  numbered("common_envelope_debug", 1, 9);
-  numbered("common_envelope_error", 1, 10);
-  numbered("common_slenvelope_debug", 2, 4);
-  numbered("common_integrationtest_error", 1, 4);
+namespace fs = std::filesystem;
+
+// Every message key written in the client library's sources (tests aside), by the table that
+// resolves it: push keys in "OLPushLog", the others in "OLCommonLog".
+std::map<std::string, std::set<std::string>> loggedMessageKeys() {
+  static const std::regex key(R"re("((common|analytics|push)_[A-Za-z]+_(error|warn|info|debug)[0-9]+)")re");
+  std::map<std::string, std::set<std::string>> keys;
+  const fs::path root = foundation::besideExecutable(BRENVIK_SOURCE_ROOT);
+  for (const char* library : {"OLCommon", "OLAnalytics", "Notivo"}) {
+    if (!fs::is_directory(root / library)) continue;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / library)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.ends_with("_test.cpp") ||
+          entry.path().string().find("/testing/") != std::string::npos) {
+        continue;
+      }
+      if (!name.ends_with(".cpp") && !name.ends_with(".h")) continue;
+      const std::string text = foundation::readFile(entry.path()).value_or("");
+      for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it) {
+        keys[(*it)[2] == "push" ? "OLPushLog" : "OLCommonLog"].insert((*it)[1]);
+      }
+    }
+  }
   return keys;
 }
 
@@ -50,8 +66,11 @@ TEST_F(OutsideClassesTest, TheLogManagerWritesKeyedLinesWithTheTextsOfItsBundle)
   ASSERT_TRUE(path);
   std::shared_ptr<foundation::Bundle> messages = foundation::Bundle::bundleWithPath(*path);
   ASSERT_TRUE(messages);
-  for (const std::string& key : coreMessageKeys()) {
-    EXPECT_NE(messages->localizedString(key, "OLCommonLog"), key) << key;
+  const std::map<std::string, std::set<std::string>> logged = loggedMessageKeys();
+  ASSERT_TRUE(logged.contains("OLCommonLog")) << "no source read below " << BRENVIK_SOURCE_ROOT;
+  EXPECT_GT(logged.at("OLCommonLog").size(), 40u);
+  for (const auto& [table, keys] : logged) {
+    for (const std::string& key : keys) EXPECT_NE(messages->localizedString(key, table), key) << table << ": " << key;
   }
   EXPECT_EQ(messages->localizedString("push_missing_key", "OLPushLog"), "push_missing_key");
 

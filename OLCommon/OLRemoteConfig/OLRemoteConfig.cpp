@@ -54,6 +54,10 @@ void OLRemoteConfig::sharedSetDefaults(const nlohmann::json& defaults) {
   if (isSetupRemoteConfig()) remoteConfig()->setDefaults(defaults);
 }
 
+void OLRemoteConfig::sharedSetDefaultsFromPlistFileName(const std::string& name) {
+  if (isSetupRemoteConfig()) remoteConfig()->setDefaultsFromPlistFileName(name);
+}
+
 bool OLRemoteConfig::isSetupRemoteConfig() {
   if (LibraryContext::current().remoteConfigLayer().setUp) return true;
   foundation::logLine(kSetupRefusal);
@@ -80,6 +84,8 @@ void OLRemoteConfig::initConfig() {
   loadActiveAndNotify();
   checkReadyRemoteConfig();
   OLImprintObserverManager::sharedInstance().registerImprintKey(kImprintKey, shared_from_this());
+  // An answer applied before the registration told nobody: its "ucc" is in the stored imprint.
+  fetchIfDue(OLEnvelopeBuild::imprintProperty(kImprintKey));
   OLRemoteConfigABReport::shareInstance();
 }
 

@@ -22,8 +22,11 @@ namespace olcommon {
 // active one (status 2). Reading an A/B experiment value reports its exposure.
 //
 // One shared instance per library. The core's start makes it by class name (OLRemoteConfig,
-// OLRemoteConfigSettings); from then on each imprint whose "ucc" names a new configuration starts
-// a fetch on the A/B report queue. The defaults, the active entries and their identifier share
+// OLRemoteConfigSettings); from then on each imprint whose "ucc" names a configuration whose reply
+// is not stored yet starts a fetch on the A/B report queue, and so does the stored imprint when
+// the instance is set up (an answer may have been applied before it listened). The configuration
+// identifier is recorded only once its reply is stored: a failed fetch is tried again with the
+// next imprint. The defaults, the active entries and their identifier share
 // one lock; the delegate is held weakly and hears its notices on the main queue. Any thread.
 class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_this<OLRemoteConfig> {
  public:
@@ -42,11 +45,12 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   static std::shared_ptr<OLRemoteConfig> remoteConfig();
   static void sharedFetchWithCompletionHandler(FetchHandler handler);
   static void sharedFetchAndActivateWithCompletionHandler(FetchHandler handler);
-  // These four are refused while remote configuration is switched off; activation runs on the A/B
+  // These five are refused while remote configuration is switched off; activation runs on the A/B
   // report queue.
   static void sharedActivateWithCompletionHandler(ActivateHandler handler);
   static nlohmann::json sharedConfigValueForKey(const nlohmann::json& key);
   static void sharedSetDefaults(const nlohmann::json& defaults);
+  static void sharedSetDefaultsFromPlistFileName(const std::string& name);
   // Whether remote configuration is on; logs the refusal when it is not.
   static bool isSetupRemoteConfig();
   static void sharedSetupRemoteConfig(bool on);
@@ -65,7 +69,8 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   // "ucc" is "identifier@-@interval seconds@switch". Applies the interval (1 or more); answers
   // whether the switch is "1", false for a value of another form.
   bool changeConfigSettings(const std::optional<std::string>& value);
-  // Whether the value names a configuration not fetched yet; stores its identifier.
+  // Whether the value names a configuration whose reply is not stored yet (any text that is not
+  // four fields does). Records nothing.
   bool changeDuplicate(const std::optional<std::string>& value);
   void imprintObserveValueForImprintKey(const std::string& key, const std::optional<std::string>& newValue,
                                         const std::optional<std::string>& oldValue) override;
@@ -76,7 +81,8 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   void fetchAndActivateWithCompletionHandler(FetchHandler handler);
   // Makes the newest ready reply the active one; the handler runs on the main queue.
   void activateWithCompletionHandler(ActivateHandler handler);
-  void processRemoteConfigData(const nlohmann::json& reply, int activeStatus);
+  // Stores a reply object with the status; whether it was stored.
+  bool processRemoteConfigData(const nlohmann::json& reply, int activeStatus);
   void doProcessRemoteConfigData(const nlohmann::json& reply);
   void checkConfigSettingsAndActive();
 
@@ -89,6 +95,10 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   // Checked (at most 400 keys, each a valid key), then kept and stored for this app version.
   void setDefaults(const nlohmann::json& defaults);
   void doSetDefaults(const nlohmann::json& defaults);
+  // The dictionary of the main bundle's property-list file `name` (".plist" added unless it ends
+  // so), XML or binary, taken as the defaults without the key checks. A missing file, or one that
+  // holds no dictionary, sets nothing and logs a line.
+  void setDefaultsFromPlistFileName(const std::string& name);
 
   std::shared_ptr<OLRemoteConfigDelegate> remoteConfigDelegate() const { return delegate_.lock(); }
   OLRemoteConfigSettings configSettings() const;
@@ -99,7 +109,10 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
 
  private:
   enum class Notice { fetched, ready, activated };
-  void runFetch(int activeStatus, FetchHandler handler);
+  // `identifier`: the configuration identifier to record once the reply is stored.
+  void runFetch(int activeStatus, FetchHandler handler, std::optional<std::string> identifier = std::nullopt);
+  // Applies a "ucc" value and starts its fetch when one is due and not already under way.
+  void fetchIfDue(const std::optional<std::string>& ucc);
   void getDefaults();
   // Loads the active reply with the highest identifier and tells the delegate.
   void loadActiveAndNotify();
@@ -114,6 +127,7 @@ class OLRemoteConfig : public OLImprintObserver, public std::enable_shared_from_
   nlohmann::json defaultsConfigDic_;              // guarded by mutex_; null after deinitConfig
   std::vector<OLRemoteConfigModel> remoteConfigArr_;  // guarded by mutex_
   double remoteConfigIdentifier_ = 0;             // guarded by mutex_
+  std::optional<std::string> fetchingIdentifier_;  // guarded by mutex_; the fetch under way
   std::mutex switchMutex_;                        // one set-up change at a time
 };
 

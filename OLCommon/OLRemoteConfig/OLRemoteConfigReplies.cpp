@@ -1,6 +1,7 @@
 #include <chrono>
 #include <utility>
 
+#include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfig.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigReply.h"
@@ -17,17 +18,22 @@ void OLRemoteConfig::fetchAndActivateWithCompletionHandler(FetchHandler handler)
   runFetch(OLRemoteConfigStore::kActiveStatusActive, std::move(handler));
 }
 
-void OLRemoteConfig::runFetch(int activeStatus, FetchHandler handler) {
+void OLRemoteConfig::runFetch(int activeStatus, FetchHandler handler, std::optional<std::string> identifier) {
   std::weak_ptr<OLRemoteConfig> weak = weak_from_this();
   OLRemoteConfigNetWork::fetchWithCompletionHandler(
-      [weak, activeStatus, handler = std::move(handler)](OLRemoteConfigRequestStatus status,
-                                                          std::optional<nlohmann::json> result,
-                                                          std::optional<foundation::Error> error) {
+      [weak, activeStatus, handler = std::move(handler), identifier = std::move(identifier)](
+          OLRemoteConfigRequestStatus status, std::optional<nlohmann::json> result,
+          std::optional<foundation::Error> error) {
         std::shared_ptr<OLRemoteConfig> self = weak.lock();
         const bool isReply = self && result && result->is_object();
         if (isReply) {
           self->notify(Notice::fetched, static_cast<long>(status), error, internal::trackIdOf(*result));
-          self->processRemoteConfigData(*result, activeStatus);
+          const bool stored = self->processRemoteConfigData(*result, activeStatus);
+          if (stored && identifier) OLConfigureCache::setObject(*identifier, kIdentifierCacheKey);
+        }
+        if (self && identifier) {
+          std::lock_guard lock(self->mutex_);
+          if (self->fetchingIdentifier_ == identifier) self->fetchingIdentifier_.reset();
         }
         if (handler) handler(status, error);
         if (!isReply) return;
@@ -40,14 +46,14 @@ void OLRemoteConfig::runFetch(int activeStatus, FetchHandler handler) {
       });
 }
 
-void OLRemoteConfig::processRemoteConfigData(const nlohmann::json& reply, int activeStatus) {
-  if (!reply.is_object()) return;
+bool OLRemoteConfig::processRemoteConfigData(const nlohmann::json& reply, int activeStatus) {
+  if (!reply.is_object()) return false;
   if (activeStatus == OLRemoteConfigStore::kActiveStatusActive) doProcessRemoteConfigData(reply);
   auto ts = reply.find("ts");
   const double identifier = ts != reply.end() && ts->is_number()
                                 ? ts->get<double>()
                                 : static_cast<double>(OLUtils::UTCIntervalMS()) / 1000.0;
-  OLRemoteConfigStore::shareInstance().saveRemoteConfig(reply, identifier, activeStatus);
+  return OLRemoteConfigStore::shareInstance().saveRemoteConfig(reply, identifier, activeStatus);
 }
 
 void OLRemoteConfig::doProcessRemoteConfigData(const nlohmann::json& reply) {

@@ -2,11 +2,15 @@
 #include <utility>
 #include <vector>
 
+#include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLRemoteConfig/ABReport/OLRemoteConfigABReport.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfig.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
+#include "OLCommon/OLRemoteConfig/internal/PropertyList.h"
+#include "OLCommon/internal/MainBundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace olcommon {
 namespace {
@@ -54,18 +58,26 @@ bool OLRemoteConfig::changeDuplicate(const std::optional<std::string>& value) {
   if (!fields) return true;
   std::optional<nlohmann::json> stored = OLConfigureCache::objectWithKey(kIdentifierCacheKey);
   if (stored && !stored->is_string()) return true;
-  if (stored && stored->get<std::string>() == (*fields)[0]) return false;
-  OLConfigureCache::setObject((*fields)[0], kIdentifierCacheKey);
-  return true;
+  return !stored || stored->get<std::string>() != (*fields)[0];
 }
 
 void OLRemoteConfig::imprintObserveValueForImprintKey(const std::string& key, const std::optional<std::string>& newValue,
                                                       const std::optional<std::string>&) {
-  if (key != kImprintKey) return;
-  changeConfigSettings(newValue);
-  if (!changeDuplicate(newValue)) return;
-  OLRemoteConfigABReport::getReportQueue()->async([weak = weak_from_this()] {
-    if (std::shared_ptr<OLRemoteConfig> self = weak.lock()) self->fetchWithCompletionHandler(nullptr);
+  if (key == kImprintKey) fetchIfDue(newValue);
+}
+
+void OLRemoteConfig::fetchIfDue(const std::optional<std::string>& ucc) {
+  changeConfigSettings(ucc);
+  if (!changeDuplicate(ucc)) return;
+  std::optional<std::string> identifier;
+  if (std::optional<std::vector<std::string>> fields = imprintFields(ucc)) {
+    identifier = (*fields)[0];
+    std::lock_guard lock(mutex_);
+    if (fetchingIdentifier_ == identifier) return;
+    fetchingIdentifier_ = identifier;
+  }
+  OLRemoteConfigABReport::getReportQueue()->async([weak = weak_from_this(), identifier = std::move(identifier)] {
+    if (std::shared_ptr<OLRemoteConfig> self = weak.lock()) self->runFetch(OLRemoteConfigStore::kActiveStatusReady, nullptr, identifier);
   });
 }
 
@@ -110,6 +122,24 @@ nlohmann::json OLRemoteConfig::defaultValueForKey(const nlohmann::json& key) {
 
 void OLRemoteConfig::setDefaults(const nlohmann::json& defaults) {
   if (std::optional<nlohmann::json> valid = OLRemoteConfigUtility::checkValidDefaults(defaults)) doSetDefaults(*valid);
+}
+
+void OLRemoteConfig::setDefaultsFromPlistFileName(const std::string& name) {
+  const foundation::Bundle* bundle = internal::mainBundleIfAny();
+  const std::optional<std::filesystem::path> path =
+      bundle ? bundle->pathForResource(name, name.ends_with(".plist") ? "" : "plist") : std::nullopt;
+  if (!path) {
+    LibraryContext::current().writeSystemLog("OLRemoteConfig: no property list " + name + " in the main bundle; the defaults stay");
+    return;
+  }
+  foundation::Result<nlohmann::json> read = internal::propertyListFile(*path);
+  if (!read || !read.value().is_object()) {
+    LibraryContext::current().writeSystemLog("OLRemoteConfig: " + path->filename().string() + " holds no dictionary (" +
+                        (read ? std::string("another value") : read.error().localizedDescription) +
+                        "); the defaults stay");
+    return;
+  }
+  doSetDefaults(read.value());
 }
 
 void OLRemoteConfig::doSetDefaults(const nlohmann::json& defaults) {

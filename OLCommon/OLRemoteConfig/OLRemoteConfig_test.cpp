@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLConfigure.h"
+#include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/OLRemoteConfig/testing/RemoteConfigFacadeTest.h"
 #include "platform/objc/Registry.h"
@@ -147,6 +148,7 @@ TEST_F(OLRemoteConfigTest, TheImprintStartsOneFetchPerNewConfigurationIdentifier
       {"cfg2@x@abc@1", 2, 90},  {"cfg2@x@12s@1", 2, 90}, {"cfg3@x@7", 3, 90},       {"cfg3@x@7", 4, 90},
       {"a@b@c@d@e", 5, 90},     {std::nullopt, 5, 90},   {"cfg2@x@30@1", 5, 30},
   };
+  collector_.answer(replyAnswer(kReply));
   std::shared_ptr<OLRemoteConfig> config = makeFacade();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
@@ -156,6 +158,51 @@ TEST_F(OLRemoteConfigTest, TheImprintStartsOneFetchPerNewConfigurationIdentifier
     EXPECT_EQ(requestsTo("/v1/fetch"), steps[i].expectedFetches);
     EXPECT_EQ(config->configSettings().minimumFetchInterval(), steps[i].expectedInterval);
   }
+}
+
+TEST_F(OLRemoteConfigTest, AConfigurationWhoseFetchFailedIsFetchedAgainWithTheNextImprint) {
+  const auto imprintNames = [](const char* ucc) {
+    OLImprintObserverManager::sharedInstance().processImprintKey("ucc", ucc, std::nullopt);
+  };
+  std::shared_ptr<OLRemoteConfig> config = makeFacade();
+  const std::vector<testing::Answer> failures = {
+      replyAnswer(kReply, 500), {.status = 200, .contentType = "text/plain", .body = "not JSON"}, testing::Answer::reset()};
+  for (const testing::Answer& failure : failures) collector_.answerNext(failure);
+  for (std::size_t i = 1; i <= failures.size(); ++i) {
+    imprintNames("cfg1@x@45@1");
+    drain();
+    EXPECT_EQ(requestsTo("/v1/fetch"), i);
+    EXPECT_EQ(OLConfigureCache::objectWithKey(OLRemoteConfig::kIdentifierCacheKey), std::nullopt);
+  }
+  collector_.answerNext(replyAnswer(kReply));
+  imprintNames("cfg1@x@45@1");
+  drain();
+  imprintNames("cfg1@x@45@1");
+  drain();
+  EXPECT_EQ(requestsTo("/v1/fetch"), failures.size() + 1) << "stored: the same identifier starts nothing more";
+  EXPECT_EQ(OLConfigureCache::objectWithKey(OLRemoteConfig::kIdentifierCacheKey), "cfg1");
+  EXPECT_TRUE(OLRemoteConfigStore::shareInstance().getRemoteConfigWithActiveStatus(1));
+}
+
+TEST_F(OLRemoteConfigTest, TheStoredImprintStartsTheFetchAtSetUpUntilItsReplyIsStored) {
+  storeImprint({{"ucc", "cfg1@x@45@1"}});  // an answer applied before anyone listened
+  collector_.answerNext(replyAnswer(kReply, 500));
+  makeFacade();
+  drain();
+  EXPECT_EQ(requestsTo("/v1/fetch"), 1u);
+
+  relaunchRouted();  // the next launch: the same stored "ucc", no new answer yet
+  collector_.answerNext(replyAnswer(kReply));
+  makeFacade();
+  OLImprintObserverManager::sharedInstance().processImprintKey("ucc", "cfg1@x@45@1", std::nullopt);
+  drain();
+  EXPECT_EQ(requestsTo("/v1/fetch"), 2u) << "one fetch, though set-up and the imprint both asked";
+  EXPECT_EQ(OLConfigureCache::objectWithKey(OLRemoteConfig::kIdentifierCacheKey), "cfg1");
+
+  relaunchRouted();
+  makeFacade();
+  drain();
+  EXPECT_EQ(requestsTo("/v1/fetch"), 2u);
 }
 
 TEST_F(OLRemoteConfigTest, SwitchedOffItRefusesReadsAndIgnoresTheImprintUntilSwitchedOnAgain) {

@@ -1,5 +1,10 @@
 #include "OLCommon/internal/SqliteStatement.h"
 
+#include <system_error>
+#include <vector>
+
+#include "OLCommon/OLLogBridge.h"
+
 namespace olcommon::internal {
 
 void SqliteClose::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
@@ -11,6 +16,20 @@ foundation::Error sqliteError(sqlite3* connection, std::string_view context) {
 }
 
 int primaryCode(const foundation::Error& error) { return static_cast<int>(error.code & 0xff); }
+
+bool hasForeignDatabaseFile(const std::filesystem::path& file) {
+  std::vector<std::string> names = {file.string()};
+  for (const char* suffix : kDatabaseCompanionSuffixes) names.push_back(file.string() + suffix);
+  for (const std::string& name : names) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) continue;
+    logLiteral(kLogComponentCommon, kLogFlagError, "%@ is not a regular file; the store's files are replaced.",
+               std::filesystem::path(name).filename().string());
+    return true;
+  }
+  return false;
+}
 
 foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly) {
   sqlite3* raw = nullptr;

@@ -32,6 +32,14 @@ foundation::Error sqliteError(sqlite3* connection, std::string_view context);
 // The primary result code of an error made by sqliteError (SQLITE_CORRUPT for every kind of it).
 int primaryCode(const foundation::Error& error);
 
+// The files SQLite keeps beside a database: its rollback journal, write-ahead log and shared memory.
+inline constexpr const char* kDatabaseCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Whether the database file or a companion beside it is there as something other than a regular
+// file (a symbolic link, say): SQLite refuses it at every open ("unable to open"), so a store
+// counts it as damage and replaces its files. Logs a line when it is so.
+bool hasForeignDatabaseFile(const std::filesystem::path& file);
+
 // Opens (and creates) a database for reading and writing, or only reading.
 foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly = false);
 

@@ -42,6 +42,7 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
     logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7");
     return true;
   }
+  if (internal::hasForeignDatabaseFile(file)) removeFiles();
   for (int attempt = 0; attempt < 2; ++attempt) {
     foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
     if (!opened) {
@@ -86,7 +87,8 @@ void OLUcDB::Connections::close() {
 }
 
 void OLUcDB::Connections::removeFiles() {
-  for (const char* suffix : {"", "-wal", "-shm"}) OLFileUtility::removeFile(file.string() + suffix);
+  OLFileUtility::removeFile(file);
+  for (const char* suffix : internal::kDatabaseCompanionSuffixes) OLFileUtility::removeFile(file.string() + suffix);
 }
 
 }  // namespace olcommon

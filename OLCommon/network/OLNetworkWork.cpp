@@ -11,6 +11,7 @@
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/CacheKeys.h"
+#include "OLCommon/internal/HostName.h"
 #include "OLCommon/network/ServiceHosts.h"
 #include "OLCommon/network/internal/EnvelopePost.h"
 #include "OLCommon/package/OLBuildPayload.h"
@@ -69,9 +70,10 @@ bool secondaryFirst() {
   return group->is_number() && group->get<double>() == 0;
 }
 
+// The imprint's host when it is a plain host name (one stored before hosts were checked may not be).
 std::string endpoint(const std::string& imprintKey, const std::string& defaultHost, const char* path) {
   const std::string host = OLEnvelopeBuild::imprintProperty(imprintKey).value_or("");
-  return "https://" + (host.empty() ? defaultHost : host) + path;
+  return "https://" + (internal::isPlainHostName(host) ? host : defaultHost) + path;
 }
 
 void storeNow(const char* key) {

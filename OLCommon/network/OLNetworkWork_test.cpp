@@ -1,5 +1,7 @@
 #include "OLCommon/network/OLNetworkWork.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,8 @@ TEST_F(OLNetworkWorkTest, EachFileGoesNewestFirstToItsEndpointsUntilOneFails) {
       {"domain_p replaces the primary host, the secondary stays", {kOldFile}, {{"domain_p", "eu.ostrel.brenvik.test"}}, {},
        {failing()}, {kEuropeLogs, kSecondaryLogs}, {}, true, 1, 1, 1},
       {"an empty domain_p keeps the default", {kOldFile}, {{"domain_p", ""}}, {}, {}, {kPrimaryLogs}, {}, true, 1, 1, 0},
+      {"a domain_p that holds more than a host keeps the default", {kOldFile},
+       {{"domain_p", "eu.ostrel.brenvik.test/steal?x="}}, {}, {}, {kPrimaryLogs}, {}, true, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,13 +158,19 @@ TEST_F(OLNetworkWorkTest, AFileIsPostedWithTheFourFieldsInOrderAndTheRequestIsCo
   EXPECT_GT(counter(internal::kLastRequestSpentKey), 0) << "a TLS exchange takes at least a millisecond";
 }
 
-TEST_F(OLNetworkWorkTest, AFileThatIsGoneOrCannotBeReadIsPassedOverNeverPostedEmpty) {
+TEST_F(OLNetworkWorkTest, WhatIsNoEnvelopeTheLibraryMadeIsRemovedNeverPostedOrFollowed) {
   const fs::path folder = OLFileUtility::ostrelDirectory();
-  const fs::path unreadable = folder / kMiddleFile;
-  ASSERT_TRUE(foundation::createDirectory(unreadable));
+  const fs::path directory = folder / kMiddleFile;
+  ASSERT_TRUE(foundation::createDirectory(directory));
   const fs::path outside = testing::waitingFile(device_.root(), "outside");
   fs::create_symlink(outside, folder / kNewFile);
-  std::vector<fs::path> files = {folder / kOldFile, unreadable, folder / kNewFile, folder / "gone_1_envelope.log"};
+  const fs::path fifo = folder / "a==7.2.5&=2.1_2500_envelope.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = testing::waitingFile(folder, "a==7.2.5&=2.1_2600_envelope.log",
+                                             std::string(OLEnvelopeBuild::kMaxEnvelopeBytes + 1, 'x'));
+  testing::waitingFile(folder, "a==7.2.5&=2.1_2700_envelope.log", std::string(OLEnvelopeBuild::kMaxEnvelopeBytes, 'x'));
+  std::vector<fs::path> files = {folder / kOldFile, directory, fifo, huge, folder / "a==7.2.5&=2.1_2700_envelope.log",
+                                 folder / kNewFile, folder / "gone_1_envelope.log"};
   testing::waitingFile(folder, kOldFile);
   collector_.answer(Answer::accepted({{"note", "no activation"}}));
   builder().setJobRunning(true);
@@ -168,13 +178,17 @@ TEST_F(OLNetworkWorkTest, AFileThatIsGoneOrCannotBeReadIsPassedOverNeverPostedEm
   work.main();
   drain();
 
-  EXPECT_THAT(requestTargets(), ElementsAre(kPrimaryLogs));
-  EXPECT_EQ(collector_.requests().at(0).body, kOldFile);
+  EXPECT_THAT(requestTargets(), ElementsAre(kPrimaryLogs, kPrimaryLogs)) << "the largest envelope the builder makes, then the old file";
+  EXPECT_EQ(collector_.requests().at(1).body, kOldFile);
   EXPECT_THAT(work.envelopeFilePaths(), IsEmpty());
   EXPECT_FALSE(builder().jobRunning());
-  EXPECT_TRUE(fs::is_directory(unreadable)) << "what cannot be read is left alone";
-  EXPECT_TRUE(fs::is_symlink(folder / kNewFile));
-  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_THAT(OLFileUtility::itemsInDir(folder, kEnvelopeFileSuffix), IsEmpty());
+  for (const fs::path& gone : {directory, fifo, huge, folder / kNewFile}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gone))) << gone.filename();
+  }
+  EXPECT_TRUE(fs::exists(outside)) << "what the link pointed to is left alone";
+  EXPECT_EQ(logManager_.linesWithFormat("The envelope %@ is not a regular file; it was removed.").size(), 3u);
+  EXPECT_EQ(logManager_.linesWithFormat("The envelope %@ takes %@ bytes, more than any envelope; it was deleted unsent.").size(), 1u);
 }
 
 // A device first launched offline keeps its files; they must go once the network is back, though
@@ -198,6 +212,25 @@ TEST_F(OLNetworkWorkTest, FilesLeftByAnOfflineRunGoWhenTheNetworkReturns) {
   EXPECT_NE(collector_.requests()[0].envelope.value().text.find("offline"), std::string::npos);
   EXPECT_THAT(mainFiles(), IsEmpty());
   EXPECT_FALSE(builder().jobRunning());
+}
+
+// Every envelope's header carries the stored imprint: one that outgrew the envelope would have
+// every later envelope deleted as too large, and the server could never send a smaller one.
+TEST_F(OLNetworkWorkTest, UploadsGoOnAfterAnAnswerWhoseImprintIsTooLargeToKeep) {
+  activate();
+  collector_.answerNext(Answer::accepted({{"noise", testing::noise(320000)}}));
+  builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"event", "first"}});
+  drain();
+  builder().maxDataSpace();  // as the dispatcher asks before each report: the header takes the imprint
+  builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"event", "second"}});
+  drain();
+
+  const std::vector<testing::CollectedRequest> requests = collector_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_TRUE(requests[1].envelope);
+  EXPECT_NE(requests[1].envelope.value().text.find("second"), std::string::npos);
+  EXPECT_THAT(mainFiles(), IsEmpty());
+  EXPECT_EQ(OLEnvelopeBuild::imprintProperty("noise"), std::nullopt);
 }
 
 }  // namespace

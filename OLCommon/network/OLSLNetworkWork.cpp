@@ -9,6 +9,7 @@
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/HostName.h"
 #include "OLCommon/network/ServiceHosts.h"
 #include "OLCommon/network/internal/EnvelopePost.h"
 #include "OLCommon/package/OLBuildPayload.h"
@@ -115,7 +116,7 @@ bool OLSLNetworkWork::postDataWithFile(const fs::path& path, const std::string& 
     return postDataToServer(*target, path, body);
   }
   const std::string domain = OLEnvelopeBuild::imprintProperty("sl_domain_p").value_or("");
-  if (!domain.empty()) return postDataToServer(joined("https://" + domain, *target), path, body);
+  if (internal::isPlainHostName(domain)) return postDataToServer(joined("https://" + domain, *target), path, body);
   return postDataToServer(joined("https://" + hosts.statelessPrimary, *target), path, body) ||
          postDataToServer(joined("https://" + hosts.statelessSecondary, *target), path, body);
 }

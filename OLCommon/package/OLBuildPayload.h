@@ -41,7 +41,12 @@ class OLBuildPayload {
   static bool validateImprintChecksum(const OLTImprint& imprint);
   // MD5 (lower-case hex) of every entry, keys in case-folded order, then the version.
   static std::string generateImprintChecksum(const OLTImprint& imprint);
-  // Merges the server's imprint into the stored one and tells whoever listens.
+  // The largest stored imprint, in its binary encoding: every envelope's header carries it.
+  static constexpr std::size_t kMaxImprintBytes = 64 * 1024;
+  // Merges the server's imprint into the stored one and tells whoever listens. An imprint whose
+  // merge would exceed kMaxImprintBytes is logged and applied in no part: the stored one stays.
+  // A host value ("domain_p", "domain_s", "oversea_domain_p", "oversea_domain_s", "sl_domain_p")
+  // that is not a plain host name is logged and the previous one kept.
   static void updateImprint(const OLTImprint& imprint);
 
   // Whether the upload service accepted an envelope: true for resp_code 1. An accepted answer

@@ -160,6 +160,56 @@ TEST_F(OLBuildPayloadTest, AnObserverMayUnregisterItselfWhileItIsCalled) {
   EXPECT_FALSE(observers.existImprintObserver());
 }
 
+TEST_F(OLBuildPayloadTest, AnUploadHostIsTakenOnlyWhenItIsAPlainHostName) {
+  const char* kHostKeys[] = {"domain_p", "domain_s", "oversea_domain_p", "oversea_domain_s", "sl_domain_p"};
+  struct Case {
+    std::string value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"eu.ostrel.brenvik.test", true}, {"EU-2.example", true},      {"", true},
+      {"host/steal?x=", false},         {"#", false},                {"user:pw@host", false},
+      {"host:9", false},                {"a..b", false},             {".host", false},
+      {"host name", false},             {std::string(254, 'a'), false},
+  };
+  for (const Case& c : cases) {
+    for (const char* key : kHostKeys) {
+      SCOPED_TRACE(std::string(key) + " = " + c.value.substr(0, 20));
+      storeImprint({{key, "before.brenvik.test"}});
+      OLBuildPayload::updateImprint(serverImprint({{key, c.value}, {"other", "joins"}}));
+      EXPECT_EQ(storedImprintValues(), (Values{{key, c.taken ? c.value : "before.brenvik.test"}, {"other", "joins"}}));
+    }
+  }
+  EXPECT_EQ(logManager_.linesWithFormat("The imprint's %@ is not a plain host name; the previous host stays.").size(),
+            8u * std::size(kHostKeys));
+}
+
+TEST_F(OLBuildPayloadTest, AnImprintTooLargeToStoreLeavesTheStoredOneAndAppliesNothing) {
+  storeImprint({{"keep", "1"}, {"defcon", "2"}});
+  OLBuildPayload::updateImprint(serverImprint({{"defcon", "2"}}));
+  std::vector<std::string> handled;
+  OLBuildPayload::setFilterImprintKey("ekv_wl", [&](const std::string& key, const std::string&, const auto&) {
+    handled.push_back(key);
+  });
+  auto observer = std::make_shared<RecordingObserver>();
+  OLImprintObserverManager::sharedInstance().registerImprintKey("ucc", observer);
+
+  // About 64 KB in the binary encoding: the first fits, the second does not.
+  OLBuildPayload::updateImprint(serverImprint({{"big", std::string(65000, 'x')}}));
+  ASSERT_EQ(storedImprintValues()["big"]->size(), 65000u);
+  OLBuildPayload::updateImprint(
+      serverImprint({{"big", std::string(66000, 'y')}, {"defcon", "0"}, {"ekv_wl", "list"}, {"ucc", "c@-@30@1"}}));
+  EXPECT_EQ(storedImprintValues()["big"]->size(), 65000u) << "the old imprint stays";
+  EXPECT_EQ(OLConfigureCache::textWithKey("olDefcon"), "2");
+  EXPECT_THAT(handled, IsEmpty());
+  EXPECT_THAT(observer->calls, IsEmpty());
+  EXPECT_EQ(logManager_.linesWithFormat("The server's imprint would take %@ bytes (at most %@); it is not stored.").size(), 1u);
+
+  // A handled key never counts: it is not kept.
+  OLBuildPayload::updateImprint(serverImprint({{"ekv_wl", std::string(200000, 'z')}}));
+  EXPECT_THAT(handled, ElementsAre("ekv_wl"));
+}
+
 TEST_F(OLBuildPayloadTest, ANewServerDeviceIdGoesToTheCrashReporterOnce) {
   std::vector<nlohmann::json> handedOver;
   objc::ClassRegistrar crashReporter(objc::Class("Crashorn").classMethod(

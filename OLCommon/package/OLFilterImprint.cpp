@@ -20,6 +20,11 @@ void OLFilterImprint::setFilterImprintKey(const std::string& key, OLFilterImprin
   }
 }
 
+bool OLFilterImprint::hasFilterImprintKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return filterImprintDic_.contains(key);
+}
+
 bool OLFilterImprint::processFilterImprintKey(const std::string& key, const std::string& value) {
   OLFilterImprintHandler handler;
   {

@@ -23,6 +23,8 @@ class OLFilterImprint {
 
   // With an empty key nothing happens; an empty handler removes the key's handler.
   void setFilterImprintKey(const std::string& key, OLFilterImprintHandler handler);
+  // Whether the key has a handler (whose key the stored imprint would not keep).
+  bool hasFilterImprintKey(const std::string& key);
   // Calls the key's handler with the value; false when the key has none.
   bool processFilterImprintKey(const std::string& key, const std::string& value);
 

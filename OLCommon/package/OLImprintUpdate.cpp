@@ -7,10 +7,13 @@
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/CacheKeys.h"
+#include "OLCommon/internal/HostName.h"
 #include "OLCommon/internal/ModuleNames.h"
 #include "OLCommon/package/OLBuildPayload.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
+#include "OLCommon/package/OLFilterImprint.h"
 #include "OLCommon/package/OLImprintObserverManager.h"
 #include "OLCommon/package/internal/CachedWire.h"
 #include "OLCommon/package/internal/PayloadText.h"
@@ -91,18 +94,42 @@ void applyDefcon(const Property& arriving) {
   OLEnvelopeBuild::sharedInstance().setDefcon(static_cast<int>(level));
 }
 
+// The hosts an imprint may choose for uploads; each must be a plain host name.
+bool isHostKey(const std::string& key) {
+  return key == "domain_p" || key == "domain_s" || key == "oversea_domain_p" || key == "oversea_domain_s" ||
+         key == "sl_domain_p";
+}
+
+// A host value that would put more than a host into an upload URL.
+bool refusedHost(const std::string& key, const OLTImprintValue& entry) {
+  if (!isHostKey(key) || !entry.valueIsSet() || entry.value().empty() || internal::isPlainHostName(entry.value())) {
+    return false;
+  }
+  logLiteral(kLogComponentCommon, kLogFlagWarning, "The imprint's %@ is not a plain host name; the previous host stays.",
+             key);
+  return true;
+}
+
 // Keys a filter handler consumes, "oltt" and withdrawn keys leave the stored imprint; the rest
-// replace or join it.
-void merge(Property& stored, const Property& arriving) {
-  if (arriving.empty()) return;
-  stored.erase(kTransientKey);
+// replace or join it, but a host that is not a plain host name leaves the previous one.
+Property merged(const Property& stored, const Property& arriving) {
+  Property result = stored;
+  if (arriving.empty()) return result;
+  result.erase(kTransientKey);
+  OLFilterImprint& filters = OLFilterImprint::sharedInstance();
   for (const auto& [key, entry] : arriving) {
-    const bool handled = OLBuildPayload::processFilterImprintKey(key, entry.valueIsSet() ? entry.value() : "");
-    if (handled || key == kTransientKey || !entry.valueIsSet()) {
-      stored.erase(key);
-    } else {
-      stored[key] = entry;
+    if (filters.hasFilterImprintKey(key) || key == kTransientKey || !entry.valueIsSet()) {
+      result.erase(key);
+    } else if (!refusedHost(key, entry)) {
+      result[key] = entry;
     }
+  }
+  return result;
+}
+
+void runFilterHandlers(const Property& arriving) {
+  for (const auto& [key, entry] : arriving) {
+    OLBuildPayload::processFilterImprintKey(key, entry.valueIsSet() ? entry.value() : "");
   }
 }
 
@@ -171,15 +198,26 @@ void OLBuildPayload::updateImprint(const OLTImprint& incoming) {
     std::lock_guard lock(sharedInstance().imprintMutex_);
     stored = internal::cachedWire<OLTImprint>(internal::kImprintKey).value_or(OLTImprint({}, 0, ""));
     before = stored.property();
+    stored.setProperty(merged(before, arriving));
+    stored.setVersion(incoming.version());
+    stored.setChecksum(generateImprintChecksum(stored));
+    foundation::Result<std::string> bytes = stored.write();
+    if (!bytes) {
+      internal::logWireException(bytes.error());
+      return;
+    }
+    // Every envelope carries the stored imprint: one too large for an envelope would stop all
+    // uploads, and the server could never send a smaller one.
+    if (bytes.value().size() > kMaxImprintBytes) {
+      logLiteral(kLogComponentCommon, kLogFlagError, "The server's imprint would take %@ bytes (at most %@); it is not stored.",
+                 bytes.value().size(), kMaxImprintBytes);
+      return;
+    }
     announceAutoTracking(before, arriving);
     announceVisual(before, arriving);
     applyDefcon(arriving);
-    Property merged = before;
-    merge(merged, arriving);
-    stored.setProperty(std::move(merged));
-    stored.setVersion(incoming.version());
-    stored.setChecksum(generateImprintChecksum(stored));
-    internal::storeWire(stored, internal::kImprintKey);
+    runFilterHandlers(arriving);
+    internal::storeData(bytes.value(), internal::kImprintKey);
   }
   saveOLKid();
 

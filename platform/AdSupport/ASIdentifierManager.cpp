@@ -10,7 +10,7 @@ objc::Class identifierManager() {
   return objc::Class("ASIdentifierManager")
       .inFramework("AdSupport.framework")
       .instanceMethod("advertisingIdentifier", [](objc::Object&, const objc::Arguments&) -> objc::Value {
-        return objc::makeUUIDObject(device::Device::current().description().advertisingIdentifier);
+        return objc::makeUUIDObject(device::Device::current().currentDescription().advertisingIdentifier);
       });
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::optional<device::Carrier> carrier() { return device::Device::current().description().carrier; }
+std::optional<device::Carrier> carrier() { return device::Device::current().currentDescription().carrier; }
 
 // The carrier object reads the device when asked, as the platform's object follows the SIM.
 const std::shared_ptr<const objc::Class>& carrierClass() {

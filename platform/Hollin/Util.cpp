@@ -8,7 +8,8 @@
 namespace hollin::Util {
 namespace {
 
-const device::Description& description() { return device::Device::current().description(); }
+// A copy: presets and requests read these on global queues too.
+device::Description description() { return device::Device::current().currentDescription(); }
 
 std::string mainBundleText(const std::string& key) {
   nlohmann::json value;

@@ -122,13 +122,18 @@ void Device::renewVendorIdentifier() {
 }
 
 std::optional<std::string> Device::sysctlValue(std::string_view name) const {
+  std::lock_guard lock(descriptionMutex_);
   if (name == "hw.machine") return description_.machine;
   return std::nullopt;
 }
 
-double Device::batteryLevel() const { return batteryMonitoring_ ? description_.batteryLevel : -1; }
+double Device::batteryLevel() const {
+  std::lock_guard lock(descriptionMutex_);
+  return batteryMonitoring_ ? description_.batteryLevel : -1;
+}
 
 BatteryState Device::batteryState() const {
+  std::lock_guard lock(descriptionMutex_);
   return batteryMonitoring_ ? description_.batteryState : BatteryState::unknown;
 }
 
@@ -161,7 +166,7 @@ void Device::createDirectories() const {
 }
 
 std::optional<fs::path> Device::appGroupContainerPath(const std::string& groupIdentifier) const {
-  if (!description_.hasAppGroupContainer || groupIdentifier != kAppGroupIdentifier) return std::nullopt;
+  if (!currentDescription().hasAppGroupContainer || groupIdentifier != kAppGroupIdentifier) return std::nullopt;
   fs::path container = root_ / "AppGroup" / groupIdentifier;
   std::error_code error;
   fs::create_directories(container, error);

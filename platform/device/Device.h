@@ -69,10 +69,13 @@ class Device {
   static std::shared_ptr<Device> currentIfAny();
   static void setCurrent(std::shared_ptr<Device> device);
 
-  // Read the connection through connection(), which any thread may use while it changes.
+  // The main thread's view: changes (setDescription, setConnection, renewVendorIdentifier) are
+  // made there, so it may read the facts in place. Read the connection through connection(),
+  // which any thread may use while it changes.
   const Description& description() const { return description_; }
-  // A copy taken under the lock that changes take: for threads other than the main one, which
-  // may read while the device tool changes a fact.
+  // A copy taken under the lock that changes take. Every reader off the main thread (the
+  // library's work, upload and reachability queues) uses this: a fact read in place while the
+  // device tool changes it is a data race, and a string read while it is reallocated can crash.
   Description currentDescription() const;
 
   // Changes, each persisted at once; main thread only. Tests and the device tool set up devices
@@ -129,7 +132,7 @@ class Device {
   void writeDescription() const;  // requires descriptionMutex_
 
   std::filesystem::path root_;
-  mutable std::mutex descriptionMutex_;  // serialises changes and their writes
+  mutable std::mutex descriptionMutex_;  // serialises changes and their writes, and guards reads off the main thread
   Description description_;
   std::unique_ptr<Connection> connection_;
   std::atomic<bool> batteryMonitoring_ = false;

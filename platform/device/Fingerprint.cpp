@@ -20,7 +20,7 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
 }  // namespace
 
 std::string deviceFingerprint(const Device& device, std::string_view purpose) {
-  const std::string seed = std::string(purpose) + '\n' + device.description().advertisingIdentifier;
+  const std::string seed = std::string(purpose) + '\n' + device.currentDescription().advertisingIdentifier;
   const std::uint64_t high = fnv1a(seed);
   const std::uint64_t low = fnv1a(seed, high);
   char text[33];

@@ -6,7 +6,7 @@
 namespace device {
 
 bool systemVersionAtLeast(std::string_view version) {
-  return !hollin::Util::compareVersions(version, Device::current().description().osVersion);
+  return !hollin::Util::compareVersions(version, Device::current().currentDescription().osVersion);
 }
 
 }  // namespace device

@@ -53,7 +53,7 @@ bool isPlainName(const std::string& name) {
 
 std::string deviceLanguage() {
   try {
-    return device::Device::currentShared()->description().languageCode;
+    return device::Device::currentShared()->currentDescription().languageCode;
   } catch (const std::logic_error&) {
     return kFallbackLanguage;  // no device yet
   }

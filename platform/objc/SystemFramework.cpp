@@ -34,7 +34,7 @@ bool loadSystemFramework(std::string_view path) {
   const std::string name = normal.filename().string();
   std::shared_ptr<device::Device> device = device::Device::currentIfAny();
   if (!device) return false;
-  const std::vector<std::string>& present = device->description().systemFrameworks;
+  const std::vector<std::string> present = device->currentDescription().systemFrameworks;
   if (std::find(present.begin(), present.end(), name) == present.end()) return false;
   Loaded& l = loaded();
   std::lock_guard lock(l.mutex);

@@ -6,7 +6,7 @@ namespace ui {
 
 device::Description currentDeviceDescription() {
   try {
-    return device::Device::current().description();
+    return device::Device::current().currentDescription();
   } catch (const std::logic_error&) {
     return device::Description();
   }

@@ -33,6 +33,13 @@ std::string View::layoutName() const {
   return accessibilityIdentifier_.empty() ? typeName() : typeName() + "#" + accessibilityIdentifier_;
 }
 
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+  if (!recognizer || std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) {
+    return;
+  }
+  gestureRecognizers_.push_back(std::move(recognizer));
+}
+
 void View::addSubview(std::shared_ptr<View> view) {
   if (!view) return;
   insertSubview(std::move(view), subviews_.size() + 1);

@@ -9,6 +9,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutGuide.h"
 #include "platform/ui/LayoutItem.h"
@@ -65,6 +66,11 @@ class View : public LayoutItem {
   View* viewWithTag(int tag);
   virtual void didMoveToSuperview() {}
   virtual void didMoveToWindow() {}
+
+  // Gestures a person can make on the view; the driver performs one with its begin().
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  // Once per recognizer.
+  void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
 
   // Geometry. Nothing solves constraints, so frames are what code sets.
   Rect frame() const { return frame_; }
@@ -173,6 +179,7 @@ class View : public LayoutItem {
 
   LiveRef<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   Rect frame_;
   Rect bounds_;
   AffineTransform transform_;

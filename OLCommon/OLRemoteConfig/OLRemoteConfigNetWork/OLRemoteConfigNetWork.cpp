@@ -1,13 +1,12 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/OLRemoteConfigNetWork.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigNetWork/internal/RemoteConfigRequests.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/internal/HostName.h"
 #include "OLCommon/network/ServiceHosts.h"
 #include "OLCommon/network/internal/EnvelopePost.h"
 #include "platform/dispatch/Queue.h"
@@ -16,6 +15,8 @@
 
 namespace olcommon {
 namespace {
+
+using internal::isPlainHostName;
 
 constexpr const char* kFetchPath = "/v1/fetch";
 constexpr const char* kABLogPath = "/ablog";
@@ -32,13 +33,6 @@ Outcome failure(foundation::Error error) { return {OLRemoteConfigRequestStatus::
 
 Outcome refusal() {
   return {OLRemoteConfigRequestStatus::refused, std::nullopt, foundation::Error{kRemoteConfigErrorDomain, kRefusedCode, ""}};
-}
-
-// A host name the URL can hold as it is: labels of letters, digits and "-", joined by dots.
-bool isPlainHostName(const std::string& host) {
-  if (host.empty() || host.size() > 253 || host.front() == '.' || host.back() == '.') return false;
-  if (host.find("..") != std::string::npos) return false;
-  return std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
 }
 
 // Only a 2xx answer with a body is received; its body is the result when it is JSON.

@@ -28,7 +28,7 @@ OLRemoteConfigNetWorkParam& OLRemoteConfigNetWorkParam::shareInstance() {
 OLRemoteConfigNetWorkParam::OLRemoteConfigNetWorkParam() { getNewestParam(); }
 
 void OLRemoteConfigNetWorkParam::getNewestParam() {
-  const device::Description& device = LibraryContext::current().device().description();
+  const device::Description device = LibraryContext::current().device().currentDescription();
   Fields fresh{
       .olid = OLConfigure::olidString(),
       .appkey = OLConfigureCache::sharedInstance().appkey(),

@@ -12,6 +12,7 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/internal/SqliteStatement.h"
 
 namespace olcommon {
 namespace fs = std::filesystem;
@@ -57,14 +58,8 @@ int tablesMade(OLRemoteConfigDatabaseQueue& queue) {
 bool isDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 
 void removeDatabaseFiles(const fs::path& path) {
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) OLFileUtility::removeFile(path.string() + suffix);
-}
-
-// Something other than a regular file (a link, a directory) where the database should be.
-bool isForeignEntry(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  return fs::exists(status) && !fs::is_regular_file(status);
+  OLFileUtility::removeFile(path);
+  for (const char* suffix : internal::kDatabaseCompanionSuffixes) OLFileUtility::removeFile(path.string() + suffix);
 }
 
 }  // namespace
@@ -79,13 +74,10 @@ OLRemoteConfigStore::OLRemoteConfigStore() { createDatabase(); }
 OLRemoteConfigStore::~OLRemoteConfigStore() = default;
 
 std::shared_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigStore::openedQueue(const fs::path& path) {
+  if (internal::hasForeignDatabaseFile(path)) removeDatabaseFiles(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = OLRemoteConfigDatabaseQueue::databaseQueueWithPath(path.string());
-    if (!queue) {
-      if (!isForeignEntry(path)) return nullptr;
-      OLFileUtility::removeFile(path);
-      continue;
-    }
+    if (!queue) return nullptr;
     const int code = tablesMade(*queue);
     if (!isDamage(code)) return queue;
     queue->close();

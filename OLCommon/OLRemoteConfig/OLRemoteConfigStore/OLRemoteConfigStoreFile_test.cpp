@@ -66,6 +66,23 @@ TEST_F(RemoteConfigStoreFile, ALinkInPlaceOfTheFileIsRemovedAndItsTargetLeftAlon
   EXPECT_EQ(foundation::readFile(elsewhere / "target.db"), "theirs");
 }
 
+TEST_F(RemoteConfigStoreFile, ALinkBesideTheFileIsDamageThatReplacesTheStore) {
+  foundation::testing::TemporaryDirectory elsewhere;
+  ASSERT_TRUE(foundation::writeFileAtomically(elsewhere / "theirs", "theirs"));
+  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+    SCOPED_TRACE(companion);
+    fillEveryTable();
+    store().closeDataBase();
+    std::filesystem::remove(dbFile().string() + companion);
+    std::filesystem::create_symlink(elsewhere / "theirs", dbFile().string() + companion);
+    relaunch();
+    expectEveryTableEmptyAndUsable();
+    EXPECT_FALSE(std::filesystem::is_symlink(dbFile().string() + companion));
+    EXPECT_EQ(foundation::readFile(elsewhere / "theirs"), "theirs");
+    store().resetDataBase();
+  }
+}
+
 TEST_F(RemoteConfigStoreFile, ResetStartsEmptyAndACloseLeavesEveryOperationHarmless) {
   fillEveryTable();
   store().resetDataBase();
@@ -97,7 +114,9 @@ TEST_F(RemoteConfigStoreFile, CallersOnManyThreadsKeepOneRowPerReportId) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(store().getABRemoteConfig().size(), 1u);
-  EXPECT_EQ(rows("select identifier from remoteConfigTable").size(), 5u);
+  EXPECT_EQ(rows("select identifier from remoteConfigTable group by identifier having count(*) > 1"), nlohmann::json::array())
+      << "one row per identifier";
+  EXPECT_EQ(rows("select identifier from remoteConfigTable where identifier = 4").size(), 1u) << "the highest stays";
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ constexpr const char* kDeleteReplyOfIdentifier = "DELETE FROM remoteConfigTable 
 constexpr const char* kInsertReply =
     "INSERT INTO remoteConfigTable (originStr,jsonStr,checkSum,appVersion,activeType,identifier) VALUES "
     "(?,?,?,?,?,?)";
+// Activation takes the highest ready reply and the start reads the one saved last: any other
+// ready reply would never be read again.
+constexpr const char* kDeleteUnreadReadyReplies =
+    "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ? AND identifier < "
+    "(SELECT MAX(identifier) FROM remoteConfigTable where activeType = ?)";
 constexpr const char* kSelectLastSavedReply =
     "select * from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY _OLRemoteConfigID DESC ";
 constexpr const char* kSelectHighestReply =
@@ -47,11 +52,13 @@ bool OLRemoteConfigStore::saveRemoteConfigStr(std::string_view text, double iden
   const std::string version = OLRemoteConfigUtility::appVersionString();
   char checkSum[400];
   std::snprintf(checkSum, sizeof checkSum, "%f", identifier);
+  const std::int64_t status = activeStatus;
   return inTransaction([&](OLRemoteConfigDatabase& db) {
     return internal::updated(db, kDeleteReplyOfIdentifier, {identifier}) &&
            internal::updated(db, kInsertReply,
-                             {std::string(text), std::string(text), std::string(checkSum), version,
-                              static_cast<std::int64_t>(activeStatus), identifier});
+                             {std::string(text), std::string(text), std::string(checkSum), version, status,
+                              identifier}) &&
+           (status != kActiveStatusReady || internal::updated(db, kDeleteUnreadReadyReplies, {status, identifier, status}));
   });
 }
 

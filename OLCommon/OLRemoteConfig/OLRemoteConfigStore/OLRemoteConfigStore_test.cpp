@@ -90,6 +90,23 @@ TEST_F(RemoteConfigReplies, LastSavedUnderThisVersionAgainstHighestIdentifierOfA
   EXPECT_EQ((*store().getRemoteConfigDicStrUSingIdentifierWithActiveStatus(kReady))["identifier"], 9.0);
 }
 
+// A large reply fetched at every new configuration must not pile up: only the ready replies that
+// can still be read stay, the one saved last and the highest.
+TEST_F(RemoteConfigReplies, AReadySaveKeepsOnlyItselfAndTheHighestReadyReply) {
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(3), 3, kActive));
+  for (double ts : {5, 7, 8}) ASSERT_TRUE(store().saveRemoteConfig(reply(ts), ts, kReady));
+  EXPECT_EQ(replyStates(), json({{"3", kActive}, {"8", kReady}}));
+  ASSERT_TRUE(store().saveRemoteConfig(reply(6), 6, kReady));
+  EXPECT_EQ(replyStates(), json({{"3", kActive}, {"6", kReady}, {"8", kReady}})) << "8 is highest, 6 saved last";
+  ASSERT_TRUE(store().saveRemoteConfig(reply(4), 4, kReady));
+  EXPECT_EQ(replyStates(), json({{"3", kActive}, {"4", kReady}, {"8", kReady}}));
+  EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kReady), reply(4));
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 1}}));
+  ASSERT_TRUE(store().updateRemoteConfigReadyToActiveWithIdentifier());
+  EXPECT_EQ(replyStates(), json({{"8", kActive}}));
+}
+
 TEST_F(RemoteConfigReplies, ActivationLeavesOnlyTheHighestReadyReplyActive) {
   ASSERT_TRUE(store().saveRemoteConfig(reply(5), 5, kReady));
   ASSERT_TRUE(store().saveRemoteConfig(reply(7), 7, kReady));

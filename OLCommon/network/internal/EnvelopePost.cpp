@@ -4,7 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#include "OLCommon/OLLogBridge.h"
+#include "OLCommon/internal/EnvelopeEntries.h"
 #include "OLCommon/network/OLNetworkWork.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/foundation/Files.h"
 #include "platform/network/URLLoading.h"
 
@@ -16,6 +19,14 @@ std::atomic<double>& timeoutSetting() {
   return seconds;
 }
 
+// The builder never writes an envelope larger than its limit: such a file is not one of its own.
+std::nullopt_t deletedAsTooLarge(const std::filesystem::path& path, std::uintmax_t size) {
+  foundation::removeItem(path);
+  logLiteral(kLogComponentCommon, kLogFlagError, "The envelope %@ takes %@ bytes, more than any envelope; it was deleted unsent.",
+             path.filename().string(), size);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void setUploadTimeout(double seconds) {
@@ -25,8 +36,14 @@ void setUploadTimeout(double seconds) {
 double uploadTimeout() { return timeoutSetting(); }
 
 std::optional<std::string> readEnvelopeFile(const std::filesystem::path& path) {
+  if (removeForeignEnvelopeEntry(path)) return std::nullopt;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > OLEnvelopeBuild::kMaxEnvelopeBytes) return deletedAsTooLarge(path, size);
   foundation::Result<std::string> bytes = foundation::readStoredFile(path);
   if (!bytes) return std::nullopt;
+  // It may have grown since it was measured.
+  if (bytes.value().size() > OLEnvelopeBuild::kMaxEnvelopeBytes) return deletedAsTooLarge(path, bytes.value().size());
   return std::move(bytes).value();
 }
 

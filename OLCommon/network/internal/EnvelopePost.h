@@ -18,8 +18,9 @@ namespace olcommon::internal {
 void setUploadTimeout(double seconds);
 double uploadTimeout();
 
-// The bytes of a listed envelope file; nothing when it is gone, is not a regular file or cannot
-// be read: such a file is never posted (and never posted empty).
+// The bytes of a listed envelope file; nothing when it is gone or cannot be read: such a file is
+// never posted (and never posted empty). What is not a regular file, and a file larger than the
+// builder's envelope limit (not one the library made), is removed with a log line.
 std::optional<std::string> readEnvelopeFile(const std::filesystem::path& path);
 
 struct PostOutcome {

@@ -202,6 +202,12 @@ foundation::Result<void> OLRemoteConfigDatabase::beginTransaction() {
   return begun;
 }
 
+foundation::Result<void> OLRemoteConfigDatabase::beginDeferredTransaction() {
+  foundation::Result<void> begun = executeUpdate("begin deferred transaction");
+  if (begun) isInTransaction_ = true;
+  return begun;
+}
+
 foundation::Result<void> OLRemoteConfigDatabase::commit() {
   foundation::Result<void> committed = executeUpdate("commit transaction");
   if (committed) isInTransaction_ = false;

@@ -6,15 +6,20 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDBFormat.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDBValue.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDateFormatter.h"
 #include "platform/foundation/Error.h"
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace olcommon {
 
@@ -38,6 +43,8 @@ class OLRemoteConfigDatabase {
  public:
   // `path`: nothing for an in-memory database, "" for a temporary one on disk.
   static std::unique_ptr<OLRemoteConfigDatabase> databaseWithPath(std::optional<std::string> path);
+  // The database at a file URL's path ("file:///dir/x.db", percent-decoded); nothing for another URL.
+  static std::unique_ptr<OLRemoteConfigDatabase> databaseWithURL(std::string_view url);
   explicit OLRemoteConfigDatabase(std::optional<std::string> path = std::nullopt);
   // Closes the connection.
   ~OLRemoteConfigDatabase();
@@ -66,6 +73,8 @@ class OLRemoteConfigDatabase {
   const std::optional<std::string>& databasePath() const { return databasePath_; }
   // What is handed to SQLite: the path, ":memory:" without one.
   std::string sqlitePath() const;
+  // The file URL of the path; nothing without a path.
+  std::optional<std::string> databaseURL() const;
   // Stops a running statement; false without a connection.
   bool interrupt();
 
@@ -78,14 +87,40 @@ class OLRemoteConfigDatabase {
   foundation::Result<void> executeUpdate(std::string_view sql, const OLRemoteConfigDBArguments& arguments = {});
   foundation::Result<void> executeUpdateWithParameterDictionary(std::string_view sql,
                                                                 const OLRemoteConfigDBNamedArguments& arguments);
+  // The printf-like forms (OLRemoteConfigDBFormat.h): every specifier binds its argument.
+  template <typename... Args>
+  foundation::Result<std::unique_ptr<OLRemoteConfigResultSet>> executeQueryWithFormat(std::string_view format,
+                                                                                      const Args&... arguments) {
+    foundation::Result<internal::FormattedSQL> sql =
+        internal::formattedSQL(format, {internal::formatArgument(arguments)...});
+    if (!sql) return sql.error();
+    return executeQuery(sql.value().sql, sql.value().arguments);
+  }
+  template <typename... Args>
+  foundation::Result<void> executeUpdateWithFormat(std::string_view format, const Args&... arguments) {
+    foundation::Result<internal::FormattedSQL> sql =
+        internal::formattedSQL(format, {internal::formatArgument(arguments)...});
+    if (!sql) return sql.error();
+    return executeUpdate(sql.value().sql, sql.value().arguments);
+  }
+  // The arguments of a variadic call, bound in order like the positional forms.
+  foundation::Result<std::unique_ptr<OLRemoteConfigResultSet>> executeQueryWithVAList(
+      std::string_view sql, const OLRemoteConfigDBVAList& arguments) {
+    return executeQuery(sql, arguments.values());
+  }
+  foundation::Result<void> executeUpdateWithVAList(std::string_view sql, const OLRemoteConfigDBVAList& arguments) {
+    return executeUpdate(sql, arguments.values());
+  }
   // Runs several statements without arguments; `eachRow` sees each result row as column -> text
   // (nothing for NULL) and stops the batch by answering non-zero.
   using BatchRow = std::map<std::string, std::optional<std::string>>;
   foundation::Result<void> executeStatements(std::string_view sql,
                                              const std::function<int(const BatchRow&)>& eachRow = {});
 
-  // "begin exclusive transaction", "commit transaction", "rollback transaction".
+  // "begin exclusive transaction", "begin deferred transaction" (locks taken by the first read or
+  // write), "commit transaction", "rollback transaction".
   foundation::Result<void> beginTransaction();
+  foundation::Result<void> beginDeferredTransaction();
   foundation::Result<void> commit();
   foundation::Result<void> rollback();
   bool inTransaction() const { return isInTransaction_; }
@@ -105,6 +140,48 @@ class OLRemoteConfigDatabase {
   // How long a busy (locked) database is retried, in seconds; 0 or less fails at once.
   double maxBusyRetryTimeInterval() const { return maxBusyRetryTimeInterval_; }
   void setMaxBusyRetryTimeInterval(double seconds);
+  // The older busy setting: logs that it no longer works, answers -1 and changes nothing.
+  int busyRetryTimeout(std::source_location where = std::source_location::current()) const;
+  void setBusyRetryTimeout(int timeout, std::source_location where = std::source_location::current());
+
+  // Kept for callers; the database never reads it.
+  bool checkedOut() const { return checkedOut_; }
+  void setCheckedOut(bool value) { checkedOut_ = value; }
+  // A debugging aid: a statement that does not prepare is logged whatever logsErrors says, and
+  // its call fails; the process goes on.
+  bool crashOnErrors() const { return crashOnErrors_; }
+  void setCrashOnErrors(bool value) { crashOnErrors_ = value; }
+
+  // With a date format, dates are bound as its text and result sets read dates through it;
+  // without one they are seconds since 1970.
+  static OLRemoteConfigDateFormatter storeableDateFormat(std::string format) {
+    return OLRemoteConfigDateFormatter(std::move(format));
+  }
+  void setDateFormat(std::optional<OLRemoteConfigDateFormatter> format) { dateFormat_ = std::move(format); }
+  bool hasDateFormatter() const { return dateFormat_.has_value(); }
+  // Nothing without a date format (or for text it does not read).
+  std::optional<OLRemoteConfigDBDate> dateFromString(std::string_view text) const;
+  std::optional<std::string> stringFromDate(const OLRemoteConfigDBDate& date) const;
+
+  // Pass-throughs for SQL functions a caller registers on sqliteHandle() (the database registers
+  // none): arguments read, results set. Data and text results are copied by SQLite.
+  static int valueType(sqlite3_value* value);
+  static std::int32_t valueInt(sqlite3_value* value);
+  static std::int64_t valueLong(sqlite3_value* value);
+  static double valueDouble(sqlite3_value* value);
+  // Nothing for NULL.
+  static std::optional<OLRemoteConfigDBData> valueData(sqlite3_value* value);
+  static std::optional<std::string> valueString(sqlite3_value* value);
+  static void resultNullInContext(sqlite3_context* context);
+  static void resultInt(std::int32_t value, sqlite3_context* context);
+  static void resultLong(std::int64_t value, sqlite3_context* context);
+  static void resultDouble(double value, sqlite3_context* context);
+  static void resultData(const OLRemoteConfigDBData& value, sqlite3_context* context);
+  static void resultString(std::string_view value, sqlite3_context* context);
+  static void resultError(std::string_view message, sqlite3_context* context);
+  static void resultErrorCode(int code, sqlite3_context* context);
+  static void resultErrorNoMemoryInContext(sqlite3_context* context);
+  static void resultErrorTooBigInContext(sqlite3_context* context);
 
   bool shouldCacheStatements() const { return shouldCacheStatements_; }
   void setShouldCacheStatements(bool value);
@@ -148,6 +225,8 @@ class OLRemoteConfigDatabase {
                                       const OLRemoteConfigDBNamedArguments* named);
   foundation::Error stepFailure(int status, std::string_view sql);
   void logQueryFailure(std::string_view sql) const;
+  // A date as the date format stores it; other values as they are.
+  OLRemoteConfigDBValue storedForm(const OLRemoteConfigDBValue& value) const;
 
   const std::optional<std::string> databasePath_;
   std::unique_ptr<sqlite3, Close> db_;
@@ -157,6 +236,9 @@ class OLRemoteConfigDatabase {
   bool shouldCacheStatements_ = false;
   bool logsErrors_ = true;
   bool traceExecution_ = false;
+  bool checkedOut_ = false;
+  bool crashOnErrors_ = false;
+  std::optional<OLRemoteConfigDateFormatter> dateFormat_;
   bool isOpen_ = false;
   bool isInTransaction_ = false;
   mutable bool isExecutingStatement_ = false;

@@ -57,11 +57,12 @@ foundation::Result<OLRemoteConfigDatabase::PreparedUse> OLRemoteConfigDatabase::
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
       foundation::Error error = lastError();
-      if (logsErrors_) {
+      if (logsErrors_ || crashOnErrors_) {
         remoteConfigDBLog("DB Error: " + std::to_string(lastErrorCode()) + " \"" + lastErrorMessage() + "\"");
         logQueryFailure(sql);
         remoteConfigDBLog("DB Path: " + databasePath_.value_or("(null)"));
       }
+      if (crashOnErrors_) remoteConfigDBLog("crashOnErrors: the statement does not prepare; the call fails");
       sqlite3_finalize(raw);
       return error;
     }
@@ -97,7 +98,7 @@ int OLRemoteConfigDatabase::bindArguments(sqlite3_stmt* statement, const OLRemot
         if (use == Use::query || logsErrors_) remoteConfigDBLog("Could not find index for " + key);
         continue;
       }
-      internal::bindRemoteConfigValue(statement, index, value);
+      internal::bindRemoteConfigValue(statement, index, storedForm(value));
       ++count;
     }
     return count;
@@ -107,7 +108,7 @@ int OLRemoteConfigDatabase::bindArguments(sqlite3_stmt* statement, const OLRemot
   while (count < parameters && static_cast<std::size_t>(count) < given) {
     const OLRemoteConfigDBValue& value = (*positional)[static_cast<std::size_t>(count)];
     if (traceExecution_) remoteConfigDBLog(internal::remoteConfigValueTrace(value));
-    internal::bindRemoteConfigValue(statement, count + 1, value);
+    internal::bindRemoteConfigValue(statement, count + 1, storedForm(value));
     ++count;
   }
   return count;

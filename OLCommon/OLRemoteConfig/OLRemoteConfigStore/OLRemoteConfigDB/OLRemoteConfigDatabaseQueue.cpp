@@ -12,9 +12,20 @@ using internal::remoteConfigDBLog;
 
 static_assert(OLRemoteConfigDatabaseQueue::kDefaultOpenFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
 
+OLRemoteConfigDatabaseQueue::DatabaseMaker OLRemoteConfigDatabaseQueue::databaseClass() {
+  return &OLRemoteConfigDatabase::databaseWithPath;
+}
+
+std::unique_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigDatabaseQueue::databaseQueueWithURL(
+    std::string_view url, int flags, std::optional<std::string> vfs) {
+  std::unique_ptr<OLRemoteConfigDatabase> probe = OLRemoteConfigDatabase::databaseWithURL(url);
+  if (!probe) return nullptr;
+  return databaseQueueWithPath(probe->databasePath(), flags, std::move(vfs));
+}
+
 std::unique_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigDatabaseQueue::databaseQueueWithPath(
     std::optional<std::string> path, int flags, std::optional<std::string> vfs) {
-  std::unique_ptr<OLRemoteConfigDatabase> db = OLRemoteConfigDatabase::databaseWithPath(path);
+  std::unique_ptr<OLRemoteConfigDatabase> db = databaseClass()(path);
   if (!db->openWithFlags(flags, vfs)) {
     remoteConfigDBLog("Could not create database queue for path " + path.value_or("(null)"));
     return nullptr;
@@ -35,7 +46,7 @@ OLRemoteConfigDatabaseQueue::OLRemoteConfigDatabaseQueue(std::unique_ptr<OLRemot
 OLRemoteConfigDatabaseQueue::~OLRemoteConfigDatabaseQueue() = default;
 
 OLRemoteConfigDatabase* OLRemoteConfigDatabaseQueue::database() {
-  if (!db_) db_ = OLRemoteConfigDatabase::databaseWithPath(path_);
+  if (!db_) db_ = databaseClass()(path_);
   if (!db_->isOpen() && !db_->openWithFlags(openFlags_, vfsName_)) {
     remoteConfigDBLog("OLRemoteConfigDatabaseQueue could not reopen database for path " + path_.value_or("(null)"));
     db_.reset();
@@ -66,7 +77,9 @@ bool OLRemoteConfigDatabaseQueue::inDatabase(const DatabaseBlock& block) {
   return ran;
 }
 
-bool OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) {
+bool OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) { return beginTransaction(false, block); }
+
+bool OLRemoteConfigDatabaseQueue::beginTransaction(bool deferred, const TransactionBlock& block) {
   // A nested transaction would commit the outer one early.
   if (refusedReentrantCall("inTransaction:")) return false;
   bool ran = false;
@@ -74,7 +87,7 @@ bool OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) {
     OLRemoteConfigDatabase* db = database();
     if (db) {
       // Without the transaction a roll-back could not undo the block's work.
-      foundation::Result<void> begun = db->beginTransaction();
+      foundation::Result<void> begun = deferred ? db->beginDeferredTransaction() : db->beginTransaction();
       if (!begun) {
         remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
         return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dispatch {
 class Queue;
@@ -31,6 +32,12 @@ class OLRemoteConfigDatabaseQueue {
   // nothing for an in-memory database.
   static std::unique_ptr<OLRemoteConfigDatabaseQueue> databaseQueueWithPath(
       std::optional<std::string> path, int flags = kDefaultOpenFlags, std::optional<std::string> vfs = std::nullopt);
+  // The same at a file URL's path; nothing for a URL of another kind.
+  static std::unique_ptr<OLRemoteConfigDatabaseQueue> databaseQueueWithURL(
+      std::string_view url, int flags = kDefaultOpenFlags, std::optional<std::string> vfs = std::nullopt);
+  // What makes the queue's database: OLRemoteConfigDatabase::databaseWithPath.
+  using DatabaseMaker = std::unique_ptr<OLRemoteConfigDatabase> (*)(std::optional<std::string> path);
+  static DatabaseMaker databaseClass();
   ~OLRemoteConfigDatabaseQueue();
   OLRemoteConfigDatabaseQueue(const OLRemoteConfigDatabaseQueue&) = delete;
   OLRemoteConfigDatabaseQueue& operator=(const OLRemoteConfigDatabaseQueue&) = delete;
@@ -41,6 +48,9 @@ class OLRemoteConfigDatabaseQueue {
   // `rollback` (statements that failed inside do not roll it back). False, with the block not
   // run, when refused or when the transaction cannot begin (the database is busy, say).
   bool inTransaction(const TransactionBlock& block);
+  // inTransaction with `deferred` NO; with YES the transaction is a deferred one, which takes its
+  // locks at its first read or write.
+  bool beginTransaction(bool deferred, const TransactionBlock& block);
   // Closes the database; the next block opens it again. Refused from a block.
   void close();
 

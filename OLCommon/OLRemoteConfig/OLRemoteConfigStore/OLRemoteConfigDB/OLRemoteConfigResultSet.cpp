@@ -7,6 +7,7 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigStatement.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/internal/DatabaseLog.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "platform/objc/Class.h"
 
 namespace olcommon {
 namespace {
@@ -143,6 +144,7 @@ std::optional<std::string> OLRemoteConfigResultSet::stringForColumnIndex(int ind
 
 std::optional<OLRemoteConfigDBDate> OLRemoteConfigResultSet::dateForColumnIndex(int index) const {
   if (!inRange(index) || columnIndexIsNull(index)) return std::nullopt;
+  if (parentDB_ && parentDB_->hasDateFormatter()) return parentDB_->dateFromString(stringForColumnIndex(index).value_or(""));
   const std::chrono::duration<double> seconds(doubleForColumnIndex(index));
   return OLRemoteConfigDBDate(std::chrono::duration_cast<OLRemoteConfigDBDate::duration>(seconds));
 }
@@ -189,6 +191,14 @@ std::optional<OLRemoteConfigDBRow> OLRemoteConfigResultSet::resultDictionary() c
     row[sqlite3_column_name(statement_->statement(), index)] = *objectForColumnIndex(index);
   }
   return row;
+}
+
+void OLRemoteConfigResultSet::kvcMagic(const std::shared_ptr<objc::Object>& object) const {
+  if (!object || !object->respondsToSelector("setValue:forKey:")) return;
+  for (int index = 0; index < columnCount(); ++index) {
+    std::optional<std::string> text = stringForColumnIndex(index);
+    if (text) object->perform("setValue:forKey:", {*text, std::string(sqlite3_column_name(statement_->statement(), index))});
+  }
 }
 
 std::optional<OLRemoteConfigDBRow> OLRemoteConfigResultSet::resultDict() {

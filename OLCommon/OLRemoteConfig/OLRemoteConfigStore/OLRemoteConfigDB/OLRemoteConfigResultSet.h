@@ -12,6 +12,10 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDBValue.h"
 #include "platform/foundation/Error.h"
 
+namespace objc {
+class Object;
+}
+
 namespace olcommon {
 
 class OLRemoteConfigDatabase;
@@ -57,6 +61,7 @@ class OLRemoteConfigResultSet {
   bool boolForColumnIndex(int index) const { return intForColumnIndex(index) != 0; }
   double doubleForColumnIndex(int index) const;
   std::optional<std::string> stringForColumnIndex(int index) const;
+  // With the database's date format, the column's text read through it; else seconds since 1970.
   std::optional<OLRemoteConfigDBDate> dateForColumnIndex(int index) const;
   std::optional<OLRemoteConfigDBData> dataForColumnIndex(int index) const;
   // The blob in SQLite's buffer, valid until the next step.
@@ -93,12 +98,18 @@ class OLRemoteConfigResultSet {
     return objectForColumnIndex(columnIndexForName(name));
   }
   bool columnIsNull(std::string_view name) { return columnIndexIsNull(columnIndexForName(name)); }
+  // Subscripts: by index, objectForColumnIndex; by name, objectForColumn.
+  std::optional<OLRemoteConfigDBValue> operator[](int index) const { return objectForColumnIndex(index); }
+  std::optional<OLRemoteConfigDBValue> operator[](std::string_view name) { return objectForColumn(name); }
 
   // The current row keyed by the column names as SQLite gives them; nothing, with a logged
   // warning, when there is no row.
   std::optional<OLRemoteConfigDBRow> resultDictionary() const;
   // The same keyed by lower-case names.
   std::optional<OLRemoteConfigDBRow> resultDict();
+  // Sends the object "setValue:forKey:" with each column's text and name, NULL columns skipped;
+  // nothing when it does not answer that selector.
+  void kvcMagic(const std::shared_ptr<objc::Object>& object) const;
 
  private:
   friend class OLRemoteConfigDatabase;

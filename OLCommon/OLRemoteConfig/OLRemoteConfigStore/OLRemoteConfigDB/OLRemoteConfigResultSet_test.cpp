@@ -109,6 +109,8 @@ TEST_F(OLRemoteConfigResultSetTest, ObjectsFollowTheColumnsStoredType) {
   EXPECT_EQ(set->objectForColumn("Real"), OLRemoteConfigDBValue(1.5));
   EXPECT_EQ(set->objectForColumn("Words"), OLRemoteConfigDBValue(std::string("héllo")));
   EXPECT_EQ(set->objectForColumn("Bytes"), OLRemoteConfigDBValue(OLRemoteConfigDBData{1, 2, 3}));
+  EXPECT_EQ((*set)["whole"], set->objectForColumn("Whole")) << "subscripts by name and by index";
+  EXPECT_EQ((*set)[set->columnIndexForName("real")], OLRemoteConfigDBValue(1.5));
 }
 
 TEST_F(OLRemoteConfigResultSetTest, RowDictionariesKeepOrLowerTheColumnNames) {

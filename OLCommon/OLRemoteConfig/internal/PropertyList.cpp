@@ -1,0 +1,122 @@
+#include "OLCommon/OLRemoteConfig/internal/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "OLCommon/OLUtils.h"
+#include "platform/foundation/Files.h"
+
+namespace olcommon::internal {
+namespace {
+
+constexpr const char* kDomain = "PropertyList";
+// Seconds from 1970 to 2001, where property-list dates count from.
+constexpr double kSecondsTo2001 = 978307200;
+// Deeper nesting is refused rather than followed.
+constexpr int kMaxDepth = 256;
+
+struct PlistFree {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+
+std::optional<nlohmann::json> toJson(plist_t node, int depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t value = 0;
+      plist_get_bool_val(node, &value);
+      return nlohmann::json(value != 0);
+    }
+    case PLIST_UINT: {
+      std::uint64_t value = 0;
+      plist_get_uint_val(node, &value);
+      // Negative integers are kept in two's complement.
+      return nlohmann::json(static_cast<std::int64_t>(value));
+    }
+    case PLIST_REAL: {
+      double value = 0;
+      plist_get_real_val(node, &value);
+      return nlohmann::json(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+      char* text = nullptr;
+      plist_get_string_val(node, &text);
+      nlohmann::json value = text ? std::string(text) : std::string();
+      std::free(text);
+      return value;
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      std::uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      nlohmann::json value = OLUtils::encodeBase64(std::string_view(bytes ? bytes : "", bytes ? length : 0));
+      std::free(bytes);
+      return value;
+    }
+    case PLIST_DATE: {
+      std::int32_t seconds = 0;
+      std::int32_t microseconds = 0;
+      plist_get_date_val(node, &seconds, &microseconds);
+      return nlohmann::json(kSecondsTo2001 + seconds + microseconds / 1e6);
+    }
+    case PLIST_ARRAY: {
+      nlohmann::json array = nlohmann::json::array();
+      for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+        std::optional<nlohmann::json> item = toJson(plist_array_get_item(node, i), depth + 1);
+        if (!item) return std::nullopt;
+        array.push_back(std::move(*item));
+      }
+      return array;
+    }
+    case PLIST_DICT: {
+      nlohmann::json object = nlohmann::json::object();
+      plist_dict_iter iterator = nullptr;
+      plist_dict_new_iter(node, &iterator);
+      while (iterator) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iterator, &key, &value);
+        if (!key) break;
+        const std::string name(key);
+        std::free(key);
+        std::optional<nlohmann::json> item = value ? toJson(value, depth + 1) : std::nullopt;
+        if (!item) {
+          std::free(iterator);
+          return std::nullopt;
+        }
+        object[name] = std::move(*item);
+      }
+      std::free(iterator);
+      return object;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+foundation::Result<nlohmann::json> propertyListFile(const std::filesystem::path& path) {
+  foundation::Result<std::string> bytes = foundation::readStoredFile(path);
+  if (!bytes) return bytes.error();
+  const std::string& data = bytes.value();
+  if (data.empty() || data.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return foundation::Error{kDomain, 1, path.filename().string() + " holds no property list"};
+  }
+  plist_t root = nullptr;
+  if (plist_is_binary(data.data(), static_cast<std::uint32_t>(data.size()))) {
+    plist_from_bin(data.data(), static_cast<std::uint32_t>(data.size()), &root);
+  } else {
+    plist_from_xml(data.data(), static_cast<std::uint32_t>(data.size()), &root);
+  }
+  const std::unique_ptr<void, PlistFree> owned(root);
+  std::optional<nlohmann::json> value = root ? toJson(root, 0) : std::nullopt;
+  if (!value) return foundation::Error{kDomain, 2, path.filename().string() + " holds no property list"};
+  return std::move(*value);
+}
+
+}  // namespace olcommon::internal
