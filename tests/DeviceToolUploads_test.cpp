@@ -35,6 +35,20 @@ class DeviceToolUploadsTest : public DeviceToolTest {
     for (const olcommon::testing::CollectedRequest& request : collector_.requests()) found.push_back(request.path);
     return found;
   }
+  // The requests of the push library's reports, or all others. The two go out on separate upload
+  // queues, so their order between them is not fixed.
+  std::vector<olcommon::testing::CollectedRequest> requestsOf(bool push) const {
+    std::vector<olcommon::testing::CollectedRequest> found;
+    for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
+      if ((request.path.find("/olpx_push_") == 0) == push) found.push_back(request);
+    }
+    return found;
+  }
+  static std::vector<std::string> pathsOf(const std::vector<olcommon::testing::CollectedRequest>& requests) {
+    std::vector<std::string> found;
+    for (const olcommon::testing::CollectedRequest& request : requests) found.push_back(request.path);
+    return found;
+  }
 
   olcommon::testing::Collector collector_;
 };
@@ -44,11 +58,16 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   ToolRun launch = tool("launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
 
-  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs"));
-  const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
+  // The push library's launch and register reports wait as rows until the activation, then go to
+  // their own paths, oldest first.
+  EXPECT_THAT(pathsOf(requestsOf(true)), ElementsAre("/olpx_push_launch", "/olpx_push_register"));
+  const std::vector<olcommon::testing::CollectedRequest> requests = requestsOf(false);
+  ASSERT_THAT(pathsOf(requests), ElementsAre("/zcfg", "/unify_logs"));
   EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
   EXPECT_EQ(requests[0].header("Content-Type"), "ut/z");
-  EXPECT_EQ(requests[1].header("Content-Type"), "ut/i");
+  // The app version joins the kinds once the header has it, which the push reports' envelopes,
+  // built beside it, may give it first.
+  EXPECT_THAT(requests[1].header("Content-Type"), Optional(StartsWith("ut/i")));
   for (const olcommon::testing::CollectedRequest& request : requests) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
@@ -57,8 +76,10 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 
   ASSERT_EQ(tool("launch").status, 0);
-  EXPECT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs")) << "activated: the device information alone";
-  EXPECT_THAT(collector_.requests().back().header("Content-Type"), Optional(StartsWith("ut/i")))
+  EXPECT_THAT(pathsOf(requestsOf(false)), ElementsAre("/zcfg", "/unify_logs", "/unify_logs"))
+      << "activated: the device information alone";
+  EXPECT_EQ(requestsOf(true).size(), 2u) << "the push reports were sent today";
+  EXPECT_THAT(requestsOf(false).back().header("Content-Type"), Optional(StartsWith("ut/i")))
       << "the device information, with the app version once the header has it";
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 }

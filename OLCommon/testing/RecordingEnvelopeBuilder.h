@@ -49,6 +49,11 @@ class RecordingEnvelopeBuilder final : public EnvelopeBuilding {
   nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) override {
     return build("buildEnvelopeWithExtHeader", {header, content});
   }
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                            const std::string& pathURL, const std::string& type,
+                                            const std::string& version) override {
+    return build("buildEnvelopeWithExtHeader", {header, content, pathURL, type, version});
+  }
   nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                          const std::optional<std::string>& path, const std::string& type,
                                          const std::string& version) override {

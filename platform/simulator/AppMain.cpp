@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
@@ -35,15 +37,20 @@ struct Options {
   device::Device::ClockKind clock = device::Device::ClockKind::virtualFromNow;
   bool verbose = false;
   ActionSource source = ActionSource::commands;
+  ui::LaunchOptions launch = ui::LaunchOptions::object();
 };
 
-// The options, or the argument that is none.
+// Reads the options; what is wrong with them, if anything.
 std::optional<std::string> readOptions(int argc, char** argv, Options& options) {
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) options.deviceDirectory = fromEnvironment;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--device" && i + 1 < argc) {
       options.deviceDirectory = argv[++i];
+    } else if (argument == "--notification" && i + 1 < argc) {
+      nlohmann::json payload = nlohmann::json::parse(argv[++i], nullptr, /*allow_exceptions=*/false);
+      if (!payload.is_object()) return "--notification takes a JSON object";
+      options.launch[ui::UIApplicationLaunchOptionsRemoteNotificationKey] = std::move(payload);
     } else if (argument == "--realtime") {
       options.clock = device::Device::ClockKind::real;
     } else if (argument == "--verbose") {
@@ -55,7 +62,9 @@ std::optional<std::string> readOptions(int argc, char** argv, Options& options) 
     } else if (argument == "--lock-timeout" && i + 1 < argc && device::parseLockTimeout(argv[i + 1])) {
       options.lockTimeout = *device::parseLockTimeout(argv[++i]);
     } else {
-      return argument;
+      return "unknown argument '" + argument + "'\nusage: " + argv[0] +
+             " [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] [--script|--shell]"
+             " [--notification JSON]";
     }
   }
   return std::nullopt;
@@ -66,10 +75,7 @@ std::optional<std::string> readOptions(int argc, char** argv, Options& options) 
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   objc::runLoadHooks();
   Options options;
-  if (std::optional<std::string> unknown = readOptions(argc, argv, options)) {
-    return fail("unknown argument '" + *unknown + "'\nusage: " + argv[0] +
-                " [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] [--script|--shell]");
-  }
+  if (std::optional<std::string> wrong = readOptions(argc, argv, options)) return fail(*wrong);
   if (options.deviceDirectory.empty()) return fail("no device: give --device DIR or set BRENVIK_DEVICE");
   auto lock = device::DeviceLock::acquire(options.deviceDirectory, options.lockTimeout);
   if (!lock) return fail(lock.error().localizedDescription);
@@ -79,7 +85,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   foundation::Bundle::setMain(foundation::executableDirectory());
   sendLogToDevice(*device, options.verbose);
   const Timeline launch(*device);
-  ui::Application::shared().launch(makeDelegate());
+  ui::Application::shared().launch(makeDelegate(), options.launch);
   settle(*device);
   std::cout << launch.textNamed("launch") << std::flush;
 

@@ -2,11 +2,18 @@
 //
 //   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]
 //
-//   launch                   launches the app, lets it settle and prints the screen
+//   launch [--notification JSON]
+//                            launches the app, lets it settle and prints the screen; with a
+//                            payload, as a tap on that remote notification launches it
 //   screen                   the same: what the device shows now
 //   tap TEXT | toggle TEXT | type TEXT
 //                            acts on the screen as a person would, then prints it
-//   notify JSON              delivers a remote-notification payload, then prints the screen
+//   notify [--id ID] JSON    delivers a remote-notification payload, then prints the screen; while
+//                            the app is not active its alert is kept as delivered under ID
+//   notifications            authorization, registered, token, badge and delivered notifications
+//   notifications allow|deny | notifications token HEX | notifications fail TEXT
+//                            the permission answer; a new device token or a registration error,
+//                            handed to the running app
 //   script FILE              runs one action per line of FILE in one launch, then prints the screen
 //   shell                    one launch for the actions typed one per line (with line editing on a
 //                            terminal), each followed by the screen; quit or the end of input
@@ -65,6 +72,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/device/Device.h"
@@ -86,7 +95,8 @@ namespace fs = std::filesystem;
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
     "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]\n"
-    "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE | shell | log |\n"
+    "commands: launch [--notification JSON] | screen | tap TEXT | toggle TEXT | type TEXT |\n"
+    "          notify [--id ID] JSON | script FILE | shell | log | notifications [allow|deny|token HEX|fail TEXT] |\n"
     "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
@@ -115,10 +125,12 @@ std::vector<std::string> readScript(const fs::path& file) {
   return lines;
 }
 
-// What a subcommand stands for: the action lines it runs, and how the app reads them.
+// What a subcommand stands for: the action lines it runs, how the app reads them, and the payload
+// a launch is a tap on.
 struct Run {
   std::vector<std::string> lines;
   simulator::ActionSource source = simulator::ActionSource::commands;
+  std::optional<std::string> notification = std::nullopt;
 };
 
 Run runOf(const std::vector<std::string>& args) {
@@ -126,6 +138,12 @@ Run runOf(const std::vector<std::string>& args) {
   auto noArgument = [&] {
     if (args.size() != 1) throw UsageError(command + " takes no argument");
   };
+  if (command == "launch" && args.size() == 3 && args[1] == "--notification") {
+    if (!nlohmann::json::parse(args[2], nullptr, /*allow_exceptions=*/false).is_object()) {
+      throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'");
+    }
+    return {{"screen"}, simulator::ActionSource::commands, args[2]};
+  }
   if (command == "launch" || command == "screen") {
     noArgument();
     return {{"screen"}};
@@ -202,6 +220,10 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run,
   if (options.verbose) arguments.push_back("--verbose");
   if (shell) arguments.push_back("--shell");
   if (run.source == simulator::ActionSource::script) arguments.push_back("--script");
+  if (run.notification) {
+    arguments.push_back("--notification");
+    arguments.push_back(run.notification->c_str());
+  }
   arguments.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
