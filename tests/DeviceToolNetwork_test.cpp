@@ -44,9 +44,13 @@ TEST_F(DeviceToolTest, APresetBringsUpTheOfferCardAndItsLinkIsOpened) {
 }
 
 TEST_F(DeviceToolTest, RoutesAndTrustedRootsAreKeptOnTheDevice) {
+  // The store lookup fails unsent and says so in the device's log, which stays out of the output
+  // unless asked for.
   ToolRun launch = tool("launch");
-  EXPECT_NE(launch.output.find("Network: no route to store-lookup.brenvik.test"), std::string::npos)
-      << "the store lookup fails unsent, and says so: " << launch.output;
+  EXPECT_EQ(launch.output.find("Network: "), std::string::npos) << launch.output;
+  EXPECT_NE(tool("log").output.find("Network: no route to store-lookup.brenvik.test"), std::string::npos);
+  launch = tool("--verbose launch");
+  EXPECT_NE(launch.output.find("Network: no route to store-lookup.brenvik.test"), std::string::npos) << launch.output;
 
   const fs::path root = device_.string() + "-root.pem";
   std::ofstream(root) << network::testing::TestAuthority("Tool Test Root").pem();
@@ -109,26 +113,32 @@ TEST_F(DeviceToolTest, APresetAndARoutedLookupServiceShowTheFeaturedApps) {
   fs::remove(root);
   ASSERT_EQ(tool("safari enable all").status, 0);
 
-  ToolRun run = runScript(
-      "preset set S.Ad.settingsFeaturedApps {\"apps\": [\"1623049871\"], \"rowHeight\": 60, "
-      "\"1623049871\": {\"zh-Hans\": \"精选应用\"}}\n"
-      "tap 退下\n"
-      "tap Setting_TabBar\n"
-      "screen\n"
-      "tap 精选应用\n");
+  ASSERT_EQ(runScript("preset set S.Ad.settingsFeaturedApps {\"apps\": [\"1623049871\"], \"rowHeight\": 60, "
+                      "\"1623049871\": {\"zh-Hans\": \"精选应用\"}}\n"
+                      "tap 退下\n")
+                .status,
+            0);
+
+  // The launch looks the apps up; the tab drawn after it shows them in the screen its tap prints.
+  ToolRun settings = tool("tap Setting_TabBar");
+  ASSERT_EQ(settings.status, 0) << settings.output;
+  const std::string featured = "screen BVSettingViewController\n"
+                               "  table\n"
+                               "    image Logo\n"
+                               "    label \"Version ";
+  const std::string row = "\"\n"
+                          "    table\n"
+                          "      row 0.0\n"
+                          "        image https://featured-lookup.brenvik.test/icon.png\n"
+                          "        label \"精选应用\"\n"
+                          "    row 0.0\n";
+  const std::vector<size_t> shown = placesInOrder(settings.output, {featured, row});
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string::npos), 0) << settings.output;
+
+  ToolRun run = runScript("tap Setting_TabBar\ntap 精选应用\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<size_t> places =
-      placesInOrder(run.output, {R"(app-store {"appID":"1623049871","inApp":true})",
-                                 "screen BVSettingViewController\n"
-                                 "  table\n"
-                                 "    image Logo\n"
-                                 "    label \"Version ",
-                                 "\"\n"
-                                 "    table\n"
-                                 "      row 0.0 selected\n"
-                                 "        image https://featured-lookup.brenvik.test/icon.png\n"
-                                 "        label \"精选应用\"\n"
-                                 "    row 0.0\n"});
+      placesInOrder(run.output, {R"(app-store {"appID":"1623049871","inApp":true})", featured, "      row 0.0 selected\n"});
   EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
 }
 

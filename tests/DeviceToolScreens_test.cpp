@@ -103,7 +103,28 @@ TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
   EXPECT_EQ(run.output.find("screen BVTagGuideViewController\n", places[5]), std::string::npos) << run.output;
 }
 
-// The Settings tab's rows, each tapped in one launch, and what each asked of the system.
+// One running app for what a person types: each action shows the screen it leads to, a failed
+// action is named and the next line still runs, and quit leaves the app.
+TEST_F(DeviceToolTest, TheShellWalksTheScreensInOneLaunch) {
+  ASSERT_EQ(tool("safari enable all").status, 0);
+  ToolRun run = runShell(
+      "tap 退下\n"
+      "tap Filter_TabBar\n"
+      "tap 地域拦截规则\n"
+      "tap 拦截火星语广告\n"
+      "tap backBtn\n"
+      "quit\n"
+      "tap Setting_TabBar\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<size_t> places =
+      placesInOrder(run.output, {"screen BVHomeViewController\n", "> tap 退下\n", "screen BVHomeViewController\n",
+                                 "screen BVFilterViewController\n", "screen BVLangBlockViewController\n",
+                                 "tap 拦截火星语广告: no visible control matches \"拦截火星语广告\"\n",
+                                 "screen BVFilterViewController\n"});
+  EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
+  EXPECT_EQ(run.output.find("BVSettingViewController"), std::string::npos) << "nothing runs after quit";
+}
+
 // The Settings tab's rows, each tapped in one launch, and what each asked of the system.
 TEST_F(DeviceToolTest, TheSettingsRowsAskTheSystem) {
   ASSERT_EQ(tool("safari enable all").status, 0);

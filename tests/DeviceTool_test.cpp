@@ -43,6 +43,30 @@ TEST_F(DeviceToolTest, SafariSettingsAndTheWebExtensionAnswerWithoutTheApp) {
   EXPECT_NE(ping.output.find("{\"data\":\"{\\\"rules_version\\\":0}\"}"), std::string::npos) << ping.output;
 }
 
+// As in Safari, turning a blocker on makes Safari ask its extension for the rules and compile them.
+TEST_F(DeviceToolTest, TurningABlockerOnLoadsItsRules) {
+  ToolRun enabled = tool("safari enable Siftwell");
+  ASSERT_EQ(enabled.status, 0) << enabled.output;
+  EXPECT_NE(enabled.output.find("Siftwell  enabled  rules -  error SFErrorDomain 2: "), std::string::npos)
+      << "the app has written no rules yet: " << enabled.output;
+  EXPECT_NE(enabled.output.find("Nettlow  disabled  rules -  error -\n"), std::string::npos) << enabled.output;
+
+  const fs::path rules = device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules";
+  fs::create_directories(rules);
+  std::ofstream(rules / "quellaryExt.json")
+      << R"([{"trigger":{"url-filter":"ads"},"action":{"type":"block"}},)"
+         R"({"trigger":{"url-filter":"track"},"action":{"type":"block"}}])";
+  std::ofstream(rules / "annoyBlockerExt.json") << R"([{"trigger":{"url-filter":"a{2}"},"action":{"type":"block"}}])";
+  enabled = tool("safari enable all");
+  ASSERT_EQ(enabled.status, 0) << enabled.output;
+  EXPECT_NE(enabled.output.find("Siftwell  enabled  rules 2  error -\n"), std::string::npos) << enabled.output;
+  EXPECT_NE(enabled.output.find("Nettlow  enabled  rules -  error WKErrorDomain 6: Invalid or unsupported regular "
+                                "expression.\n"),
+            std::string::npos)
+      << enabled.output;
+  EXPECT_EQ(tool("safari status").output, enabled.output);
+}
+
 TEST_F(DeviceToolTest, ScriptRunsInOneLaunchAndShowsTheNotificationAlert) {
   const fs::path script = device_.string() + ".script";
   std::ofstream(script) << "# a payload alert shows after one second\n"
@@ -60,9 +84,11 @@ TEST_F(DeviceToolTest, EachActionShowsWhatAppearedWithItsDeviceTime) {
   std::ofstream(script) << "tap 退下\ntoggle 拦截广告\n";
   ToolRun toggle = tool("script '" + script.string() + "'");
   ASSERT_EQ(toggle.status, 0) << toggle.output;
-  EXPECT_NE(toggle.output.find("+0.0s  presented alert \"提示\", label \"是否想要启用推荐的拦截设置\""), std::string::npos)
+  EXPECT_NE(toggle.output.find("> launch\n+0.0s  presented alert \"提示\", label \"是否想要启用推荐的拦截设置\""),
+            std::string::npos)
       << "the launch's own timeline: " << toggle.output;
-  EXPECT_NE(toggle.output.find("+0.0s  haptic selection\n"
+  EXPECT_NE(toggle.output.find("> toggle 拦截广告\n"
+                               "+0.0s  haptic selection\n"
                                "+0.0s  progress [spinner] \"Safari正在处理规则\"\n"
                                "+1.0s  progress [success] \"处理完成\"\n"
                                "+1.0s  haptic notification success\n"
@@ -70,6 +96,8 @@ TEST_F(DeviceToolTest, EachActionShowsWhatAppearedWithItsDeviceTime) {
                                "screen BVHomeViewController\n"),
             std::string::npos)
       << toggle.output;
+  EXPECT_EQ(toggle.output.find("haptic notification success"), toggle.output.rfind("haptic notification success"))
+      << "haptics are shown once, in the timeline";
 
   // A list that no longer parses: the rebuild fails and says so.
   std::ofstream(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / "block_annoyances.json") << "[oops";

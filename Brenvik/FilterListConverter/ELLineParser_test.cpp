@@ -49,6 +49,7 @@ TEST(ELLineParserParseLine, SplitsPatternSelectorAndOptions) {
       {"(ad)[0-9]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*(ad)[0-9].*"}})"},
       {"ad]b}x", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad]b}x.*"}})"},
       {"ad[a[b]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad[a[b].*"}})"},
+      {"tab\there", R"({"action":{"type":"block"},"trigger":{"url-filter":".*tab\there.*"}})"},
   };
   for (const LineCase& c : cases) expectParse(c);
 }
@@ -79,7 +80,6 @@ TEST(ELLineParserParseLine, RefusesWithTheseMessages) {
       {R"((a)\1)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/banner\d+/)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/ad\b)", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"tab\there", nullptr, "Filter contains unsupported regular expression syntax"},
       // The refusals the text already had take precedence.
       {"ad($popup", nullptr, "Unsupported option(s)", R"(["popup"])"},
       {"ad($domain=a.com|~b.com", nullptr, "Options contain domain and ~domain", R"(["domain=a.com|~b.com"])"},

@@ -1,12 +1,12 @@
 #include "extensions/content-blocker/SiftwellRequestHandler.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "Brenvik/Util/RulesDirectory.h"
 #include "platform/extension/NSExtensionItem.h"
 #include "platform/extension/NSItemProvider.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -23,10 +23,9 @@ void SiftwellRequestHandler::beginRequest(std::shared_ptr<extension::NSExtension
   // Without the file there is nothing to attach; Safari answers the empty item with an error.
   if (auto attachment = extension::NSItemProvider::contentsOf(ruleFile)) item.setAttachments({attachment});
 
-  context->completeRequest({std::move(item)}, [](bool expired) {
-    std::fputs(expired ? "finish: true\n" : "finish: false\n", stdout);
-    std::fflush(stdout);
-  });
+  // An extension's standard output is the device's log.
+  context->completeRequest({std::move(item)},
+                           [](bool expired) { foundation::logLine(expired ? "finish: true" : "finish: false"); });
 }
 
 BRENVIK_EXTENSION_PRINCIPAL_CLASS(SiftwellRequestHandler)

@@ -27,13 +27,13 @@ constexpr Blocker kBlockers[] = {
 
 struct Served {
   RequestResult result;
-  std::string output;  // what the extension printed
+  std::string output;  // what the extension logged
 };
 
 Served request(const std::string& bundleIdentifier) {
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   RequestResult result = extension::performRequest(bundleIdentifier, ExtensionPoint::contentBlocker, {});
-  return {std::move(result), ::testing::internal::GetCapturedStdout()};
+  return {std::move(result), ::testing::internal::GetCapturedStderr()};
 }
 
 // The bytes of the one attachment of the one returned item.

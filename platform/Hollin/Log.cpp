@@ -15,6 +15,7 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 
 namespace hollin {
 namespace fs = std::filesystem;
@@ -88,12 +89,10 @@ void LLog(std::string_view message, std::string_view file, std::string_view meth
   appendEscaped(text, shortMethodName(method));
   text += ' ';
   appendEscaped(text, message);
-  text += '\n';
 
   std::lock_guard lock(logMutex);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-  if (device != nullptr) appendToFile(device->libraryPath() / "Logs" / "debug.log", text);
+  foundation::logLine(text);
+  if (device != nullptr) appendToFile(device->libraryPath() / "Logs" / "debug.log", text + '\n');
 }
 
 }  // namespace hollin

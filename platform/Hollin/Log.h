@@ -5,8 +5,8 @@
 
 namespace hollin {
 
-// Writes one debug line to standard error and appends it to Library/Logs/debug.log in the current
-// device's sandbox. `file`, `method` and `line` name the caller's place unless given. Line breaks in
+// Writes one debug line to the log (foundation::logLine) and appends it to Library/Logs/debug.log in
+// the current device's sandbox. `file`, `method` and `line` name the caller's place unless given. Line breaks in
 // the message are escaped, so every call makes exactly one line. Safe from any thread.
 void LLog(std::string_view message,
           std::string_view file = std::source_location::current().file_name(),

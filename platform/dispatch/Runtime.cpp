@@ -23,6 +23,8 @@ void Runtime::runFor(double seconds) { core_->runFor(internal::toDuration(second
 
 void Runtime::runUntilSettled(double seconds) { core_->runUntilSettled(internal::toDuration(seconds)); }
 
+bool Runtime::hasWorkReady() const { return core_->hasWorkReady(); }
+
 void Runtime::shutdown() { core_->shutdown(); }
 
 }  // namespace dispatch

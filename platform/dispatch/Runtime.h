@@ -47,6 +47,10 @@ class Runtime {
   // clock: runUntilIdle.
   void runUntilSettled(double seconds);
 
+  // Whether work is ready to run: on the main queue, queued or running on any other queue, or
+  // delayed work that is due. Any thread.
+  bool hasWorkReady() const;
+
   // Drops all pending work, wakes sync() callers still waiting (their work does not run), and
   // joins the threads once their current work returns. The queues take no work afterwards.
   void shutdown();

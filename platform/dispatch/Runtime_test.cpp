@@ -146,10 +146,15 @@ TEST(RuntimeTest, VirtualTimeMovesOnlyWhenTold) {
   EXPECT_FALSE(fired);
   EXPECT_EQ(clock.now(), start);
 
+  EXPECT_FALSE(device->dispatch().hasWorkReady()) << "delayed work is not ready before its time";
   clock.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(device->dispatch().hasWorkReady());
   device->dispatch().runUntilIdle();
   EXPECT_TRUE(fired);
   EXPECT_EQ(clock.now(), start + std::chrono::seconds(1));
+  EXPECT_FALSE(device->dispatch().hasWorkReady());
+  Queue::main()->async([] {});
+  EXPECT_TRUE(device->dispatch().hasWorkReady());
 }
 
 // A host that skips idle time: delays take no wall time, and work beyond the limit stays pending.

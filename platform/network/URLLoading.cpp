@@ -56,10 +56,20 @@ foundation::Result<Way> wayTo(const std::string& url) {
   if (target.value().scheme == "https") {
     way.trustedRoots = settings.trustedRootsPEM();
     if (way.trustedRoots.empty()) {
+      foundation::logLine("Network: the device trusts no root certificate, so the https request to " +
+                          target.value().host + " fails unsent");
       return urlError(kURLErrorServerCertificateUntrusted, "the device trusts no root certificate");
     }
   }
   return way;
+}
+
+// A refused server certificate leaves a line in the log, as a missing route does.
+void logRefusedCertificate(const std::string& url, const foundation::Error& error) {
+  if (error.code != kURLErrorServerCertificateUntrusted) return;
+  foundation::Result<internal::Target> target = internal::parseTarget(url);
+  const std::string host = target ? target.value().host : url;
+  foundation::logLine("Network: refused the server of " + host + ": " + error.cause + "; the request fails");
 }
 
 // Sends `request` on `handle`, following redirects.
@@ -81,7 +91,10 @@ foundation::Result<Response> sendOn(const Request& request, internal::TransferHa
 
     foundation::Result<internal::HopAnswer> answer = internal::transfer(
         {url, method, request.headers, body, way.value().endpoint, way.value().trustedRoots, timeLeft}, handle);
-    if (!answer) return answer.error();
+    if (!answer) {
+      logRefusedCertificate(url, answer.error());
+      return answer.error();
+    }
     internal::HopAnswer& hop = answer.value();
     if (hop.redirectURL.empty()) {
       return Response{hop.statusCode, std::move(url), std::move(hop.headers), std::move(hop.body)};

@@ -27,6 +27,13 @@ void expectFailure(const foundation::Result<Response>& result, URLErrorCode code
 
 Request get(std::string url, double timeout = 10) { return Request{std::move(url), Method::get, {}, {}, timeout}; }
 
+// What the device logged while the request failed with `code`.
+std::string loggedByFailure(const Request& request, URLErrorCode code) {
+  ::testing::internal::CaptureStderr();
+  expectFailure(send(request), code);
+  return ::testing::internal::GetCapturedStderr();
+}
+
 Request getWithHeader(std::string name, std::string value) {
   Request request = get("https://api.brenvik.test/hello");
   request.headers = {{std::move(name), std::move(value)}};
@@ -55,10 +62,16 @@ class URLLoadingTest : public ::testing::Test {
 
 TEST_F(URLLoadingTest, ARoutedRequestSucceedsOnlyWhenTheDeviceTrustsTheServersRoot) {
   ASSERT_TRUE(settings().setRoute("api.brenvik.test", https_.endpoint()));
-  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(loggedByFailure(get("https://api.brenvik.test/hello"), kURLErrorServerCertificateUntrusted),
+            "Network: the device trusts no root certificate, so the https request to api.brenvik.test fails "
+            "unsent\n");
 
   ASSERT_TRUE(settings().trust(testing::TestAuthority("Someone Else").pem()));
-  expectFailure(send(get("https://api.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(loggedByFailure(get("https://api.brenvik.test/hello"), kURLErrorServerCertificateUntrusted)
+                .rfind("Network: refused the server of api.brenvik.test: the certificate is not signed by a root "
+                       "the device trusts (",
+                       0),
+            0u);
   EXPECT_EQ(requests_, 0);
 
   ASSERT_TRUE(settings().trust(https_.authority().pem()));
@@ -74,7 +87,11 @@ TEST_F(URLLoadingTest, ARoutedRequestSucceedsOnlyWhenTheDeviceTrustsTheServersRo
 TEST_F(URLLoadingTest, TheCertificateIsCheckedAgainstTheOriginalHostName) {
   https_.serveOnDevice(*device_, "*");
   ASSERT_TRUE(send(get("https://api.brenvik.test/hello")));
-  expectFailure(send(get("https://other.brenvik.test/hello")), kURLErrorServerCertificateUntrusted);
+  EXPECT_EQ(loggedByFailure(get("https://other.brenvik.test/hello"), kURLErrorServerCertificateUntrusted)
+                .rfind("Network: refused the server of other.brenvik.test: the certificate was made for another "
+                       "host (",
+                       0),
+            0u);
   expectFailure(send(get("https://127.0.0.1/hello")), kURLErrorServerCertificateUntrusted);
   EXPECT_EQ(requests_, 1);
 }

@@ -1,10 +1,9 @@
 #include "platform/safari/ContentRuleCompiler.h"
 
-#include <array>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/safari/internal/UrlFilterSyntax.h"
 
 namespace safari {
 namespace {
@@ -66,76 +65,6 @@ const Value* lookUp(const Named<Value> (&table)[N], std::string_view name) {
     if (entry.name == name) return &entry.value;
   }
   return nullptr;
-}
-
-bool isPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
-
-// Characters that stand for themselves outside a set.
-constexpr auto kPlain = [] {
-  std::array<bool, 256> plain{};
-  constexpr std::string_view kSpecial = ".[()?*+$^|{\\";
-  for (int c = 0x20; c <= 0x7E; ++c) plain[c] = kSpecial.find(static_cast<char>(c)) == std::string_view::npos;
-  return plain;
-}();
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isAlphanumeric(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Reads a literal character or an escaped punctuation character at `i`, inside or outside a set.
-bool readCharacter(std::string_view pattern, size_t& i, char& value) {
-  char c = pattern[i];
-  if (c == '\\') {
-    if (i + 1 >= pattern.size()) return false;
-    c = pattern[i + 1];
-    if (!isPrintableAscii(c) || isAlphanumeric(c)) return false;  // \d, \b, \1, ...
-    i += 2;
-  } else {
-    if (!isPrintableAscii(c)) return false;
-    i += 1;
-  }
-  value = c;
-  return true;
-}
-
-// Reads the character set that opens at `i`: "[" and an optional "^", one or more characters or
-// ranges, then "]".
-bool readSet(std::string_view pattern, size_t& i) {
-  ++i;
-  if (i < pattern.size() && pattern[i] == '^') ++i;
-  size_t members = 0;
-  for (;; ++members) {
-    if (i >= pattern.size()) return false;
-    if (pattern[i] == ']') break;
-    char low;
-    if (!readCharacter(pattern, i, low)) return false;
-    if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
-      ++i;
-      char high;
-      if (!readCharacter(pattern, i, high) || high < low) return false;
-    }
-  }
-  ++i;
-  return members > 0;
-}
-
-// Whether the "{" at `i` opens a counted repetition: "{m}", "{m,}" or "{m,n}". Any other "{" is a
-// literal character, as in a browser's regular expressions.
-bool opensCountedRepetition(std::string_view pattern, size_t i) {
-  size_t j = i + 1;
-  auto skipDigits = [&] {
-    const size_t start = j;
-    while (j < pattern.size() && isDigit(pattern[j])) ++j;
-    return j > start;
-  };
-  if (!skipDigits()) return false;
-  if (j < pattern.size() && pattern[j] == ',') {
-    ++j;
-    skipDigits();
-  }
-  return j < pattern.size() && pattern[j] == '}';
 }
 
 // Reads a JSON array of strings whose names are in `table` into a mask of their values.
@@ -228,69 +157,7 @@ foundation::Error failure(const char* message) {
 }  // namespace
 
 bool ContentRuleCompiler::isSupportedUrlFilter(std::string_view pattern) {
-  if (pattern.empty()) return false;
-  size_t i = pattern.front() == '^' ? 1 : 0;
-  size_t depth = 0;
-  bool quantifiable = false;  // whether a quantifier may follow here
-  while (i < pattern.size()) {
-    const char c = pattern[i];
-    if (kPlain[static_cast<unsigned char>(c)]) {
-      ++i;
-      quantifiable = true;
-      continue;
-    }
-    switch (c) {
-      case '.':
-        ++i;
-        quantifiable = true;
-        break;
-      case '[':
-        if (!readSet(pattern, i)) return false;
-        quantifiable = true;
-        break;
-      case '(':
-        if (pattern.substr(i, 2) == "(?") {
-          if (pattern.substr(i, 3) != "(?:") return false;  // lookaround, named groups
-          i += 3;
-        } else {
-          i += 1;
-        }
-        ++depth;
-        quantifiable = false;
-        break;
-      case ')':
-        if (depth == 0) return false;
-        --depth;
-        ++i;
-        quantifiable = true;
-        break;
-      case '?':
-      case '*':
-      case '+':
-        if (!quantifiable) return false;
-        ++i;
-        quantifiable = false;
-        break;
-      case '$':
-        if (i + 1 != pattern.size() || depth != 0) return false;
-        ++i;
-        break;
-      case '{':
-        if (opensCountedRepetition(pattern, i)) return false;
-        ++i;
-        quantifiable = true;
-        break;
-      case '^':
-      case '|':
-        return false;
-      default: {
-        char literal;
-        if (!readCharacter(pattern, i, literal)) return false;
-        quantifiable = true;
-      }
-    }
-  }
-  return depth == 0;
+  return internal::isSupportedUrlFilter(pattern);
 }
 
 foundation::Result<std::vector<ContentRule>> ContentRuleCompiler::compile(std::string_view data) {

@@ -62,13 +62,9 @@ class ContentRuleCompiler {
  public:
   static foundation::Result<std::vector<ContentRule>> compile(std::string_view json);
 
-  // Whether Safari takes `urlFilter` as a "url-filter". It reads the text as a browser reads a
-  // regular expression, then keeps to a subset: printable ASCII made of literal and escaped
-  // characters, ".", sets "[...]" and "[^...]" with ranges, groups "(...)" and "(?:...)", the
-  // quantifiers "?", "*" and "+", "^" only at the start and "$" only at the end. As in a browser,
-  // "[" inside a set and "]", "{" and "}" that close no set and form no counted repetition are
-  // literal characters. Built-in classes ("\d", "\b", ...), back-references, "|", counted
-  // repetition "{m,n}", lookaround, empty sets, reversed ranges and unterminated sets are refused.
+  // Whether Safari takes `urlFilter` as a "url-filter": a regular expression as a browser reads it,
+  // kept to Safari's subset of ASCII characters, ".", sets, groups, "?", "*" and "+", "^" at the
+  // start and "$" at the end (internal/UrlFilterSyntax.h says exactly what is taken).
   static bool isSupportedUrlFilter(std::string_view urlFilter);
 };
 

@@ -7,8 +7,9 @@
 namespace safari {
 namespace {
 
-// Safari reads a url-filter as a browser reads a regular expression, legacy rules included, and
-// then refuses what falls outside its subset. Each pattern with Safari's verdict.
+// Safari reads a url-filter as a browser reads a regular expression without the unicode flag,
+// legacy rules included, and then refuses what falls outside its subset. Each pattern with
+// Safari's verdict.
 TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
   const struct {
     std::string_view urlFilter;
@@ -24,6 +25,34 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
       {"^", true},
       {"a b", true},
       {R"(\$\^\|\{\}\(\)\[\])", true},
+      {"a*?", true},
+      {"a+?b??", true},
+      // Characters: any ASCII, literal or escaped; an escaped letter with no meaning of its own is
+      // the letter, and numbered escapes beyond the groups are octal.
+      {R"(.*ex,0\za.*)", true},
+      {R"(\z\e\q\y\A\C\E\k\p\P)", true},
+      {R"(\/\-\_\,\%)", true},
+      {R"(\n\r\t\f\v)", true},
+      {R"(\0)", true},
+      {R"(\0a)", true},
+      {R"(\cA\cz)", true},
+      {R"(\c)", true},
+      {R"(\c1)", true},
+      {R"(\x41\u0041)", true},
+      {R"(\x4)", true},
+      {R"(\u004)", true},
+      {R"(\1)", true},
+      {R"((a)\2)", true},
+      {R"(\8)", true},
+      {R"(\177)", true},
+      {"a\tb", true},
+      {std::string_view("a\0", 2), true},
+      {"a\x7F", true},
+      {R"(\377)", false},
+      {R"(\xE9)", false},
+      {R"(\u00e9)", false},
+      {R"(\u{41})", false},
+      {"caf\xC3\xA9", false},
       // Character sets.
       {"[a-z0-9_-]", true},
       {"[-a]", true},
@@ -44,6 +73,17 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
       {R"([\d])", false},
       {"[a-\\", false},
       {"[\xC3\xA9]", false},
+      {R"([\b])", true},
+      {R"([\B])", true},
+      {R"([\z])", true},
+      {R"([\1-\7])", true},
+      {R"([\c1])", true},
+      {R"([\c])", true},
+      {R"([\c-z])", true},
+      {R"([\x41-\x5A])", true},
+      {R"([\w])", false},
+      {R"([\s-z])", false},
+      {R"([\xFF])", false},
       // "]", "{" and "}" that close no set and form no counted repetition are literal.
       {"]", true},
       {"a]b", true},
@@ -61,7 +101,16 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
       {"a{,2}", true},
       {"a{x}", true},
       {"a{2,3", true},
-      // Counted repetition.
+      // Counted repetition: only the spellings of "?", "*" and "+".
+      {"a{0,1}", true},
+      {"a{0,}", true},
+      {"(ab){1,}", true},
+      {"a{0,1}?", true},
+      {"a{1}", false},
+      {"a{0}", false},
+      {"a{1,1}", false},
+      {"a{1,0}", false},
+      {"^{0,1}", false},
       {"a{2}", false},
       {"a{2,}", false},
       {"a{2,3}", false},
@@ -86,7 +135,7 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
       {"(?", false},
       {"*a", false},
       {"a**", false},
-      {"a*?", false},
+      {"a*??", false},
       {"a+*", false},
       {"(*)", false},
       {"^*", false},
@@ -95,12 +144,12 @@ TEST(ContentRuleCompilerUrlFilter, AcceptsOnlySafarisSubset) {
       {R"(\s)", false},
       {R"(\b)", false},
       {R"((a)\1)", false},
-      {R"(\n)", false},
+      {R"(\1(a))", false},
+      {R"(\B)", false},
+      {R"(\D)", false},
+      {R"(\S)", false},
+      {R"(\W)", false},
       {R"(a\)", false},
-      {"caf\xC3\xA9", false},
-      {"a\tb", false},
-      {std::string_view("a\0", 2), false},
-      {"a\x7F", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ContentRuleCompiler::isSupportedUrlFilter(c.urlFilter), c.supported)

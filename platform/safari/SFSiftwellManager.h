@@ -16,6 +16,9 @@ enum class SFErrorCode : long {
   loadingInterrupted = 3,
 };
 
+// The error Safari's services answer with, described as the platform describes it.
+foundation::Error sfError(SFErrorCode code);
+
 // A content blocker's state in Safari's settings.
 class SFSiftwellState {
  public:

@@ -20,8 +20,9 @@ namespace simulator {
 //   wait SECONDS                 lets the device clock run (0 to 3600)
 //   background, foreground       moves the app out of and back into the foreground
 //   safari status                one line per content blocker: name, enabled, rules, last error
-//   safari enable NAME|all       turns content blockers on in Safari's settings
-//   safari disable NAME|all      turns them off
+//   safari enable NAME|all       turns content blockers on in Safari's settings, which loads their
+//                                rules; prints the status
+//   safari disable NAME|all      turns them off; prints the status
 //   web-message JSON             sends the web extension a native message; prints the reply
 //   route HOST|* ADDRESS:PORT    requests to HOST (every host for *) reach a loopback endpoint
 //   route off [HOST]             removes the route of HOST, or every route
@@ -39,6 +40,7 @@ namespace simulator {
 //                                it runs); the keychain and pasteboards stay
 //   device                       the device's facts as JSON
 //   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
+//   log                          the device's log (DeviceLog.h)
 //   location LAT LNG|off|fail    what the location service answers: a fix, nothing (location
 //                                services off) or a failure
 //   notifications                the authorisation with the allowed kinds, whether the app

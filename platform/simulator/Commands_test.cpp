@@ -47,6 +47,7 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "defaults write k -data zz", "defaults a b c d e", "keychain x", "pasteboard a b",
       "uninstall now", "device set", "device set machine", "device show", "location", "location 31.2",
       "location 91 0", "location 0 -180.5", "location nan 0", "location 1x 2", "location off now", "location on",
+      "log all",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -62,7 +63,7 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "defaults", "defaults k",
       "defaults write k text", "defaults write k -data 00ff", "defaults delete k", "keychain", "pasteboard",
       "pasteboard org.OpenUDID.slot.0", "uninstall", "device", "device set machine iPhone15,3",
-      "location 31.2304 121.4737", "location -90 180", "location off", "location fail",
+      "location 31.2304 121.4737", "location -90 180", "location off", "location fail", "log",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);

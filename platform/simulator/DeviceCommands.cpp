@@ -1,10 +1,11 @@
-// The device's own facts: hardware, battery, carrier, identifiers, connection.
+// The device's own facts (hardware, battery, carrier, identifiers, connection) and its log.
 
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
+#include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/internal/CommandTable.h"
 
 namespace simulator::internal {
@@ -45,9 +46,12 @@ std::string runDevice(const Words& words) {
 }  // namespace
 
 CommandGroup deviceCommands() {
-  return {{"device",
-           {.anyArguments = true, .check = checkDevice,
-            .run = [](const Words& words, const auto&) { return runDevice(words); }}}};
+  return {
+      {"device",
+       {.anyArguments = true, .check = checkDevice,
+        .run = [](const Words& words, const auto&) { return runDevice(words); }}},
+      {"log", {.run = [](const Words&, const auto&) { return deviceLog(device::Device::current()); }}},
+  };
 }
 
 }  // namespace simulator::internal

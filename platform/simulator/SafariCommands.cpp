@@ -4,6 +4,8 @@
 
 #include "platform/device/Device.h"
 #include "platform/extension/WebExtensionHost.h"
+#include "platform/safari/ContentBlockerLoading.h"
+#include "platform/safari/SFSiftwellManager.h"
 #include "platform/safari/SafariSettings.h"
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -24,40 +26,52 @@ void checkSafari(const Words& words) {
   }
 }
 
+// What Safari's own errors mean, which their descriptions do not say.
+std::string meaningOf(const foundation::Error& error) {
+  if (error.domain != safari::SFErrorDomain) return "";
+  switch (static_cast<safari::SFErrorCode>(error.code)) {
+    case safari::SFErrorCode::noExtensionFound: return " (no such extension)";
+    case safari::SFErrorCode::noAttachmentFound: return " (the extension handed over no rule file)";
+    case safari::SFErrorCode::loadingInterrupted: return " (the extension did not finish)";
+  }
+  return "";
+}
+
 std::string describe(const safari::ContentBlockerStatus& blocker) {
   std::ostringstream line;
   line << blocker.name << "  " << (blocker.enabled ? "enabled" : "disabled") << "  rules "
        << (blocker.ruleCount ? std::to_string(*blocker.ruleCount) : "-") << "  error ";
   if (blocker.lastError) {
     line << blocker.lastError->domain << " " << blocker.lastError->code << ": "
-         << blocker.lastError->localizedDescription;
+         << blocker.lastError->localizedDescription << meaningOf(*blocker.lastError);
   } else {
     line << "-";
   }
   return line.str();
 }
 
+std::string status(const safari::SafariSettings& settings) {
+  std::string out;
+  for (const auto& blocker : settings.contentBlockers()) out += describe(blocker) + "\n";
+  return out;
+}
+
+// Turns the named blockers on or off as the user does in Safari's settings, then shows the status:
+// a blocker turned on has its rules loaded by then.
 std::string runSafari(const Words& words) {
   safari::SafariSettings settings(device::Device::current());
   const std::string& action = words[0];
-  if (action == "status") {
-    std::string out;
-    for (const auto& blocker : settings.contentBlockers()) out += describe(blocker) + "\n";
-    return out;
-  }
+  if (action == "status") return status(settings);
   const bool enable = action == "enable";
   const std::string& name = words[1];
-  if (name == "all") {
-    settings.setAllEnabled(enable);
-    return "";
-  }
+  bool found = false;
   for (const auto& blocker : settings.contentBlockers()) {
-    if (blocker.name == name || blocker.bundleIdentifier == name) {
-      settings.setEnabled(blocker.bundleIdentifier, enable);
-      return "";
+    if (name == "all" || blocker.name == name || blocker.bundleIdentifier == name) {
+      found = safari::switchContentBlocker(settings, blocker.bundleIdentifier, enable) || found;
     }
   }
-  throw CommandError("no content blocker named '" + name + "'");
+  if (!found) throw CommandError("no content blocker named '" + name + "'");
+  return status(settings);
 }
 
 std::string runWebMessage(const nlohmann::json& message) {

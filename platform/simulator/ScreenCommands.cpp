@@ -42,7 +42,9 @@ double parseSeconds(const std::string& word) {
 
 CommandGroup screenCommands() {
   return {
-      {"screen", {.needsApp = true, .run = [](const Words&, const auto&) { return ui::renderScreen(); }}},
+      {"screen",
+       {.needsApp = true,
+        .run = [](const Words&, const auto&) { return ui::renderScreen(ui::HapticLines::leftOut); }}},
       {"tap",
        {.arguments = 1, .needsApp = true,
         .run = [](const Words& a, const auto&) { return drive([&] { ui::driver::tap(a[0]); }); }}},

@@ -80,4 +80,9 @@ std::string Timeline::text() const {
   return events + requests;
 }
 
+std::string Timeline::textNamed(std::string_view action) const {
+  std::string lines = text();
+  return lines.empty() ? lines : "> " + std::string(action) + "\n" + lines;
+}
+
 }  // namespace simulator

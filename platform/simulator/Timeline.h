@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/device/Clock.h"
 
@@ -28,6 +29,9 @@ class Timeline {
   explicit Timeline(const device::Device& device);
 
   std::string text() const;
+  // The text under a line naming the action it followed ("> tap 广告拦截"); empty when nothing
+  // appeared.
+  std::string textNamed(std::string_view action) const;
 
  private:
   const device::Device& device_;

@@ -62,16 +62,17 @@ size_t firstVisibleLayer(const Window& window) {
 
 }  // namespace
 
-std::string render(Window& window) {
+std::string render(Window& window, HapticLines haptics) {
   window.layoutIfNeeded();
   std::string out;
   if (!isShown(window)) return out;
   const auto& layers = window.subviews();
   for (size_t i = firstVisibleLayer(window); i < layers.size(); ++i) renderView(*layers[i], 0, out);
   if (Keyboard::isVisible()) out += "keyboard\n";
-  std::vector<device::Record> haptics = device::Device::current().records(haptica::kRecordKind);
-  for (size_t i = internal::hapticsSeenByDriver(); i < haptics.size(); ++i) {
-    out += "haptic " + haptics[i].details.value("haptic", std::string()) + "\n";
+  if (haptics == HapticLines::leftOut) return out;
+  std::vector<device::Record> played = device::Device::current().records(haptica::kRecordKind);
+  for (size_t i = internal::hapticsSeenByDriver(); i < played.size(); ++i) {
+    out += "haptic " + played[i].details.value("haptic", std::string()) + "\n";
   }
   return out;
 }
@@ -94,9 +95,9 @@ std::string summarize(const View& view, size_t limit) {
   return summary;
 }
 
-std::string renderScreen() {
+std::string renderScreen(HapticLines haptics) {
   auto window = Application::shared().keyWindow();
-  return window ? render(*window) : std::string();
+  return window ? render(*window, haptics) : std::string();
 }
 
 }  // namespace ui

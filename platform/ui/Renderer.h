@@ -11,10 +11,12 @@ class Window;
 // nesting. Screens start with "screen <class>", followed by what they show: navigation bars,
 // labels, buttons, switches ("[on]"/"[off]"), fields, images (by asset name), table rows,
 // alerts with their actions, the progress display; then the keyboard when it is up and the
-// haptic signals played since the driver's last action. Hidden and transparent views, and
-// whatever a full-screen presentation covers, are left out. Lays the window out first.
-std::string renderScreen();
-std::string render(Window& window);
+// haptic signals played since the driver's last action, unless `haptics` leaves them out (the
+// device tool shows them in its timeline). Hidden and transparent views, and whatever a full-screen
+// presentation covers, are left out. Lays the window out first.
+enum class HapticLines { shown, leftOut };
+std::string renderScreen(HapticLines haptics = HapticLines::shown);
+std::string render(Window& window, HapticLines haptics = HapticLines::shown);
 
 class View;
 // What one view shows, on one line: the elements it renders, joined by ", ", at most `limit` of

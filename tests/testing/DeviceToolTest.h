@@ -51,15 +51,21 @@ class DeviceToolTest : public ::testing::Test {
   }
 
   // The lines run in one launch.
-  ToolRun runScript(const std::string& lines) {
-    const fs::path script = device_.string() + ".script";
-    std::ofstream(script) << lines;
-    ToolRun run = tool("script '" + script.string() + "'");
-    fs::remove(script);
-    return run;
-  }
+  ToolRun runScript(const std::string& lines) { return withLinesFile(lines, "script"); }
+  // The lines typed into one shell.
+  ToolRun runShell(const std::string& lines) { return withLinesFile(lines, "shell <"); }
 
   fs::path device_;
+
+ private:
+  // The tool's `arguments` followed by a file that holds `lines`.
+  ToolRun withLinesFile(const std::string& lines, const std::string& arguments) {
+    const fs::path file = device_.string() + ".lines";
+    std::ofstream(file) << lines;
+    ToolRun run = tool(arguments + " '" + file.string() + "'");
+    fs::remove(file);
+    return run;
+  }
 };
 
 // Where each of `parts` stands in `text`, each after the one before; npos from the first missing.

@@ -1,6 +1,6 @@
 // brenvik-device: installs the built Brenvik on a simulated device and runs it.
 //
-//   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]
+//   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]
 //
 //   launch [--notification JSON]
 //                            launches the app, lets it settle and prints the screen; with a
@@ -15,8 +15,13 @@
 //                            the permission answer; a new device token or a registration error,
 //                            handed to the running app
 //   script FILE              runs one action per line of FILE in one launch, then prints the screen
+//   shell                    one launch for the actions typed one per line (with line editing on a
+//                            terminal), each followed by the screen; quit or the end of input
+//                            leaves the app
+//   log                      the device's log: what the app, its extensions and the platform logged
 //   safari status            one line per content blocker: name, enabled, rules loaded, last error
-//   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
+//   safari enable NAME|all   turns content blockers on in Safari's settings, which loads their
+//                            rules, and prints the status (disable: off)
 //   web-message JSON         sends Pagewisp a native message and prints the reply
 //   route HOST|* ADDRESS:PORT
 //                            requests to HOST (any host for *) reach a loopback server
@@ -40,10 +45,13 @@
 //                            envelopes show also decodes each file
 //   analytics                the sessions, events and errors of the analytics store, decrypted
 //
-// The app runs on the device clock with idle time skipped: delays take no wall time (--realtime
-// waits them out). After each action the tool prints what appeared, with its device time, and what
-// the app asked of the system. Each run that launches the app ends as a person leaves it: the app
-// resigns, goes to the background and lets its queued work finish. The device lives in DIR (default $BRENVIK_DEVICE, else
+// Every command but shell launches the app afresh from its stored state. The app runs on the
+// device clock with idle time skipped: delays take no wall time (--realtime waits them out). After
+// each action the tool prints what appeared, with its device time, under the action's name, and
+// what the app asked of the system. Each run that launches the app ends as a person leaves it: the
+// app resigns, goes to the background and lets its queued work finish. Log lines go to the
+// device's log only; --verbose also writes them to standard error as they come. The device lives
+// in DIR (default $BRENVIK_DEVICE, else
 // ~/.local/share/brenvik/device) and keeps its state from one run to the next. One process uses a
 // device at a time: another waits up to SECONDS (default 30) for it. Status 2 on a bad command or
 // argument, or "device busy".
@@ -74,8 +82,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ExecutablePath.h"
 #include "platform/foundation/Files.h"
+#include "platform/simulator/ActionLoop.h"
 #include "platform/simulator/AnalyticsReport.h"
 #include "platform/simulator/Commands.h"
+#include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/EnvelopeReport.h"
 #include "tools/brenvik-device/BundleInstall.h"
 
@@ -84,9 +94,9 @@ namespace fs = std::filesystem;
 
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
-    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]\n"
+    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]\n"
     "commands: launch [--notification JSON] | screen | tap TEXT | toggle TEXT | type TEXT |\n"
-    "          notify [--id ID] JSON | script FILE | notifications [allow|deny|token HEX|fail TEXT] |\n"
+    "          notify [--id ID] JSON | script FILE | shell | log | notifications [allow|deny|token HEX|fail TEXT] |\n"
     "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
@@ -115,54 +125,72 @@ std::vector<std::string> readScript(const fs::path& file) {
   return lines;
 }
 
-// The action lines a subcommand stands for, and the payload a launch is a tap on.
-std::vector<std::string> commandLines(const std::vector<std::string>& args, std::optional<std::string>& notification) {
+// What a subcommand stands for: the action lines it runs, how the app reads them, and the payload
+// a launch is a tap on.
+struct Run {
+  std::vector<std::string> lines;
+  simulator::ActionSource source = simulator::ActionSource::commands;
+  std::optional<std::string> notification = std::nullopt;
+};
+
+Run runOf(const std::vector<std::string>& args) {
   const std::string& command = args[0];
-  auto oneArgument = [&] {
-    if (args.size() != 2) throw UsageError(command + " takes one argument");
-    return args[1];
+  auto noArgument = [&] {
+    if (args.size() != 1) throw UsageError(command + " takes no argument");
   };
   if (command == "launch" && args.size() == 3 && args[1] == "--notification") {
     if (!nlohmann::json::parse(args[2], nullptr, /*allow_exceptions=*/false).is_object()) {
       throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'");
     }
-    notification = args[2];
-    return {"screen"};
+    return {{"screen"}, simulator::ActionSource::commands, args[2]};
   }
   if (command == "launch" || command == "screen") {
-    if (args.size() != 1) throw UsageError(command + " takes no argument");
-    return {"screen"};
+    noArgument();
+    return {{"screen"}};
+  }
+  if (command == "shell") {
+    noArgument();
+    return {{}, simulator::ActionSource::shell};
   }
   if (command == "tap" || command == "toggle" || command == "type" || command == "notify") {
-    return {simulator::commandLine(args), "screen"};
+    return {{simulator::commandLine(args), "screen"}};
   }
   if (command == "script") {
-    std::vector<std::string> lines = readScript(oneArgument());
+    if (args.size() != 2) throw UsageError(command + " takes one argument");
+    std::vector<std::string> lines = readScript(args[1]);
     lines.push_back("screen");
-    return lines;
+    return {std::move(lines), simulator::ActionSource::script};
   }
   // Any other device action is one line, checked by the device.
-  return {simulator::commandLine(args)};
+  return {{simulator::commandLine(args)}};
 }
 
-void checkLines(const std::vector<std::string>& lines) {
-  for (size_t i = 0; i < lines.size(); ++i) {
+void checkLines(const Run& run) {
+  for (size_t i = 0; i < run.lines.size(); ++i) {
     try {
-      simulator::checkCommand(lines[i]);
+      simulator::checkCommand(run.lines[i]);
     } catch (const simulator::CommandError& error) {
-      throw UsageError(lines.size() > 2 ? "line " + std::to_string(i + 1) + ": " + error.what() : error.what());
+      const std::string line = run.source == simulator::ActionSource::script ? "line " + std::to_string(i + 1) + ": " : "";
+      throw UsageError(line + error.what());
     }
   }
 }
 
+// What the app process is told besides the device.
+struct AppOptions {
+  bool realtime = false;
+  bool verbose = false;
+};
+
 // Safari's settings, the web extension, the network and the presets need no running app: the tool
 // acts on the device itself.
 int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines,
-                bool realtime) {
-  auto device = device::Device::open(deviceDirectory, realtime ? device::Device::ClockKind::real
-                                                               : device::Device::ClockKind::virtualFromNow);
+                const AppOptions& options) {
+  auto device = device::Device::open(deviceDirectory, options.realtime ? device::Device::ClockKind::real
+                                                                       : device::Device::ClockKind::virtualFromNow);
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(app);
+  simulator::sendLogToDevice(*device, options.verbose);
   int status = 0;
   for (const std::string& line : lines) {
     try {
@@ -179,40 +207,48 @@ int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std:
   return status;
 }
 
-// Runs the installed app with the lines on its standard input; returns its exit status.
-int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines,
-           bool realtime, const std::optional<std::string>& notification) {
-  int input[2];
-  if (pipe(input) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+// Runs the installed app with the run's lines on its standard input, or, for the shell, with the
+// tool's own; returns its exit status.
+int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run, const AppOptions& options) {
+  const bool shell = run.source == simulator::ActionSource::shell;
+  int input[2] = {-1, -1};
+  if (!shell && pipe(input) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const std::string executable = (app / "Brenvik").string();
   const std::string device = deviceDirectory.string();
   std::vector<const char*> arguments = {executable.c_str(), "--device", device.c_str()};
-  if (realtime) arguments.push_back("--realtime");
-  if (notification) {
+  if (options.realtime) arguments.push_back("--realtime");
+  if (options.verbose) arguments.push_back("--verbose");
+  if (shell) arguments.push_back("--shell");
+  if (run.source == simulator::ActionSource::script) arguments.push_back("--script");
+  if (run.notification) {
     arguments.push_back("--notification");
-    arguments.push_back(notification->c_str());
+    arguments.push_back(run.notification->c_str());
   }
   arguments.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (child == 0) {
-    dup2(input[0], STDIN_FILENO);
-    close(input[0]);
-    close(input[1]);
+    if (!shell) {
+      dup2(input[0], STDIN_FILENO);
+      close(input[0]);
+      close(input[1]);
+    }
     execv(executable.c_str(), const_cast<char* const*>(arguments.data()));
     std::cerr << "brenvik-device: cannot start " << executable << ": " << std::strerror(errno) << "\n";
     _exit(127);
   }
-  close(input[0]);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  for (size_t written = 0; written < text.size();) {
-    ssize_t n = write(input[1], text.data() + written, text.size() - written);
-    if (n <= 0) break;  // the app ended early; its status says why
-    written += static_cast<size_t>(n);
+  if (!shell) {
+    close(input[0]);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string text;
+    for (const std::string& line : run.lines) text += line + "\n";
+    for (size_t written = 0; written < text.size();) {
+      ssize_t n = write(input[1], text.data() + written, text.size() - written);
+      if (n <= 0) break;  // the app ended early; its status says why
+      written += static_cast<size_t>(n);
+    }
+    close(input[1]);
   }
-  close(input[1]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -230,10 +266,10 @@ int main(int argc, char** argv) {
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {
     std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
-    bool realtime = false;
+    AppOptions options;
     while (!args.empty() && args[0].starts_with("--")) {
-      if (args[0] == "--realtime") {
-        realtime = true;
+      if (args[0] == "--realtime" || args[0] == "--verbose") {
+        (args[0] == "--realtime" ? options.realtime : options.verbose) = true;
         args.erase(args.begin());
         continue;
       }
@@ -250,9 +286,8 @@ int main(int argc, char** argv) {
       args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) throw UsageError("no command");
-    std::optional<std::string> notification;
-    std::vector<std::string> lines = commandLines(args, notification);
-    checkLines(lines);
+    const Run run = runOf(args);
+    checkLines(run);
 
     // Held for the whole run, the app's included: two processes on one device lose changes.
     auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout);
@@ -265,10 +300,10 @@ int main(int argc, char** argv) {
     const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
     brenvik_device::installBundle(foundation::besideExecutable(BRENVIK_APP_DIR), app);
 
-    bool appNeeded = false;
-    for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);
-    return appNeeded ? runApp(deviceDirectory, app, lines, realtime, notification)
-                     : runOnDevice(deviceDirectory, app, lines, realtime);
+    bool appNeeded = run.source == simulator::ActionSource::shell;
+    for (const std::string& line : run.lines) appNeeded = appNeeded || simulator::needsApp(line);
+    return appNeeded ? runApp(deviceDirectory, app, run, options)
+                     : runOnDevice(deviceDirectory, app, run.lines, options);
   } catch (const UsageError& error) {
     std::cerr << "brenvik-device: " << error.what() << "\n" << kUsage << "\n";
     return kUsageError;

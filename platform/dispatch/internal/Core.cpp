@@ -166,6 +166,11 @@ void Core::runUntilSettled(device::Clock::Duration span) {
   }
 }
 
+bool Core::hasWorkReady() {
+  std::lock_guard lock(mutex_);
+  return !mainItems_.empty() || background_ > 0 || (!delayed_.empty() && delayed_.begin()->first <= clock_.now());
+}
+
 void Core::runForReal(device::Clock::Duration span) {
   const device::Clock::TimePoint end = clock_.now() + span;
   std::unique_lock lock(mutex_);

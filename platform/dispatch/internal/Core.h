@@ -55,6 +55,7 @@ class Core : public std::enable_shared_from_this<Core> {
   void runUntilIdle();
   void runFor(device::Clock::Duration span);
   void runUntilSettled(device::Clock::Duration span);
+  bool hasWorkReady();
   // Drops all pending work and joins the threads; again, does nothing.
   void shutdown();
 

@@ -113,6 +113,13 @@ URLErrorCode codeFor(CURLcode code) {
   }
 }
 
+// Why the server's certificate was refused, from libcurl's message: every message of its host-name
+// check names the "target host name"; the others concern the chain.
+std::string certificateProblem(const std::string& detail) {
+  return detail.find("host name") != std::string::npos ? "the certificate was made for another host"
+                                                        : "the certificate is not signed by a root the device trusts";
+}
+
 }  // namespace
 
 foundation::Result<Target> parseTarget(const std::string& url) {
@@ -185,7 +192,11 @@ foundation::Result<HopAnswer> transfer(const Hop& hop, TransferHandle& transferH
 
   const CURLcode code = curl_easy_perform(handle);
   if (sink.overflowed) return urlError(kURLErrorDataLengthExceedsMaximum, "more than 64 MiB in the answer");
-  if (code != CURLE_OK) return urlError(codeFor(code), errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+  if (code != CURLE_OK) {
+    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    if (codeFor(code) == kURLErrorServerCertificateUntrusted) detail = certificateProblem(detail) + " (" + detail + ")";
+    return urlError(codeFor(code), std::move(detail));
+  }
 
   HopAnswer answer;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.statusCode);

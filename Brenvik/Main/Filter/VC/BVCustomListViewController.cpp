@@ -1,6 +1,7 @@
 #include "Brenvik/Main/Filter/VC/BVCustomListViewController.h"
 
 #include "Brenvik/Main/Filter/VC/CustomRules.h"
+#include "Brenvik/Main/Filter/VC/DomainListChange.h"
 #include "Brenvik/Main/Filter/VC/FilterScreens.h"
 #include "Brenvik/Main/Filter/VC/LinkHost.h"
 #include "Brenvik/Main/Filter/View/BVListTableViewCell.h"
@@ -25,11 +26,6 @@ namespace {
 bool storedSwitch(BlockList type) {
   std::shared_ptr<mmkv::MMKV> store = UD::store();
   return store && store->getBoolForKey(std::string(traitsOf(type).switchKey), false);
-}
-
-void storeDomains(BlockList type, std::vector<std::string> domains) {
-  if (std::shared_ptr<mmkv::MMKV> store = UD::store())
-    store->setObject(BVListData(std::move(domains)), traitsOf(type).dataKey);
 }
 
 double durationOf(const foundation::Notification& notification) {
@@ -155,6 +151,16 @@ void BVCustomListViewController::showSwitchState(bool isOn) {
 
 void BVCustomListViewController::reloadResult() { result_ = storedDomains(type_); }
 
+void BVCustomListViewController::storeDomainsAndSave(std::vector<std::string> domains) {
+  std::weak_ptr<BVCustomListViewController> weakSelf = self<BVCustomListViewController>();
+  changeStoredDomains(type_, std::move(domains), [weakSelf] {
+    if (auto strong = weakSelf.lock()) {
+      strong->reloadResult();
+      strong->tableView()->reloadData();
+    }
+  });
+}
+
 int BVCustomListViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(result_.size()); }
 
 double BVCustomListViewController::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return 64; }
@@ -213,8 +219,7 @@ void BVCustomListViewController::clickAddLinkButton() {
   std::vector<std::string> domains = storedDomains(type_);
   // Safari matches host names in lower case only; a scheme or path would never match.
   domains.push_back(linkHostName(text));
-  storeDomains(type_, std::move(domains));
-  scheduleCustomRulesSave(type_ == BlockList::whitelist);
+  storeDomainsAndSave(std::move(domains));
 
   toolBar()->setHidden(true);
   toolBar()->textField()->setText("");
@@ -256,8 +261,7 @@ void BVCustomListViewController::deleteSelectedDomain() {
   const auto index = static_cast<size_t>(selectedCell_.value_or(0));
   if (index >= result_.size()) return;
   result_.erase(result_.begin() + static_cast<std::ptrdiff_t>(index));
-  storeDomains(type_, result_);
-  scheduleCustomRulesSave(type_ == BlockList::whitelist);
+  storeDomainsAndSave(result_);
   reloadResult();
   tableView()->reloadData();
 }

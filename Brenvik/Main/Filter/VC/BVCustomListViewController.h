@@ -19,7 +19,8 @@ namespace brenvik {
 // add button (while the list is on) that brings up the add sheet above the keyboard, and deletion
 // with confirmation. A typed link is checked with hollin::Util::isUrlValid and kept as its host
 // name in lower case. Every change of the domains is stored at once and written to the list's rule
-// file 0.1 s later (scheduleCustomRulesSave). Main thread.
+// file 0.1 s later (changeStoredDomains); when that write fails, the screen shows the list as
+// stored again. Main thread.
 class BVCustomListViewController : public BaseViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate {
@@ -58,6 +59,9 @@ class BVCustomListViewController : public BaseViewController,
   void setupNavigationItem();
   void showSwitchState(bool isOn);
   void reloadResult();
+  // Stores the changed list and saves its rule file; after a failed save the table shows what is
+  // stored again.
+  void storeDomainsAndSave(std::vector<std::string> domains);
   void confirmDeletion();
   void deleteSelectedDomain();
 

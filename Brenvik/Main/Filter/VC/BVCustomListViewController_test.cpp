@@ -205,6 +205,31 @@ TEST_F(DomainListTest, TwoChangesWithinATenthOfASecondEachSaveTheStoredList) {
   EXPECT_EQ(displays, 2u);
 }
 
+// A save that fails leaves the list as its rule file holds it, on the screen and in the store; once
+// the container is back, the next change saves from there.
+TEST_F(DomainListTest, AfterAFailedSaveTheScreenShowsWhatIsStored) {
+  storeList(BlockList::blacklist, {"kept.example"}, true);
+  writeRules("block_blackList.json", "[" + testing::blockRule("kept.example") + "]");
+  openList(BlockList::blacklist);
+  removeAppGroupContainer();
+  addLink("lost.example");
+  addLink("lost-too.example");
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{"kept.example", "lost.example", "lost-too.example"}));
+  runFor(0.1);
+  EXPECT_EQ(shownRows(), std::vector<std::string>{"kept.example"});
+  EXPECT_EQ(stored(BlockList::blacklist), std::vector<std::string>{"kept.example"});
+
+  device::Description description = device_->description();
+  description.hasAppGroupContainer = true;
+  device_->setDescription(description);
+  runFor(2.5);
+  addLink("new.example");
+  runFor(0.1);
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{"kept.example", "new.example"}));
+  EXPECT_EQ(readRules("block_blackList.json"),
+            "[" + testing::blockRule("kept.example") + "," + testing::blockRule("new.example") + "]");
+}
+
 TEST_F(DomainListTest, TurningAListOnOrOffRebuildsOnlyWhenItHoldsDomains) {
   openList(BlockList::blacklist);
   EXPECT_EQ(list_->switchView()->titleLabel()->text(), "停用中");

@@ -25,9 +25,10 @@ constexpr double kSaveDelay = 0.1;
 
 BlockList listOf(bool isWhite) { return isWhite ? BlockList::whitelist : BlockList::blacklist; }
 
-void failSave(const std::string& fileName, const std::string& reason) {
+bool failSave(const std::string& fileName, const std::string& reason) {
   hollin::LLog("Rules of " + fileName + " not saved: " + reason);
   showRebuildFailedDisplay();
+  return false;
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ foundation::Result<std::string> customRulesText(const std::vector<std::string>& 
   return foundation::JSONSerialization::dataWithJSONObject(rules, foundation::JSONWritingOptions::fragmentsAllowed);
 }
 
-void saveCustomRules(bool isWhite, const std::string& fileName) {
+bool saveCustomRules(bool isWhite, const std::string& fileName) {
   std::shared_ptr<mmkv::MMKV> store = UD::store();
   if (!store) return failSave(fileName, "the settings store is unavailable");
   std::optional<std::filesystem::path> directory = rulesDirectoryURL();
@@ -60,11 +61,15 @@ void saveCustomRules(bool isWhite, const std::string& fileName) {
     return failSave(fileName, "the file cannot be written");
   }
   reloadBlockersOfList(isWhite);
+  return true;
 }
 
-void scheduleCustomRulesSave(bool isWhite) {
+void scheduleCustomRulesSave(bool isWhite, std::function<void(bool saved)> saved) {
   const std::string fileName = ruleFileName(listOf(isWhite));
-  dispatch::Queue::main()->asyncAfter(kSaveDelay, [isWhite, fileName] { saveCustomRules(isWhite, fileName); });
+  dispatch::Queue::main()->asyncAfter(kSaveDelay, [isWhite, fileName, saved = std::move(saved)] {
+    const bool written = saveCustomRules(isWhite, fileName);
+    if (saved) saved(written);
+  });
 }
 
 void reloadBlockersOfList(bool isWhite) {

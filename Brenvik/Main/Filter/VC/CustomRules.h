@@ -1,9 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Error.h"
 
@@ -20,14 +22,14 @@ void makeDomainRule(nlohmann::json& rules, std::string_view domain, bool isWhite
 foundation::Result<std::string> customRulesText(const std::vector<std::string>& domains, bool isWhite);
 
 // Rewrites the list's rule file `fileName` in the rules directory from the stored list, atomically,
-// then rebuilds and reloads what the list feeds (reloadBlockersOfList). When the settings store or
-// the app-group container is unavailable, or the file cannot be written, no file changes, nothing
-// is rebuilt and the failure display shows. Main thread.
-void saveCustomRules(bool isWhite, const std::string& fileName);
+// then rebuilds and reloads what the list feeds (reloadBlockersOfList); true when the file was
+// written. When the settings store or the app-group container is unavailable, or the file cannot be
+// written, no file changes, nothing is rebuilt and the failure display shows. Main thread.
+bool saveCustomRules(bool isWhite, const std::string& fileName);
 
-// saveCustomRules for the list 0.1 s from now, on the main queue. Each call schedules a save of its
-// own, which writes the list as it is stored when the save runs.
-void scheduleCustomRulesSave(bool isWhite);
+// saveCustomRules for the list 0.1 s from now, on the main queue, then `saved` with its outcome.
+// Each call schedules a save of its own, which writes the list as it is stored when the save runs.
+void scheduleCustomRulesSave(bool isWhite, std::function<void(bool saved)> saved = nullptr);
 
 // Rebuilds and reloads the blockers a user list feeds: every blocker for the allow list (its rules
 // end each of them), the custom blocker for the block list.

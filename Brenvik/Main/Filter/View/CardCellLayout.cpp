@@ -5,7 +5,7 @@
 namespace brenvik {
 namespace {
 
-constexpr double kMargin = 16;
+constexpr double kCardMargin = 16;
 constexpr double kImageSide = 88;
 constexpr double kButtonHeight = 35;
 
@@ -28,13 +28,13 @@ std::shared_ptr<ui::Button> cardButton(const ui::Color& background, const ui::Co
 void placeImage(CardCellViews& views, CardArrangement arrangement) {
   views.image->makeConstraints([&](ui::ConstraintMaker& make) {
     make.width().height().equalTo(kImageSide);
-    make.top().equalToSuperview().offset(kMargin);
+    make.top().equalToSuperview().offset(kCardMargin);
     switch (arrangement) {
       case CardArrangement::imageLeft:
-        make.left().equalToSuperview().offset(kMargin);
+        make.left().equalToSuperview().offset(kCardMargin);
         break;
       case CardArrangement::imageRight:
-        make.right().equalToSuperview().offset(-kMargin);
+        make.right().equalToSuperview().offset(-kCardMargin);
         break;
       case CardArrangement::imageTop:
         make.centerX().equalToSuperview();
@@ -48,22 +48,22 @@ void placeTexts(CardCellViews& views, CardArrangement arrangement) {
     switch (arrangement) {
       case CardArrangement::imageLeft:
         make.left().equalTo(views.image->rightAnchor()).offset(12);
-        make.right().equalToSuperview().offset(-kMargin);
+        make.right().equalToSuperview().offset(-kCardMargin);
         make.centerY().equalTo(views.image->centerYAnchor());
         break;
       case CardArrangement::imageRight:
-        make.left().equalToSuperview().offset(kMargin);
+        make.left().equalToSuperview().offset(kCardMargin);
         make.right().equalTo(views.image->leftAnchor()).offset(-12);
         make.centerY().equalTo(views.image->centerYAnchor());
         break;
       case CardArrangement::imageTop:
-        make.left().right().equalToSuperview().inset(kMargin);
+        make.left().right().equalToSuperview().inset(kCardMargin);
         make.top().equalTo(views.image->bottomAnchor()).offset(10);
         break;
     }
   });
   views.subtitle->makeConstraints([&](ui::ConstraintMaker& make) {
-    make.left().right().equalToSuperview().inset(kMargin);
+    make.left().right().equalToSuperview().inset(kCardMargin);
     if (arrangement == CardArrangement::imageTop) {
       make.top().equalTo(views.title->bottomAnchor()).offset(8);
     } else {
@@ -77,14 +77,14 @@ void placeButtons(CardCellViews& views, CardArrangement arrangement) {
     if (arrangement == CardArrangement::imageTop) {
       make.centerX().equalToSuperview();
     } else {
-      make.left().equalToSuperview().offset(kMargin);
+      make.left().equalToSuperview().offset(kCardMargin);
     }
-    make.bottom().equalToSuperview().offset(-kMargin);
+    make.bottom().equalToSuperview().offset(-kCardMargin);
     views.actionWidth = make.width().equalTo(120).constraint();
     views.actionHeight = make.height().equalTo(kButtonHeight).constraint();
   });
   views.enableIcon->makeConstraints([&](ui::ConstraintMaker& make) {
-    make.left().equalToSuperview().offset(kMargin);
+    make.left().equalToSuperview().offset(kCardMargin);
     make.centerY().equalTo(views.action->centerYAnchor());
     make.width().height().equalTo(20);
   });
@@ -93,7 +93,7 @@ void placeButtons(CardCellViews& views, CardArrangement arrangement) {
     make.centerY().equalTo(views.enableIcon->centerYAnchor());
   });
   views.disable->makeConstraints([&](ui::ConstraintMaker& make) {
-    make.right().equalToSuperview().offset(-kMargin);
+    make.right().equalToSuperview().offset(-kCardMargin);
     make.centerY().equalTo(views.action->centerYAnchor());
     make.height().equalTo(kButtonHeight);
   });

@@ -5,7 +5,7 @@
 namespace brenvik {
 namespace {
 
-constexpr double kMargin = 12;
+constexpr double kTileMargin = 12;
 
 std::shared_ptr<ui::Label> cardLabel(double size, ui::FontWeight weight, double alpha) {
   auto label = std::make_shared<ui::Label>();
@@ -35,11 +35,11 @@ SwitchCardViews buildSwitchCard(ui::View& contentView, const SwitchCardMetrics& 
 
   views.background->makeConstraints([](ui::ConstraintMaker& make) { make.edges().equalToSuperview(); });
   views.icon->makeConstraints([&](ui::ConstraintMaker& make) {
-    make.left().top().equalToSuperview().inset(kMargin);
+    make.left().top().equalToSuperview().inset(kTileMargin);
     make.width().height().equalTo(metrics.iconSide);
   });
   views.control->makeConstraints([&](ui::ConstraintMaker& make) {
-    make.right().equalToSuperview().inset(kMargin);
+    make.right().equalToSuperview().inset(kTileMargin);
     make.centerY().equalTo(views.icon->centerYAnchor());
   });
   views.onOff->makeConstraints([&](ui::ConstraintMaker& make) {
@@ -48,11 +48,11 @@ SwitchCardViews buildSwitchCard(ui::View& contentView, const SwitchCardMetrics& 
   });
   views.title->makeConstraints([&](ui::ConstraintMaker& make) {
     make.top().equalTo(views.icon->bottomAnchor()).offset(8);
-    make.left().right().equalToSuperview().inset(kMargin);
+    make.left().right().equalToSuperview().inset(kTileMargin);
   });
   views.subtitle->makeConstraints([&](ui::ConstraintMaker& make) {
     make.top().equalTo(views.title->bottomAnchor()).offset(4);
-    make.left().right().equalToSuperview().inset(kMargin);
+    make.left().right().equalToSuperview().inset(kTileMargin);
   });
   return views;
 }
