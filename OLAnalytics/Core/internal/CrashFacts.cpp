@@ -31,7 +31,8 @@ std::string supportFact(const nlohmann::json& info, const char* key) {
 
 void CrashFacts::pageActionLog(const std::string& pageName) {
   if (pageName.empty() || !crashModulePresent()) return;
-  cPages_.insert(cPages_.begin(), {{"name", pageName + "-" + std::to_string(olcommon::OLHelper::UTCTimeIntervalMS())}});
+  const nlohmann::json page = {{"name", pageName + "-" + std::to_string(olcommon::OLHelper::UTCTimeIntervalMS())}};
+  cPages_.insert(cPages_.begin(), page);
   if (cPages_.size() > kPagesKept) cPages_.erase(kPagesKept);
   tellCrashModule({{"ol_action_log", {{"action_name", "page_view"}, {"source", 0}, {"action_parameter", cPages_}}}});
 }

@@ -8,6 +8,7 @@
 #include "OLAnalytics/Components/MetrovaSession.h"
 #include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
+#include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/Metrova.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
@@ -54,6 +55,8 @@ TEST_F(PropertyEventsTest, SetsSurviveARestartAndTravelWithTheSessions) {
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_EQ(json::parse(sessions[0]["sp"].get<std::string>()), superFile());
   EXPECT_EQ(json::parse(sessions[0]["pp"].get<std::string>()), preFile());
+  EXPECT_THAT(analyticsInventory(*device_), ::testing::HasSubstr("\n  super properties {\"olsp_1\":\"gold\",\"olsp_2\":2}\n"
+                                                                "  pre-properties {\"channel\":\"store\",\"level\":3}\n"));
 
   relaunch();
   EXPECT_EQ(attribute().pellorDic(), (json{{"olsp_1", "gold"}, {"olsp_2", 2}}));
