@@ -163,7 +163,13 @@ TEST_F(OLAAttributeTest, TheImprintsListReplacesTheFirstLaunchEventsKeepingWhatW
   EXPECT_EQ(engine()->events()[0]->values, (json{{"$st_fl", 1}}));
 }
 
-TEST_F(OLAAttributeTest, FirstLaunchEventsAreSetInTheWorkQueuesOrder) {
+// The list was changed on the caller's thread while the engine read it on the work queue.
+TEST_F(OLAAttributeTest, FirstLaunchEventsAreSetOnTheWorkQueueInItsOrder) {
+  Metrova::setFirstLaunchEvent("not a list");
+  const auto refused = logManager_.linesWithFormat("analytics_init_error30");
+  ASSERT_EQ(refused.size(), 1u) << "done when the call returns";
+  EXPECT_TRUE(refused[0].onWorkQueue);
+
   MetrovaSession::startAnalyticsWithAppkey(testing::kTestAppKey);
   drain();
   Metrova::event("tap");  // queued before the list changes: not a first launch

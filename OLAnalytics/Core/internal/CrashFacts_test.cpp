@@ -79,7 +79,9 @@ TEST_F(CrashFactsTest, ACrashTextNeedsSupportFactsAndEndsTheSession) {
   drain();
   const std::string sid = engine()->sessionID();
   engine()->error("crash before facts");
-  EXPECT_THAT(linesOf("analytics_init_error39"), SizeIs(1));
+  const auto refused = logManager_.linesWithFormat("analytics_init_error39");
+  ASSERT_THAT(refused, SizeIs(1)) << "done when the call returns";
+  EXPECT_TRUE(refused[0].onWorkQueue) << "crash texts were handled on the caller's thread";
   EXPECT_THAT(OLUaDB::sharedInstance().loadErTable(sid).value(), IsEmpty());
 
   MetrovaInternal::setErrorSupportInfo({{"binary_uuid", "UUID-1"}, {"cpu_arch", "arm64"}, {"slide_address", "0x10"},

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kDebugEnvelopeType = "v";
 
-bool checked(const nlohmann::json& eventId, const nlohmann::json& attributes) {
+bool debugEventChecked(const nlohmann::json& eventId, const nlohmann::json& attributes) {
   if (!OLComCheckEvent::validEventID(eventId)) return false;
   return (attributes.is_object() && attributes.empty()) || OLComCheckEvent::filterAttributes(attributes, "");
 }
@@ -38,7 +38,7 @@ void sendDebugEvent(const MetrovaInternal& engine, const nlohmann::json& object)
   const nlohmann::json eventId = object.value("eventId", nlohmann::json());
   nlohmann::json attributes = object.value("attributes", nlohmann::json());
   if (attributes.is_null()) attributes = nlohmann::json::object();
-  if (!checked(eventId, attributes)) return;
+  if (!debugEventChecked(eventId, attributes)) return;
   const std::uint64_t now = olcommon::OLHelper::UTCTimeIntervalMS();
   if (!gapPassed(now)) return;
 

@@ -21,15 +21,15 @@ using olcommon::OLConfigureCache;
 constexpr const char* kProviderKey = "OLProfileProvider";
 constexpr const char* kPuidKey = "OLProfilePUID";
 
-std::string textOf(const nlohmann::json& object, const char* key) {
+std::string profileField(const nlohmann::json& object, const char* key) {
   return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string();
 }
 
 }  // namespace
 
 void Profiles::signIn(const nlohmann::json& object) {
-  const std::string puid = textOf(object, kPuidKey);
-  const std::string provider = textOf(object, kProviderKey);
+  const std::string puid = profileField(object, kPuidKey);
+  const std::string provider = profileField(object, kProviderKey);
   if (OLConfigureCache::textWithKey(kPuidKey) == puid && OLConfigureCache::textWithKey(kProviderKey) == provider) return;
   const auto cacheProfile = [&] {
     OLConfigureCache::setObject(provider, kProviderKey);

@@ -39,7 +39,7 @@ PropertySet preProperties() {
           "analytics_init_info5",       "analytics_init_info7",         "analytics_init_warn16"};
 }
 
-void replace(const PropertySet& which, nlohmann::json properties) {
+void replaceSet(const PropertySet& which, nlohmann::json properties) {
   OLAAttribute::storeSet(which.file, properties);
   (OLAAttribute::sharedInstance().*which.set)(std::move(properties));
 }
@@ -64,7 +64,7 @@ void registerSet(const PropertySet& which, const std::any& object, bool checkUni
       logAnalytics(kLogFlagWarning, "analytics_init_warn5");
     }
   }
-  replace(which, std::move(current));
+  replaceSet(which, std::move(current));
 }
 
 void unregisterKey(const PropertySet& which, const std::any& object) {
@@ -80,7 +80,7 @@ void unregisterKey(const PropertySet& which, const std::any& object) {
     return;
   }
   logAnalytics(kLogFlagInfo, olcommon::LogKey(which.removed), *key);
-  replace(which, std::move(current));
+  replaceSet(which, std::move(current));
 }
 
 }  // namespace
@@ -92,13 +92,13 @@ void handlePropertyEvent(std::int32_t type, const std::any& object) {
     case kTypeUnregisterSuperProperty:
       return unregisterKey(superProperties(), object);
     case kTypeClearSuperProperties:
-      return replace(superProperties(), nlohmann::json::object());
+      return replaceSet(superProperties(), nlohmann::json::object());
     case kTypeRegisterPreProperties:
       return registerSet(preProperties(), object, true);
     case kTypeUnregisterPreProperty:
       return unregisterKey(preProperties(), object);
     case kTypeClearPreProperties:
-      return replace(preProperties(), nlohmann::json::object());
+      return replaceSet(preProperties(), nlohmann::json::object());
     default:
       return;
   }
