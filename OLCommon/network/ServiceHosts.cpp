@@ -17,6 +17,7 @@ void eachField(ServiceHosts& hosts, Visit visit) {
   visit(ServiceHosts::kLogDomainKey, hosts.logDomain);
   visit(ServiceHosts::kRemoteConfigFetchKey, hosts.remoteConfigFetch);
   visit(ServiceHosts::kRemoteConfigABLogKey, hosts.remoteConfigABLog);
+  visit(ServiceHosts::kPushKey, hosts.push);
 }
 
 }  // namespace

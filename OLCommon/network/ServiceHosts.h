@@ -11,8 +11,8 @@ class Bundle;
 namespace olcommon {
 
 // The client library's service hosts as the bundle's Info.json names them: the two log hosts, the
-// two stateless hosts, the log service's domain, and the remote configuration's fetch and A/B log
-// hosts.
+// two stateless hosts, the log service's domain, the remote configuration's fetch and A/B log
+// hosts, and the push service's host.
 struct ServiceHosts {
   static constexpr const char* kLogPrimaryKey = "OLLogPrimaryHost";
   static constexpr const char* kLogSecondaryKey = "OLLogSecondaryHost";
@@ -21,6 +21,7 @@ struct ServiceHosts {
   static constexpr const char* kLogDomainKey = "OLLogServiceDomain";
   static constexpr const char* kRemoteConfigFetchKey = "OLRemoteConfigFetchHost";
   static constexpr const char* kRemoteConfigABLogKey = "OLRemoteConfigABLogHost";
+  static constexpr const char* kPushKey = "NotivoServiceHost";
 
   std::string logPrimary;
   std::string logSecondary;
@@ -29,6 +30,7 @@ struct ServiceHosts {
   std::string logDomain;
   std::string remoteConfigFetch;
   std::string remoteConfigABLog;
+  std::string push;
 
   // An error naming the first key that is missing or not text.
   static foundation::Result<ServiceHosts> fromBundle(const foundation::Bundle& bundle);
