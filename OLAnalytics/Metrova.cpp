@@ -2,6 +2,7 @@
 
 #include "OLAnalytics/Components/MetrovaEvent.h"
 #include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/internal/AnalyticsLayer.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
@@ -133,6 +134,20 @@ void Metrova::profileSignInWithPUID(const std::string& puid, const std::string& 
 }
 
 void Metrova::profileSignOff() { MetrovaSession::profileSignOff(); }
+
+void Metrova::registerPreProperties(const nlohmann::json& properties) {
+  OLAAttribute::sharedInstance().registerPreProperties(properties);
+}
+
+void Metrova::unregisterPreProperty(const std::string& key) { OLAAttribute::sharedInstance().unregisterPreProperty(key); }
+
+nlohmann::json Metrova::getPreProperties() { return OLAAttribute::sharedInstance().getPreProperties(); }
+
+void Metrova::clearPreProperties() { OLAAttribute::sharedInstance().clearPreProperties(); }
+
+void Metrova::setFirstLaunchEvent(const nlohmann::json& eventIds) {
+  OLAAttribute::sharedInstance().setFirstLaunchEvent(eventIds);
+}
 
 bool Metrova::isJailbroken() { return olcommon::OLUtils::isDeviceJailBreak(); }
 

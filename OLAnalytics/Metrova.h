@@ -76,6 +76,15 @@ class Metrova {
   static void profileSignInWithPUID(const std::string& puid, const std::string& provider);
   static void profileSignOff();
 
+  // Pre-properties, kept across launches and recorded with each session (OLAAttribute.h): at most
+  // ten, texts and numbers.
+  static void registerPreProperties(const nlohmann::json& properties);
+  static void unregisterPreProperty(const std::string& key);
+  static nlohmann::json getPreProperties();
+  static void clearPreProperties();
+  // Event ids marked "$st_fl" the first time each occurs; at most five set here.
+  static void setFirstLaunchEvent(const nlohmann::json& eventIds);
+
   static bool isJailbroken();
 };
 

@@ -24,8 +24,12 @@ inline constexpr std::int32_t kTypeSessionStartEnvelope = 274;  // {"header", "v
 inline constexpr std::int32_t kTypeNewLaunch = 275;             // nothing
 inline constexpr std::int32_t kTypeDebugEvent = 276;            // {"eventId", "attributes", "header", "pathUrl"}
 inline constexpr std::int32_t kTypeAutoPageBegin = 513;         // page name (std::string)
-inline constexpr std::int32_t kTypePageActionLog = 514;         // page name
-inline constexpr std::int32_t kTypeFirstPropertyType = 515;     // 515 to 520: super properties and pre-properties
-inline constexpr std::int32_t kTypeLastPropertyType = 520;
+inline constexpr std::int32_t kTypePageActionLog = 514;         // page name (std::string)
+inline constexpr std::int32_t kTypeRegisterSuperProperties = 515;   // dictionary (nlohmann::json)
+inline constexpr std::int32_t kTypeUnregisterSuperProperty = 516;   // key (std::string)
+inline constexpr std::int32_t kTypeClearSuperProperties = 517;      // nothing
+inline constexpr std::int32_t kTypeRegisterPreProperties = 518;     // dictionary (nlohmann::json)
+inline constexpr std::int32_t kTypeUnregisterPreProperty = 519;     // key (std::string)
+inline constexpr std::int32_t kTypeClearPreProperties = 520;        // nothing
 
 }  // namespace olanalytics

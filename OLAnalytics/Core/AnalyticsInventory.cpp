@@ -51,7 +51,7 @@ std::string analyticsInventory(const device::Device& device) {
   const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::forDeviceValue(deviceValue);
   const bool keyed = cipher.has_value();
   sqlite3* db = opened.value().get();
-  const auto sessions = tableRows(db, "__sd", internal::RowKind::session, 9, cipher);
+  const auto sessions = tableRows(db, "__sd", internal::RowKind::sessionWithProperties, 9, cipher);
   const auto events = tableRows(db, "__et", internal::RowKind::event, 5, cipher);
   const auto errors = tableRows(db, "__er", internal::RowKind::error, 4, cipher);
   if (!sessions || !events || !errors) return "ua.db: unreadable tables\n";
@@ -66,6 +66,10 @@ std::string analyticsInventory(const device::Device& device) {
     for (const char* list : {"page", "autopage"}) {
       const std::string pages = shown(row[list], keyed);
       if (!pages.empty()) out += std::string("  ") + (list == std::string("page") ? "pages " : "automatic pages ") + pages + "\n";
+    }
+    for (const auto& [column, name] : {std::pair{"sp", "super properties "}, std::pair{"pp", "pre-properties "}}) {
+      const std::string properties = row[column].get<std::string>();
+      if (!properties.empty()) out += std::string("  ") + name + properties + "\n";
     }
   }
   for (const auto& [row, version] : *events) {

@@ -1,8 +1,11 @@
 #include "OLAnalytics/Core/MetrovaInternal.h"
 
 #include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
+#include "OLAnalytics/Core/internal/DebugEvents.h"
+#include "OLAnalytics/Core/internal/PropertyEvents.h"
 #include "OLAnalytics/Models/OLANError.h"
 #include "OLAnalytics/Models/OLANTerminate.h"
 #include "OLAnalytics/OLComFilter/OLComFilterManager.h"
@@ -20,7 +23,6 @@ namespace {
 
 using internal::logAnalytics;
 
-constexpr const char* kFirstLaunchEventsKey = "pellorFirstEvent";
 constexpr const char* kAppVersionKey = "OLAppVersion";
 constexpr const char* kSessionStartSubFolder = "sessionstart";
 constexpr std::uint64_t kSessionStartEnvelopes = 100;
@@ -36,7 +38,7 @@ std::string millisecondsText(double milliseconds) { return std::to_string(static
 
 MetrovaInternal::MetrovaInternal() : sessionID_(MetrovaApp::sessionId()) {
   OLUaDB::sharedInstance();
-  std::optional<nlohmann::json> firstLaunch = olcommon::OLConfigureCache::objectWithKey(kFirstLaunchEventsKey);
+  std::optional<nlohmann::json> firstLaunch = olcommon::OLConfigureCache::objectWithKey(OLAAttribute::kFirstLaunchEventsKey);
   if (firstLaunch && firstLaunch->is_object() && !firstLaunch->empty()) track_list_ = *firstLaunch;
   olcommon::OLEnvelopeBuild::setEnvelopeSubFolder(kSessionStartSubFolder, kSessionStartEnvelopes);
 }
@@ -77,9 +79,14 @@ void MetrovaInternal::workEvent(const olcommon::OLDispatchEvent& event) {
   const std::int32_t type = event.eEventType;
   const auto* record = std::any_cast<EventRecord>(&event.object);
   const auto counted = record ? std::dynamic_pointer_cast<OLComCountEvent>(*record) : nullptr;
+  const auto* object = std::any_cast<nlohmann::json>(&event.object);
+  if (type >= kTypeRegisterSuperProperties && type <= kTypeClearPreProperties) {
+    internal::handlePropertyEvent(type, event.object);
+    return;
+  }
   switch (type) {
     case kTypeSessionStart:
-      if (const auto* object = std::any_cast<nlohmann::json>(&event.object)) sessionStarted(*object);
+      if (object) sessionStarted(*object);
       return;
     case kTypeTerminate:
       if (const auto* duration = std::any_cast<std::int64_t>(&event.object)) terminated(*duration);
@@ -115,21 +122,26 @@ void MetrovaInternal::workEvent(const olcommon::OLDispatchEvent& event) {
       sessionStarts_.sessionStartForBegonia(nullptr, olcommon::OLHelper::appVersionString(), false, false);
       return;
     case kTypeSessionStartEnvelope:
-      if (const auto* object = std::any_cast<nlohmann::json>(&event.object)) {
+      if (object) {
         beginPerformJob(kJobEvents);
         sessionStarts_.doMakeSessionStartEnvelopeForBegonia(object->value("header", nlohmann::json()),
                                                             object->value("version", std::string()),
                                                             internal::defconLevel(), false);
       }
       return;
-    // Profiles, properties and debug events are not handled here yet.
     case kTypeProfileSignIn:
+      if (object) profiles_.signIn(*object);
+      return;
     case kTypeProfileSignOff:
+      if (object) profiles_.signOff(*object);
+      return;
     case kTypeDebugEvent:
+      if (object) internal::sendDebugEvent(*this, *object);
+      return;
     case kTypePageActionLog:
+      if (const auto* page = std::any_cast<std::string>(&event.object)) crash_.pageActionLog(*page);
       return;
     default:
-      if (type >= kTypeFirstPropertyType && type <= kTypeLastPropertyType) return;
       logAnalytics(olcommon::kLogFlagWarning, "analytics_init_warn22", type);
   }
 }
@@ -154,7 +166,7 @@ void MetrovaInternal::doMakeSessionStartEnvelopeForZero(const nlohmann::json& he
 }
 
 void MetrovaInternal::sessionStarted(const nlohmann::json& object) {
-  if (object.contains("olState") && object["olState"].is_number_integer()) state_ = object["olState"].get<std::int32_t>();
+  takeState(object);
   const std::string current = olcommon::OLHelper::appVersionString();
   const bool versionChanged = versions_.sessionStarted(current);
   sessionStarts_.sessionStartForBegonia(nullptr, current, false, false);
@@ -225,10 +237,6 @@ void MetrovaInternal::storeEvents() {
   window_.save(false);
 }
 
-void MetrovaInternal::eventBegin(const std::shared_ptr<OLComCountEvent>& record) { timedEvents_.begin(record, false); }
-
-void MetrovaInternal::ekvBegin(const std::shared_ptr<OLComCountEvent>& record) { timedEvents_.begin(record, true); }
-
 void MetrovaInternal::eventEnd(const OLComCountEvent& record) {
   std::shared_ptr<OLComCountEvent> begun = timedEvents_.end(record, false);
   if (begun && begun->du <= kLongestTimedEvent && checkEventLimit()) addEvent(begun, arrayWithEventType(kTypeEvent));
@@ -288,14 +296,9 @@ void MetrovaInternal::removeInstanceMsgsFromDB() {
 }
 
 nlohmann::json MetrovaInternal::eventAttribute(const OLComEvent& record) {
-  nlohmann::json attribute = nlohmann::json::object();
-  if (record.type == "gkv") return attribute;
-  auto listed = track_list_.find(record.event_id);
-  if (listed == track_list_.end() || *listed != 0) return attribute;
-  *listed = 1;
-  attribute["$st_fl"] = 1;
-  olcommon::OLConfigureCache::setObject(track_list_, kFirstLaunchEventsKey);
-  return attribute;
+  if (record.type == "gkv") return nlohmann::json::object();
+  OLAAttribute::megerImpintAndLocalForFirstLaunch();
+  return OLAAttribute::firstLaunchMark(record.event_id);
 }
 
 std::string MetrovaInternal::sessionID() const {

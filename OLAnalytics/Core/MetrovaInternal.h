@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "OLAnalytics/Core/internal/CommitConditions.h"
+#include "OLAnalytics/Core/internal/CrashFacts.h"
 #include "OLAnalytics/Core/internal/EventWindow.h"
 #include "OLAnalytics/Core/internal/PageViews.h"
+#include "OLAnalytics/Core/internal/Profiles.h"
 #include "OLAnalytics/Core/internal/ReportBody.h"
 #include "OLAnalytics/Core/internal/SessionStarts.h"
 #include "OLAnalytics/Core/internal/TimedEvents.h"
@@ -33,10 +35,12 @@ namespace olanalytics {
 // and end, and answers the dispatcher with the report body (ReportBody.h); session starts travel
 // in envelopes of their own (SessionStarts.h). A version change reports the old version's rows
 // in one envelope of their own, and any version whose rows remain is reported again at the next
-// session start.
+// session start. A profile change restarts the session (Profiles.h); property sets are kept by
+// OLAAttribute; debug events go out at once (DebugEvents.h); an outside crash module gets the
+// last pages and the profile, and may report a crash text (CrashFacts.h).
 //
-// Everything but the session id and the filter questions runs on the dispatcher's work queue; the
-// session id may be read from any thread.
+// Everything but the session id, the filter questions and the crash module's entry points runs on
+// the dispatcher's work queue; the session id may be read from any thread.
 class MetrovaInternal final : public olcommon::OLWorkComponent,
                               public OLComReportPolicyDelegate,
                               public std::enable_shared_from_this<MetrovaInternal> {
@@ -58,6 +62,17 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   // Entry points for an outside crash module; there is none in this app.
   static void installBreakpad() {}
   static void uninstallBreakpad() {}
+  // The facts a crash text is recorded with (CrashFacts.h); null is ignored. Any thread.
+  static void setErrorSupportInfo(const nlohmann::json& info) {
+    if (!info.is_null()) sharedInstance()->crash_.setErrorSupportInfo(info);
+  }
+  // A crash text from the crash module (CrashFacts::crashText), run on the work queue and waited
+  // for. Any thread.
+  void error(const std::optional<std::string>& text) {
+    if (text) runInWorkQueue([&] { crash_.crashText(*text); });
+  }
+  // Runs after a crash text was recorded. Any thread.
+  void setCbBlock(std::function<void()> block) { crash_.setCallback(std::move(block)); }
   // Runs `work` on the work queue after what was queued before it, and waits; at once when the
   // caller is on the work queue.
   static void runInWorkQueue(const std::function<void()>& work);
@@ -95,8 +110,8 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   void setEventSessionID(OLComEvent& record) const { record.session_id = sessionID(); }
   // Timed pairs, plain and keyed (TimedEvents.h). An end whose pair lasted at most 7,199,999 ms
   // and passes the limit becomes an event.
-  void eventBegin(const std::shared_ptr<OLComCountEvent>& record);
-  void ekvBegin(const std::shared_ptr<OLComCountEvent>& record);
+  void eventBegin(const std::shared_ptr<OLComCountEvent>& record) { timedEvents_.begin(record, false); }
+  void ekvBegin(const std::shared_ptr<OLComCountEvent>& record) { timedEvents_.begin(record, true); }
   void eventEnd(const OLComCountEvent& record);
   void ekvEnd(const OLComCountEvent& record);
   // Closes the current session: its end time (its start plus `duration` ms) and run-time facts,
@@ -141,6 +156,10 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   // still written under the old id.
   void handOverSessionID(std::string id);
   std::int32_t state() const { return state_; }
+  // The state from an object's "olState", when it holds an integer.
+  void takeState(const nlohmann::json& object) {
+    if (object.contains("olState") && object["olState"].is_number_integer()) state_ = object["olState"].get<std::int32_t>();
+  }
   bool pellorSessionBegin() const { return pellorSessionBegin_; }
   bool marloSessionBegin() const { return marloSessionBegin_; }
 
@@ -153,6 +172,9 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   const internal::PageViews& pages() const { return pages_; }
   const internal::TimedEvents& timedEvents() const { return timedEvents_; }
   const nlohmann::json& track_list() const { return track_list_; }
+  void setTrack_list(nlohmann::json list) { track_list_ = std::move(list); }
+  const nlohmann::json& cPages() const { return crash_.cPages(); }
+  nlohmann::json error_support_info() const { return crash_.errorSupportInfo(); }
   internal::ReportBody& report() { return report_; }
   internal::SessionStarts& sessionStarts() { return sessionStarts_; }
 
@@ -183,6 +205,8 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   internal::SessionStarts sessionStarts_{*this};
   internal::VersionReports versions_{*this};
   internal::CommitConditions commits_{*this};
+  internal::Profiles profiles_{*this};
+  internal::CrashFacts crash_{*this, errors_};
   std::shared_ptr<void> reachabilityObserver_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Models/JsonNumber.h"
 #include "OLAnalytics/Models/RecordLog.h"
@@ -43,6 +44,12 @@ std::string runTimeColumn(const std::string& et) {
       runTime = {{"is_state", 0}};
   }
   return runTime.dump();
+}
+
+// A property set's column: its JSON text, nothing for an empty set.
+std::optional<std::string> propertiesColumn(const nlohmann::json& properties) {
+  if (!properties.is_object() || properties.empty()) return std::nullopt;
+  return olcommon::OLUtils::JSONFragment(properties);
 }
 
 }  // namespace
@@ -136,7 +143,9 @@ foundation::Result<void> OLANTerminate::insertPageTable(const std::string& sid, 
 }
 
 foundation::Result<void> OLANTerminate::insertSessionEndTable(const std::string& sid, const std::string& et) {
-  return OLUaDB::sharedInstance().insertSessionEndToSdTable(sid, et, {std::nullopt, std::nullopt, runTimeColumn(et)});
+  const OLAAttribute& attribute = OLAAttribute::sharedInstance();
+  return OLUaDB::sharedInstance().insertSessionEndToSdTable(
+      sid, et, {propertiesColumn(attribute.pellorDic()), propertiesColumn(attribute.pellorPreDic()), runTimeColumn(et)});
 }
 
 foundation::Result<StoreRows> OLANTerminate::loadTable(const std::string& sid) {

@@ -36,7 +36,7 @@ class OLANTerminate : public OLComEvent {
   [[nodiscard]] static foundation::Result<void> insertSessionTable(const std::string& sid, const std::string& st);
   [[nodiscard]] static foundation::Result<void> insertSessionBeginTable(const std::string& sid, const std::string& st);
   [[nodiscard]] static foundation::Result<void> insertPageTable(const std::string& sid, const std::string& page);
-  // Closes the session with its end time and the engine's run-time facts.
+  // Closes the session with its end time, the property sets (OLAAttribute.h) and the engine's run-time facts.
   [[nodiscard]] static foundation::Result<void> insertSessionEndTable(const std::string& sid, const std::string& et);
   [[nodiscard]] static foundation::Result<StoreRows> loadTable(const std::string& sid);
   [[nodiscard]] static foundation::Result<StoreRows> loadTableWithVersion(const std::string& version);

@@ -8,7 +8,8 @@
 
 namespace olanalytics {
 
-// The sender of integration-test debug events, and the time of the last one the engine took.
+// The sender of integration-test debug events, and the time of the last one that passed the
+// engine's checks (DebugEvents.h).
 class OLComDebugEvent {
  public:
   static OLComDebugEvent& sharedInstance();

@@ -8,6 +8,7 @@ namespace olanalytics {
 class MetrovaApp;
 class MetrovaInternal;
 class MetrovaSession;
+class OLAAttribute;
 class OLUaDB;
 class OLComDebugEvent;
 class OLComFilterManager;
@@ -37,6 +38,8 @@ struct AnalyticsLayer {
   std::shared_ptr<OLComReportPolicyManager> policyManager;
   std::once_flag filterManagerOnce;
   std::shared_ptr<OLComFilterManager> filterManager;
+  std::once_flag attributeOnce;
+  std::shared_ptr<OLAAttribute> attribute;
 
   // Metrova startWithAppkey: and MetrovaSession startAnalyticsWithAppkey:, once each.
   std::once_flag publicStart;

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OLCommon/OLWorkDispatch.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/objc/Registry.h"
 
 namespace olcommon::testing {
@@ -23,6 +25,7 @@ class RecordingLogManager {
     std::int64_t flag;
     std::string format;
     nlohmann::json arguments;
+    bool onWorkQueue = false;  // logged from the library's work queue
   };
 
   RecordingLogManager()
@@ -46,7 +49,8 @@ class RecordingLogManager {
                                     [state = state_](const objc::Arguments& a) -> objc::Value {
                                       std::lock_guard lock(state->mutex);
                                       state->lines.push_back({a.at(9).integer().value_or(0), a.at(1).integer().value_or(0),
-                                                              a.at(7).text().value_or(""), a.at(8).plist()});
+                                                              a.at(7).text().value_or(""), a.at(8).plist(),
+                                                              loggedFromWorkQueue()});
                                       return {};
                                     }))) {}
 
@@ -72,6 +76,11 @@ class RecordingLogManager {
   }
 
  private:
+  static bool loggedFromWorkQueue() {
+    const std::shared_ptr<dispatch::Queue> queue = dispatch::Queue::current();
+    return queue && queue->label() == kWorkQueueLabel;
+  }
+
   struct State {
     std::mutex mutex;
     std::vector<Line> lines;

@@ -10,9 +10,9 @@
 
 namespace foundation {
 
-// A dictionary of values kept in one file, as the persisted stores (user defaults, the key-value
-// store) hold it. The file is CBOR: unlike JSON text it keeps byte strings and the kinds of
-// numbers (integer, floating point, Boolean) exactly.
+// A dictionary (or an array) of values kept in one file, as the persisted stores (user defaults,
+// the key-value store) hold it. The file is CBOR: unlike JSON text it keeps byte strings and the
+// kinds of numbers (integer, floating point, Boolean) exactly.
 
 // The stored dictionary. A missing file gives an empty one; so does a corrupt file or a link, pipe
 // or device in its place, after one line on standard error:
@@ -23,5 +23,11 @@ nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string
 // not be written; the old file then stays.
 bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json& dictionary,
                          std::optional<mode_t> mode = std::nullopt);
+
+// The same for a file that holds an array: an empty array when it is missing, corrupt or holds
+// anything but an array (a line on standard error but for a missing file).
+nlohmann::json readArrayFile(const std::filesystem::path& path, std::string_view what);
+bool writeArrayFile(const std::filesystem::path& path, const nlohmann::json& array,
+                    std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace foundation

@@ -86,6 +86,23 @@ TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLine) {
   }
 }
 
+TEST_F(DictionaryFileTest, AnArrayFileKeepsAnArrayAndTakesNothingElse) {
+  const json array = {{{"id", "tap"}, {"ts", 1}}, "two", json::binary({7})};
+  ASSERT_TRUE(writeArrayFile(file(), array));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(readArrayFile(file(), "test"), array);
+  EXPECT_EQ(readArrayFile(dir_ / "missing", "test"), json::array());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  for (const json& wrongKind : {json::object(), json{{"a", 1}}, json("text")}) {
+    SCOPED_TRACE(wrongKind.dump());
+    ASSERT_TRUE(writeFile(file(), encoded(wrongKind)));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(readArrayFile(file(), "test"), json::array());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corrupt test file " + file().string() + ", starting empty\n");
+  }
+}
+
 TEST_F(DictionaryFileTest, ArbitraryBytesNeverCrash) {
   const std::string valid = encoded({{"a", {{"b", {1.5, "c", json::binary({1, 2})}}}}, {"d", true}});
   std::mt19937 random(7);

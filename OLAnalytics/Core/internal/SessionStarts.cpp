@@ -1,6 +1,7 @@
 #include "OLAnalytics/Core/internal/SessionStarts.h"
 
 #include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
@@ -75,9 +76,11 @@ void SessionStarts::doCreateSessionStartForBegonia(const nlohmann::json&, const 
   if (sid.empty()) return;
   const MetrovaSession& session = MetrovaSession::sharedInstance();
   const double start = engine_.state() == 4 ? session.launchTime() : session.lastLaunchTime();
-  const std::string property = nlohmann::json{{"state_s", engine_.state()}}.dump();
+  nlohmann::json property = {{"state_s", engine_.state()}};
+  nlohmann::json preProperties = OLAAttribute::sharedInstance().pellorPreDic();
+  if (!preProperties.empty()) property["_$pp"] = std::move(preProperties);
   storeSucceeded(OLUaDB::sharedInstance().insertSessionToStTable(sid, std::to_string(static_cast<std::int64_t>(start)),
-                                                                 property),
+                                                                 property.dump()),
                  kStoreInsertFailed, OLUaDB::kSessionStartTable);
 }
 

@@ -31,7 +31,8 @@ class SessionStarts {
   // The record, then the envelope; an empty version is the current one.
   void doSessionStartForBegonia(const nlohmann::json& header, std::string version, int defcon, bool isProFile);
   // A row of "__st" for the engine's session: its start (the launch's while the state is 4) and
-  // {"state_s": state}. Nothing without a session id.
+  // {"_$pp": the pre-properties (when there are any), "state_s": state}. Nothing without a
+  // session id.
   void doCreateSessionStartForBegonia(const nlohmann::json& header, const std::string& version);
   // The envelope of the version's rows, by defence level (0 rows with the profile, 1 the rows'
   // ids and times, 2 one new id, 3 the header alone), once activated with a network, on the very
