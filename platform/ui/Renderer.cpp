@@ -95,7 +95,7 @@ std::string summarize(const View& view, size_t limit) {
 }
 
 std::string renderScreen() {
-  auto window = Application::shared().keyWindow();
+  auto window = Application::shared().topWindow();
   return window ? render(*window) : std::string();
 }
 
