@@ -76,6 +76,7 @@ void NotivoInstance::startApp() {
 void NotivoInstance::stopApp() {
   std::lock_guard lock(mutex_);
   curMessage_.reset();
+  curSession_.reset();
   tokenRegistering_ = false;
   todayLaunch_ = false;
 }
@@ -98,6 +99,16 @@ std::optional<OLPushMessage> NotivoInstance::curMessage() const {
 void NotivoInstance::setCurMessage(std::optional<OLPushMessage> message) {
   std::lock_guard lock(mutex_);
   curMessage_ = std::move(message);
+}
+
+std::optional<OLPSession> NotivoInstance::curSession() const {
+  std::lock_guard lock(mutex_);
+  return curSession_;
+}
+
+void NotivoInstance::setCurSession(std::optional<OLPSession> session) {
+  std::lock_guard lock(mutex_);
+  curSession_ = std::move(session);
 }
 
 std::optional<std::string> NotivoInstance::curToken() const {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Notivo/InApp/OLPSession.h"
 #include "Notivo/NotivoRegisterEntity.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/OLPushMessage.h"
@@ -40,6 +41,9 @@ class NotivoInstance {
   bool todayLaunch() const;
   std::optional<OLPushMessage> curMessage() const;
   void setCurMessage(std::optional<OLPushMessage> message);
+  // The in-app session being timed; none after resigning active.
+  std::optional<OLPSession> curSession() const;
+  void setCurSession(std::optional<OLPSession> session);
   std::optional<std::string> curToken() const;
   // Keeps a handed-over token; whether it is the stored one.
   void takeToken(const std::string& token);
@@ -51,6 +55,7 @@ class NotivoInstance {
   bool tokenRegistering_ = false;            // guarded by mutex_
   bool todayLaunch_ = true;                  // guarded by mutex_
   std::optional<OLPushMessage> curMessage_;  // guarded by mutex_
+  std::optional<OLPSession> curSession_;     // guarded by mutex_
   std::optional<std::string> curToken_;      // guarded by mutex_
   std::string lastClickMsgId_;               // guarded by mutex_
   std::shared_ptr<void> observers_;

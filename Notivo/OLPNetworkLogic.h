@@ -59,6 +59,24 @@ class OLPNetworkLogic {
   static void sendLaunch(const std::optional<std::string>& token);
   static void sendToken(const std::optional<std::string>& token, bool isRegister);
 
+  // In-app messages, on the push service's host ("/admsg/v2/..."). The launch and card requests
+  // count their outcomes and keep the service's minimum intervals (MessageRequestLimits.h); a
+  // request that comes too soon answers ({"success": "requesttoofast"}, none) at once and sends
+  // nothing. Every request that goes out answers exactly once, on the main queue: (reply, none),
+  // or (none, error) without a reply or with a "success" that is neither "ok" nor "fail"
+  // (error 1). pmode is "0" or "1".
+  static void getLaunchMessageWithPmode(const std::string& pmode, OLPResponseHandler response);
+  // At most 10 labels are ever asked for: an eleventh sends nothing and never answers.
+  static void getCardMessageWithLabel(const std::string& label, const std::string& pmode, OLPResponseHandler response);
+  static void postCardMessageByLabel(const std::string& label, const std::string& pmode, nlohmann::json params,
+                                     OLPResponseHandler response);
+  // The statistics parameters of OLPADTool::dealWithCacheStatisticsWithMsgid; none sends nothing
+  // and never answers.
+  static void postStatisticsWithParams(const std::optional<nlohmann::json>& params, OLPResponseHandler response);
+  // The request digest: md5 of the values joined in key order, the header's values digested
+  // first. Nothing when there is nothing to join.
+  static std::optional<std::string> getCheckNumBy(const nlohmann::json& dictionary);
+
   // A click report: the three values go to the push component unchanged.
   static void sendClickMsgId(const std::optional<std::string>& msgId, std::int64_t actionType, std::uint64_t ts);
 };

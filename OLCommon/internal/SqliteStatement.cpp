@@ -77,6 +77,8 @@ void SqliteStatement::reset() {
   sqlite3_clear_bindings(statement_.get());
 }
 
+int SqliteStatement::columnCount() const { return sqlite3_column_count(statement_.get()); }
+
 std::int64_t SqliteStatement::integerColumn(int index) const { return sqlite3_column_int64(statement_.get(), index); }
 
 std::string SqliteStatement::textColumn(int index) const {

@@ -63,6 +63,8 @@ class SqliteStatement {
   // Steps to the end.
   foundation::Result<void> run();
 
+  // Columns of the statement's rows.
+  int columnCount() const;
   std::int64_t integerColumn(int index) const;
   // The column as text; the empty text for NULL.
   std::string textColumn(int index) const;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+struct sqlite3;
+
+namespace notivo {
+
+inline constexpr const char* kOLPMessageDBName = "OLPMessageDB.sqlite";
+inline constexpr const char* kOLPCardCacheTable = "OLPCardCacheTable";
+inline constexpr const char* kOLPLaunchCacheTable = "OLPLaunchCacheTable";
+inline constexpr const char* kOLPStatisticsTable = "OLPStatisticsTable";
+inline constexpr const char* kOLPADMessageStateAvaliable = "kOLPADMessageStateAvaliable";
+inline constexpr const char* kOLPADMessageStateRevoke = "kOLPADMessageStateRevoke";
+
+// A value bound to a statement's "?" (texts and integers; SQL text never carries a value).
+using OLPSQLValue = std::variant<std::string, std::int64_t>;
+// A row: each column's text in table order; NULL reads as "".
+using OLPRow = std::vector<std::string>;
+
+// The in-app message store "OLPMessageDB.sqlite": one connection for the process (the library
+// context's), used under one mutex by every caller, so the card queue, the main queue and the
+// timers' queues may share it. Values are always bound; a table name must be one of the three
+// tables, else the call finds nothing and changes nothing. Failed queries give no rows.
+class OLPDBManager {
+ public:
+  // The instance of the current library context, made on first use.
+  static OLPDBManager& shareDataBaseHandle();
+  // "OLPMessageDB.sqlite" in the current device's Documents directory.
+  static std::filesystem::path defaultPath();
+
+  OLPDBManager() = default;
+  OLPDBManager(const OLPDBManager&) = delete;
+  OLPDBManager& operator=(const OLPDBManager&) = delete;
+
+  // Opens (creating) the file when no connection is open yet; later calls keep the first one.
+  // Every upload flag of "OLPStatisticsTable" starts at 0: no upload outlives its process.
+  foundation::Result<void> open(const std::filesystem::path& path);
+  // Closes the connection; it is forgotten only when the close succeeds.
+  bool closeDB();
+  bool isOpen() const;
+
+  // Runs one statement with its values bound in order.
+  foundation::Result<void> updateSQL(std::string_view sql, const std::vector<OLPSQLValue>& values = {});
+  // Every row the statement yields; none when it fails.
+  std::vector<OLPRow> selectMessagesWithSQL(std::string_view sql, const std::vector<OLPSQLValue>& values = {});
+
+  // The first row with that msg_id, or an empty row.
+  OLPRow selectObjectWithTableName(std::string_view table, std::string_view msgId);
+  // The newest available row by createtime, or an empty row.
+  OLPRow selectNewlyWithTableName(std::string_view table);
+  std::vector<OLPRow> selectAllWithTableName(std::string_view table);
+  // The newest row of the label by createtime, whatever its state, or an empty row.
+  OLPRow selectLabelsWithTableName(std::string_view table, std::string_view label);
+  // The newest available row of the label by createtime, or an empty row (revoked rows skipped).
+  OLPRow selectNewestAvailableWithTableName(std::string_view table, std::string_view label);
+
+  // Whether `table` is one of the store's three tables.
+  static bool isStoreTable(std::string_view table);
+
+  // For the statistics upload: in one step under the lock, takes the row when its flag is 0 and
+  // one of its seven counters is above 0, setting its flag to 1. Nothing otherwise (a row without
+  // counts keeps flag 0, so its later counts go out).
+  std::optional<OLPRow> claimStatisticsRow(std::string_view msgId);
+
+ private:
+  std::vector<OLPRow> selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
+  foundation::Result<void> runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
+
+  struct Close {
+    void operator()(sqlite3* connection) const;
+  };
+  mutable std::mutex mutex_;
+  std::unique_ptr<sqlite3, Close> connection_;  // guarded by mutex_
+};
+
+}  // namespace notivo

@@ -1,0 +1,133 @@
+#include "Notivo/InApp/OLPMessageStore.h"
+
+#include "Notivo/InApp/OLPADTool.h"
+
+namespace notivo {
+namespace {
+
+constexpr const char* kCreateCardTable =
+    "CREATE TABLE IF NOT EXISTS OLPCardCacheTable(msg_id text PRIMARY KEY, label text,createtime text,expire_time "
+    "text,displaytimes integer,displaytime text,content text,state text,topimageurl text)";
+constexpr const char* kCreateLaunchTable =
+    "CREATE TABLE IF NOT EXISTS OLPLaunchCacheTable(msg_id text PRIMARY KEY, createtime text,expire_time "
+    "text,displaytimes integer,displaytime text,content text,state text,topimageurl text,bottomimageurl text)";
+constexpr const char* kCreateStatisticsTable =
+    "CREATE TABLE IF NOT EXISTS OLPStatisticsTable(msg_id text PRIMARY KEY,msg_type integer,num_display "
+    "integer,num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,num_duration "
+    "integer,num_custom integer,flag integer)";
+
+constexpr OLPStatisticsColumn kAllColumns[] = {
+    OLPStatisticsColumn::num_display, OLPStatisticsColumn::num_open_full, OLPStatisticsColumn::num_open_top,
+    OLPStatisticsColumn::num_open_bottom, OLPStatisticsColumn::num_close, OLPStatisticsColumn::num_duration,
+    OLPStatisticsColumn::num_custom};
+
+OLPDBManager& messageStore() { return OLPDBManager::shareDataBaseHandle(); }
+
+std::string boundText(std::string_view value) { return std::string(value); }
+
+std::string inTable(OLPCacheTable table, std::string_view statementAfterName, std::string_view before = "update ") {
+  return std::string(before) + tableName(table) + std::string(statementAfterName);
+}
+
+}  // namespace
+
+const char* tableName(OLPCacheTable table) {
+  return table == OLPCacheTable::card ? kOLPCardCacheTable : kOLPLaunchCacheTable;
+}
+
+const char* columnName(OLPStatisticsColumn column) {
+  switch (column) {
+    case OLPStatisticsColumn::num_display: return "num_display";
+    case OLPStatisticsColumn::num_open_full: return "num_open_full";
+    case OLPStatisticsColumn::num_open_top: return "num_open_top";
+    case OLPStatisticsColumn::num_open_bottom: return "num_open_bottom";
+    case OLPStatisticsColumn::num_close: return "num_close";
+    case OLPStatisticsColumn::num_duration: return "num_duration";
+    case OLPStatisticsColumn::num_custom: return "num_custom";
+  }
+  return "num_display";
+}
+
+void OLPMessageStore::createTables(OLPCacheTable table) {
+  (void)messageStore().updateSQL(table == OLPCacheTable::card ? kCreateCardTable : kCreateLaunchTable);
+  (void)messageStore().updateSQL(kCreateStatisticsTable);
+}
+
+void OLPMessageStore::insertCardMessage(std::string_view msgId, std::string_view label, std::string_view createtime,
+                                        std::string_view expireTime, std::int64_t displaytimes,
+                                        std::string_view content, std::string_view topImageUrl) {
+  (void)messageStore().updateSQL(
+      "insert into OLPCardCacheTable(msg_id, label,createtime,expire_time,displaytimes ,displaytime ,content ,state "
+      ",topimageurl ) values(?,?,?,?,?,?,?,?,?)",
+      {boundText(msgId), boundText(label), boundText(createtime), boundText(expireTime), displaytimes, kOLPNeverDateText, boundText(content),
+       kOLPADMessageStateAvaliable, boundText(topImageUrl)});
+}
+
+void OLPMessageStore::insertLaunchMessage(std::string_view msgId, std::string_view createtime,
+                                          std::string_view expireTime, std::int64_t displaytimes,
+                                          std::string_view content, std::string_view topImageUrl,
+                                          std::string_view bottomImageUrl) {
+  (void)messageStore().updateSQL(
+      "insert into OLPLaunchCacheTable(msg_id, createtime,expire_time,displaytimes ,displaytime ,content ,state "
+      ",topimageurl ,bottomimageurl ) values(?,?,?,?,?,?,?,?,?)",
+      {boundText(msgId), boundText(createtime), boundText(expireTime), displaytimes, kOLPNeverDateText, boundText(content),
+       kOLPADMessageStateAvaliable, boundText(topImageUrl), boundText(bottomImageUrl)});
+}
+
+void OLPMessageStore::revokeAll(OLPCacheTable table) {
+  (void)messageStore().updateSQL(inTable(table, " set state = ?"), {kOLPADMessageStateRevoke});
+}
+
+void OLPMessageStore::makeAvailable(OLPCacheTable table, std::string_view msgId) {
+  (void)messageStore().updateSQL(inTable(table, " set state=? where msg_id=?"), {kOLPADMessageStateAvaliable, boundText(msgId)});
+}
+
+void OLPMessageStore::setDisplayTimes(OLPCacheTable table, std::string_view msgId, std::int64_t displaytimes) {
+  (void)messageStore().updateSQL(inTable(table, " set displaytimes=? where msg_id=?"), {displaytimes, boundText(msgId)});
+}
+
+void OLPMessageStore::setDisplayTime(OLPCacheTable table, std::string_view msgId, std::string_view dateText) {
+  (void)messageStore().updateSQL(inTable(table, " set displaytime=? where msg_id=?"), {boundText(dateText), boundText(msgId)});
+}
+
+void OLPMessageStore::countDownDisplayTimes(OLPCacheTable table, std::string_view msgId) {
+  (void)messageStore().updateSQL(inTable(table, " set displaytimes=displaytimes-1 where msg_id=?"), {boundText(msgId)});
+}
+
+std::vector<OLPRow> OLPMessageStore::unexpiredRows(OLPCacheTable table, std::string_view now) {
+  return messageStore().selectMessagesWithSQL(inTable(table, " where expire_time > ?", "select * from "), {boundText(now)});
+}
+
+void OLPMessageStore::deleteExpired(OLPCacheTable table, std::string_view now) {
+  (void)messageStore().updateSQL(inTable(table, " where expire_time < ?", "delete from "), {boundText(now)});
+}
+
+void OLPMessageStore::createStatistics(std::string_view msgId, std::int64_t msgType) {
+  (void)messageStore().updateSQL(
+      "insert or ignore into OLPStatisticsTable(msg_id, msg_type,num_display,num_open_full ,num_open_top "
+      ",num_open_bottom ,num_close ,num_duration ,num_custom ,flag) values(?,?,0,0,0,0,0,0,0,0)",
+      {boundText(msgId), msgType});
+}
+
+void OLPMessageStore::countStatistics(std::string_view msgId, std::int64_t msgType, OLPStatisticsColumn column,
+                                      std::int64_t amount) {
+  // One statement, so that two counts never race; the column name comes from the enumeration.
+  std::string values;
+  for (OLPStatisticsColumn each : kAllColumns) values += each == column ? ",?" : ",0";
+  const std::string name = columnName(column);
+  (void)messageStore().updateSQL(
+      "insert into OLPStatisticsTable(msg_id, msg_type,num_display,num_open_full ,num_open_top ,num_open_bottom "
+      ",num_close ,num_duration ,num_custom ,flag) values(?,?" + values + ",0) on conflict(msg_id) do update set " +
+          name + "=" + name + "+excluded." + name,
+      {boundText(msgId), msgType, amount});
+}
+
+void OLPMessageStore::deleteStatistics(std::string_view msgId) {
+  (void)messageStore().updateSQL("delete from OLPStatisticsTable where msg_id=?", {boundText(msgId)});
+}
+
+void OLPMessageStore::releaseStatistics(std::string_view msgId) {
+  (void)messageStore().updateSQL("update OLPStatisticsTable set flag=0 where msg_id=?", {boundText(msgId)});
+}
+
+}  // namespace notivo
