@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -46,6 +47,7 @@ struct Collector::State {
   std::vector<CollectedRequest> requests;  // guarded by mutex
   std::deque<Answer> queued;               // guarded by mutex
   Answer standing = Answer::accepted();    // guarded by mutex
+  std::map<std::string, Answer> byPath;    // guarded by mutex
   std::function<void(const CollectedRequest&)> observer;  // guarded by mutex
 
   // Keeps the request and picks its answer.
@@ -58,6 +60,8 @@ struct Collector::State {
     }
     if (notify) notify(request);
     std::lock_guard lock(mutex);
+    const std::string path = request.path.substr(0, request.path.find('?'));
+    if (auto it = byPath.find(path); it != byPath.end()) return it->second;
     if (queued.empty()) return standing;
     Answer next = std::move(queued.front());
     queued.pop_front();
@@ -115,6 +119,11 @@ void Collector::serveOnDevice(const device::Device& device) const {
 void Collector::answer(Answer standing) {
   std::lock_guard lock(state_->mutex);
   state_->standing = std::move(standing);
+}
+
+void Collector::answerPath(const std::string& path, Answer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->byPath[path] = std::move(answer);
 }
 
 void Collector::answerNext(Answer next) {

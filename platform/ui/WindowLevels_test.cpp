@@ -40,7 +40,7 @@ TEST_F(WindowLevelsTest, TheTopMostCoveringWindowIsSeenAndTouched) {
   int taps = 0;
   auto launch = cover(UIWindowLevelStatusBar + 1, "skip", &taps);
   EXPECT_EQ(Application::shared().topWindow(), launch);
-  EXPECT_EQ(renderScreen(), "button \"skip\"\n");
+  EXPECT_EQ(renderScreen(), "screen ViewController\n  button \"skip\"\n");
   driver::tap("skip");
   EXPECT_EQ(taps, 1);
   EXPECT_THROW(driver::tap("app"), std::runtime_error);
@@ -66,7 +66,7 @@ TEST_F(WindowLevelsTest, HidingTheKeyWindowGivesTheKeyBack) {
   launch->setHidden(true);
   EXPECT_TRUE(window_->isKeyWindow());
   EXPECT_EQ(Application::shared().topWindow(), window_);
-  EXPECT_EQ(renderScreen(), "label \"app\"\n");
+  EXPECT_EQ(renderScreen(), "screen ViewController\n  label \"app\"\n");
 
   // Hiding a window that is not key leaves the key where it is.
   auto other = cover(UIWindowLevelNormal, "other", &taps);
