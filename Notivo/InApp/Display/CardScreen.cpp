@@ -14,10 +14,9 @@
 namespace notivo::internal {
 namespace {
 
-constexpr int kDisplayTimesColumn = 4;
 constexpr double kFadeIn = 0.5;
 
-std::int64_t kindOf(const OLPADModel& model) { return OLPBaseModel::integerValue(model.msg_type()); }
+std::int64_t cardKindOf(const OLPADModel& model) { return OLPBaseModel::integerValue(model.msg_type()); }
 
 bool isLandscapeScreen(ui::Rect screen) { return screen.width() > screen.height(); }
 
@@ -46,7 +45,7 @@ Container makeContainer(const ui::Color& cardBackground) {
 }
 
 // The view with the tag among the container's and the card's subviews.
-ui::View* part(ui::View& container, int tag) { return container.viewWithTag(tag); }
+ui::View* partWithTag(ui::View& container, int tag) { return container.viewWithTag(tag); }
 
 template <typename Action>
 void forEachPart(ui::View& container, Action action) {
@@ -72,13 +71,13 @@ std::shared_ptr<ui::View> cardContainerOnKeyWindow() {
 
 void CardScreen::initCardViewWithModel(const std::shared_ptr<OLPADModel>& model, std::shared_ptr<ui::Image> image,
                                        const std::string& label, const OLPRow& row) {
-  if (!model || !isImageCard(kindOf(*model))) return;
+  if (!model || !isImageCard(cardKindOf(*model))) return;
   showOrQueue({model, label, buildImageCard(*model, std::move(image), true, nullptr), row});
 }
 
 void CardScreen::initCustomCardViewWithModel(const std::shared_ptr<OLPADModel>& model, std::shared_ptr<ui::Image> image,
                                              const std::string& label, const OLPRow& row) {
-  if (!model || !isCustomCard(kindOf(*model))) return;
+  if (!model || !isCustomCard(cardKindOf(*model))) return;
   std::optional<OLPCardSetting> setting = environment_.setting(label);
   if (!setting) return;
   auto container = buildImageCard(*model, std::move(image), setting->displaymode, &*setting);
@@ -93,7 +92,7 @@ void CardScreen::initCustomCardViewWithModel(const std::shared_ptr<OLPADModel>& 
 
 void CardScreen::initPlainTextWithModel(const std::shared_ptr<OLPADModel>& model, const std::string& label,
                                         const OLPRow& row) {
-  if (!model || !isPlainTextCard(kindOf(*model))) return;
+  if (!model || !isPlainTextCard(cardKindOf(*model))) return;
   std::optional<OLPCardSetting> setting = environment_.setting(label);
   if (!setting) return;
   showOrQueue({model, label, buildPlainTextCard(*model, *setting), row});
@@ -119,7 +118,7 @@ std::shared_ptr<ui::View> CardScreen::buildImageCard(const OLPADModel& model, st
     if (auto self = weak.lock()) self->imagetap();
   }));
   card->addSubview(imageView);
-  layOutAtBuild(*container, kindOf(model), setting);
+  layOutAtBuild(*container, cardKindOf(model), setting);
   return container;
 }
 
@@ -152,7 +151,7 @@ std::shared_ptr<ui::View> CardScreen::buildPlainTextCard(const OLPADModel& model
   button->addTarget(shared_from_this(), &CardScreen::plainbuttonclick, ui::ControlEvent::touchUpInside);
   card->addSubview(button);
 
-  layOutAtBuild(*container, kindOf(model), nullptr);
+  layOutAtBuild(*container, cardKindOf(model), nullptr);
   return container;
 }
 
@@ -164,19 +163,19 @@ void CardScreen::layOutAtBuild(ui::View& container, std::int64_t kind, const OLP
 void CardScreen::layOut(ui::View& container, std::int64_t kind, ui::Size size) const {
   const ui::Rect screen = ui::Screen::main().bounds();
   container.setFrame(screen);
-  if (ui::View* dimming = part(container, kCardDimmingTag)) dimming->setFrame(screen);
-  ui::View* card = part(container, kCardViewTag);
+  if (ui::View* dimming = partWithTag(container, kCardDimmingTag)) dimming->setFrame(screen);
+  ui::View* card = partWithTag(container, kCardViewTag);
   if (!card) return;
   card->setFrame(centredFrame(size, screen));
   if (isPlainTextCard(kind)) {
     PlainTextFrames frames = plainTextFrames(size);
-    if (ui::View* title = part(*card, kCardTitleTag)) title->setFrame(frames.title);
-    if (ui::View* content = part(*card, kCardContentTag)) content->setFrame(frames.content);
-    if (ui::View* button = part(*card, kCardButtonTag)) button->setFrame(frames.button);
+    if (ui::View* title = partWithTag(*card, kCardTitleTag)) title->setFrame(frames.title);
+    if (ui::View* content = partWithTag(*card, kCardContentTag)) content->setFrame(frames.content);
+    if (ui::View* button = partWithTag(*card, kCardButtonTag)) button->setFrame(frames.button);
     return;
   }
-  if (ui::View* image = part(*card, kCardImageTag)) image->setFrame({0, 0, size.width, size.height});
-  if (ui::View* close = part(container, kCardCloseButtonTag)) close->setFrame(closeButtonFrame(card->frame()));
+  if (ui::View* image = partWithTag(*card, kCardImageTag)) image->setFrame({0, 0, size.width, size.height});
+  if (ui::View* close = partWithTag(container, kCardCloseButtonTag)) close->setFrame(closeButtonFrame(card->frame()));
 }
 
 void CardScreen::showOrQueue(Entry entry) {
@@ -204,7 +203,7 @@ void CardScreen::present(const Entry& entry, bool layOutFirst) {
 void CardScreen::dealWithDisplayStatWithResult(const OLPRow& row, const OLPADModel& model) {
   const std::string msgId = OLPBaseModel::stringValue(model.msg_id());
   OLPMessageStore::setDisplayTime(OLPCacheTable::card, msgId, OLPADTool::getNowDateStr());
-  if (row.size() > kDisplayTimesColumn && OLPBaseModel::integerValue(row[kDisplayTimesColumn]) != 0) {
+  if (row.size() > kCardDisplayTimesColumn && OLPBaseModel::integerValue(row[kCardDisplayTimesColumn]) != 0) {
     OLPMessageStore::countDownDisplayTimes(OLPCacheTable::card, msgId);
   }
   sendDisplayReport(model);
@@ -221,7 +220,7 @@ void CardScreen::useControl(int usedTag, OLPStatisticsColumn column) {
   }
   if (!curModel_) return;
   const std::string msgId = OLPBaseModel::stringValue(curModel_->msg_id());
-  OLPMessageStore::countStatistics(msgId, kindOf(*curModel_), column);
+  OLPMessageStore::countStatistics(msgId, cardKindOf(*curModel_), column);
   sendCountersNow(msgId);
 }
 
@@ -273,7 +272,7 @@ void CardScreen::statusBarOrientationChange() {
   if (osVersion() < 8 || !curModel_) return;
   auto container = cardContainerOnKeyWindow();
   if (!container) return;
-  const std::int64_t kind = kindOf(*curModel_);
+  const std::int64_t kind = cardKindOf(*curModel_);
   std::optional<OLPCardSetting> setting = isCustomCard(kind) ? environment_.setting(curLabel_) : std::nullopt;
   std::optional<CardDesign> design = cardDesign(kind, setting ? &*setting : nullptr);
   if (!design) return;

@@ -30,6 +30,15 @@ enum CardTag : int {
   kCardOwnButtonTag = 2025,
 };
 
+// Columns of a card row ("OLPCardCacheTable").
+enum CardColumn : int {
+  kCardDisplayTimesColumn = 4,
+  kCardDisplayTimeColumn = 5,
+  kCardContentColumn = 6,
+  kCardStateColumn = 7,
+  kCardImageColumn = 8,
+};
+
 // The cards on screen: builds a card for its kind, lays it over the key window (or queues it
 // behind the card already there), records each display, answers the card's controls, shows the
 // next queued card, and lays the card out again when the status bar turns. Main thread only.

@@ -2,6 +2,7 @@
 
 #include "Notivo/InApp/Display/CardGeometry.h"
 #include "Notivo/InApp/Display/DisplayLayer.h"
+#include "Notivo/InApp/Display/ServiceReply.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPDownloadManager.h"
 #include "Notivo/InApp/OLPMessageStore.h"
@@ -14,16 +15,7 @@
 namespace notivo {
 namespace {
 
-constexpr int kStateColumn = 7;
-constexpr int kDisplayTimesColumn = 4;
-constexpr int kDisplayTimeColumn = 5;
-constexpr int kContentColumn = 6;
 constexpr int kImageWaitSeconds = 60;
-
-std::string successOf(const std::optional<nlohmann::json>& response) {
-  if (!response || !response->is_object()) return "";
-  return OLPBaseModel::stringValue(OLPBaseModel::entry(*response, "success"));
-}
 
 std::shared_ptr<OLPADModel> cardModelOf(const nlohmann::json& response) {
   return OLPADModel::infoWithDict(OLPBaseModel::entry(OLPBaseModel::entry(response, "data"), "card"));
@@ -116,11 +108,11 @@ void OLPCardMessage::initWithCardMessageWithLabel(const std::string& label) {
 }
 
 void OLPCardMessage::dealWithResponse(const std::string& label, const std::optional<nlohmann::json>& response) {
-  const std::string success = successOf(response);
+  const std::string success = internal::replyText(response, "success");
   if (success.empty() || success == "requesttoofast") {
     dealWithLogicWhenRequestFailWithLabel(label);
   } else if (success == "fail") {
-    if (OLPBaseModel::stringValue(OLPBaseModel::entry(*response, "error")) != "no message") {
+    if (internal::replyText(response, "error") != "no message") {
       return dealwithLogicWithLabel(label);
     }
     OLPMessageStore::revokeAll(OLPCacheTable::card);
@@ -136,7 +128,7 @@ void OLPCardMessage::dealWithResponse(const std::string& label, const std::optio
     OLPRow stored = OLPDBManager::shareDataBaseHandle().selectObjectWithTableName(kOLPCardCacheTable, msgId);
     if (stored.empty()) {
       saveNewMessageDataWithresponseObject(*response, label, *model);
-    } else if (stored.size() > kStateColumn && stored[kStateColumn] == kOLPADMessageStateRevoke) {
+    } else if (stored.size() > internal::kCardStateColumn && stored[internal::kCardStateColumn] == kOLPADMessageStateRevoke) {
       OLPMessageStore::makeAvailable(OLPCacheTable::card, msgId);
     }
   }
@@ -163,8 +155,8 @@ std::int64_t OLPCardMessage::dealwithShowtimesWithModel(const OLPADModel& model)
 
 void OLPCardMessage::dealWithLogicWhenRequestFailWithLabel(const std::string& label) {
   OLPRow row = OLPDBManager::shareDataBaseHandle().selectNewestAvailableWithTableName(kOLPCardCacheTable, label);
-  if (row.size() <= kContentColumn) return;
-  nlohmann::json content = nlohmann::json::parse(row[kContentColumn], nullptr, false);
+  if (row.size() <= internal::kCardContentColumn) return;
+  nlohmann::json content = nlohmann::json::parse(row[internal::kCardContentColumn], nullptr, false);
   if (content.is_discarded()) return;
   std::lock_guard lock(mutex_);
   cardDictionary_ = content;
@@ -176,7 +168,7 @@ void OLPCardMessage::dealwithLogicWithLabel(const std::string& label) {
   if (!model) return;
   const std::string msgId = OLPBaseModel::stringValue(model->msg_id());
   OLPRow row = OLPDBManager::shareDataBaseHandle().selectObjectWithTableName(kOLPCardCacheTable, msgId);
-  if (row.size() <= kStateColumn || row[kStateColumn] == kOLPADMessageStateRevoke) return;
+  if (row.size() <= internal::kCardStateColumn || row[internal::kCardStateColumn] == kOLPADMessageStateRevoke) return;
   const OLPPolicyModel& policy = model->policy();
   const std::int64_t showType = OLPBaseModel::integerValue(policy.show_type());
   if (showType != 0 && showType != 1) return;
@@ -184,10 +176,10 @@ void OLPCardMessage::dealwithLogicWithLabel(const std::string& label) {
                                        OLPBaseModel::stringValue(policy.expire_time()))) {
     return;
   }
-  if (showType == 1 && OLPADTool::differenceWithAnotherDay(row[kDisplayTimeColumn]) > 0) {
+  if (showType == 1 && OLPADTool::differenceWithAnotherDay(row[internal::kCardDisplayTimeColumn]) > 0) {
     OLPMessageStore::setDisplayTimes(OLPCacheTable::card, msgId, dealwithShowtimesWithModel(*model));
   }
-  if (OLPBaseModel::integerValue(row[kDisplayTimesColumn]) != 0) displayCardADWithModel(model, label);
+  if (OLPBaseModel::integerValue(row[internal::kCardDisplayTimesColumn]) != 0) displayCardADWithModel(model, label);
 }
 
 void OLPCardMessage::displayCardADWithModel(const std::shared_ptr<OLPADModel>& model, const std::string& label) {

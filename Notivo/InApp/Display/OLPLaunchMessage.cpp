@@ -1,6 +1,8 @@
 #include "Notivo/InApp/Display/OLPLaunchMessage.h"
 
+#include "Notivo/InApp/Display/CardScreen.h"
 #include "Notivo/InApp/Display/DisplayLayer.h"
+#include "Notivo/InApp/Display/ServiceReply.h"
 #include "Notivo/InApp/Display/DisplayStatistics.h"
 #include "Notivo/InApp/Display/ImageWait.h"
 #include "Notivo/InApp/OLPADTool.h"
@@ -16,11 +18,6 @@ namespace {
 enum LaunchColumn { kMsgId = 0, kDisplayTimes = 3, kDisplayTime = 4, kContent = 5, kTopImage = 7, kBottomImage = 8 };
 constexpr const char* kNoBottomImage = "noexistent";
 constexpr int kPictureWaitSeconds = 2;
-
-std::string successOf(const std::optional<nlohmann::json>& response) {
-  if (!response || !response->is_object()) return "";
-  return OLPBaseModel::stringValue(OLPBaseModel::entry(*response, "success"));
-}
 
 std::shared_ptr<OLPADModel> launchModelOf(const nlohmann::json& response) {
   return OLPADModel::infoWithDict(OLPBaseModel::entry(OLPBaseModel::entry(response, "data"), "launch"));
@@ -72,11 +69,11 @@ void OLPLaunchMessage::requestLaunchMessage() {
 }
 
 void OLPLaunchMessage::dealWithResponse(const std::optional<nlohmann::json>& response) {
-  const std::string success = successOf(response);
+  const std::string success = internal::replyText(response, "success");
   if (success.empty() || success == "requesttoofast") {
     dealWithLogicWhenRequestFail();
   } else if (success == "fail") {
-    if (OLPBaseModel::stringValue(OLPBaseModel::entry(*response, "error")) == "no message") {
+    if (internal::replyText(response, "error") == "no message") {
       OLPMessageStore::revokeAll(OLPCacheTable::launch);
     }
     dealWithLogicWhenRequestFail();
@@ -197,9 +194,8 @@ void OLPLaunchMessage::removeCache() {
     if (row.size() > kTopImage) keep.push_back(row[kTopImage]);
     if (row.size() > kBottomImage && row[kBottomImage] != kNoBottomImage) keep.push_back(row[kBottomImage]);
   }
-  constexpr int kCardImage = 8;
   for (const OLPRow& row : OLPMessageStore::unexpiredRows(OLPCacheTable::card, now)) {
-    if (row.size() > kCardImage && row[kCardImage] != kNoBottomImage) keep.push_back(row[kCardImage]);
+    if (row.size() > internal::kCardImageColumn && row[internal::kCardImageColumn] != kNoBottomImage) keep.push_back(row[internal::kCardImageColumn]);
   }
   OLPDownloadManager::removExpireImageWithUrlArray(keep);
   OLPMessageStore::deleteExpired(OLPCacheTable::launch, now);
