@@ -38,6 +38,10 @@ std::string digestHex(const std::array<std::uint8_t, 16>& digest, const char* fo
   return text;
 }
 
+std::optional<OLPADTool::Date> dateOf(const nlohmann::json& value) {
+  return value.is_string() ? OLPADTool::dateFromString(value.get<std::string>()) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> OLPADTool::readUserdefaultsByKey(const std::string& key) {
@@ -111,8 +115,8 @@ std::optional<OLPADTool::Date> OLPADTool::dateFromString(const std::string& text
   return local - kInAppZoneOffset;
 }
 
-std::string OLPADTool::compareWithAnotherDay(const std::string& dateText) {
-  const std::optional<Date> date = dateFromString(dateText);
+std::string OLPADTool::compareWithAnotherDay(const nlohmann::json& dateText) {
+  const std::optional<Date> date = dateOf(dateText);
   if (!date) return "";
   const Date current = nowToTheSecond();
   if (current > *date) return "future";
@@ -120,12 +124,12 @@ std::string OLPADTool::compareWithAnotherDay(const std::string& dateText) {
   return "same";
 }
 
-bool OLPADTool::isValidWithStartTime(const std::string& startTime, const std::string& expireTime) {
+bool OLPADTool::isValidWithStartTime(const nlohmann::json& startTime, const nlohmann::json& expireTime) {
   return compareWithAnotherDay(startTime) == "future" && compareWithAnotherDay(expireTime) == "past";
 }
 
-std::int64_t OLPADTool::differenceWithAnotherDay(const std::string& dateText) {
-  const std::optional<Date> date = dateFromString(dateText);
+std::int64_t OLPADTool::differenceWithAnotherDay(const nlohmann::json& dateText) {
+  const std::optional<Date> date = dateOf(dateText);
   if (!date) return 0;
   return std::chrono::duration_cast<std::chrono::days>(nowToTheSecond() - *date).count();
 }
@@ -157,7 +161,7 @@ nlohmann::json counterValue(const std::string& column, bool asNumber) {
   return column;
 }
 
-std::optional<nlohmann::json> OLPADTool::dealWithCacheStatisticsWithMsgid(const std::string& msgId) {
+std::optional<nlohmann::json> OLPADTool::dealWithCacheStatisticsWithMsgid(std::string_view msgId) {
   const std::optional<OLPRow> row = OLPDBManager::shareDataBaseHandle().claimStatisticsRow(msgId);
   if (!row || row->size() < 9) return std::nullopt;
   const OLPRow& columns = *row;
@@ -187,7 +191,7 @@ void OLPADTool::postCacheStatistics() {
   }
 }
 
-void OLPADTool::settleStatisticsUpload(const std::string& msgId, const std::optional<nlohmann::json>& reply,
+void OLPADTool::settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& reply,
                                        const std::optional<foundation::Error>& error) {
   if (reply && reply->is_object() && reply->value("success", nlohmann::json()) == "ok") {
     return OLPMessageStore::deleteStatistics(msgId);

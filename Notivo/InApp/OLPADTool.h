@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -55,13 +56,15 @@ class OLPADTool {
   static std::string getTimeIntervalStr();
   static std::string stringFromDate(Date date);
   static std::optional<Date> dateFromString(const std::string& text);
+  // Dates as a model or a row holds them: a value that is no text, or a text that does not parse,
+  // is no date.
   // "future" when now (to the second) is after the date, "past" when before, "same" when equal;
-  // "" for a text that is no date.
-  static std::string compareWithAnotherDay(const std::string& dateText);
-  // Whether now lies strictly between the two dates (both must parse).
-  static bool isValidWithStartTime(const std::string& startTime, const std::string& expireTime);
-  // Whole days (of 24 hours) from the date to now; 0 for a text that is no date.
-  static std::int64_t differenceWithAnotherDay(const std::string& dateText);
+  // "" for no date.
+  static std::string compareWithAnotherDay(const nlohmann::json& dateText);
+  // Whether now lies strictly between the two dates (both must be dates).
+  static bool isValidWithStartTime(const nlohmann::json& startTime, const nlohmann::json& expireTime);
+  // Whole days (of 24 hours) from the date to now; 0 for no date.
+  static std::int64_t differenceWithAnotherDay(const nlohmann::json& dateText);
 
   // "Library/OLPLaunchMessageCache" for "LaunchAD", "Library/OLPCardMessageCache" for any other.
   static std::filesystem::path cacheImagePathWithType(const std::string& type);
@@ -77,10 +80,10 @@ class OLPADTool {
   static void postCacheStatistics();
   // The statistics parameters of the message's row, claiming it for an upload (flag 1); nothing
   // when there is no row, an upload of it is in flight or it counts nothing.
-  static std::optional<nlohmann::json> dealWithCacheStatisticsWithMsgid(const std::string& msgId);
+  static std::optional<nlohmann::json> dealWithCacheStatisticsWithMsgid(std::string_view msgId);
   // The end of one message's counters upload: a reply whose "success" is "ok" deletes its row;
   // anything else gives the row back for the next pass, with an error line.
-  static void settleStatisticsUpload(const std::string& msgId, const std::optional<nlohmann::json>& reply,
+  static void settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& reply,
                                      const std::optional<foundation::Error>& error);
 };
 

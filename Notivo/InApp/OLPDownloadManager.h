@@ -30,7 +30,8 @@ inline constexpr std::size_t kOLPMaxImageBytes = 10 * 1024 * 1024;
 // queue through the device's network (redirects followed); only a 2xx answer within the size cap
 // is kept, and a failed download drops its entry so that the next request fetches it again.
 // Entries an earlier process left downloading are dropped when the cache is first used. A list
-// that cannot be read starts empty. Any thread.
+// that cannot be read starts empty. Any thread. Downloads waiting or running count as work for
+// dispatch::Runtime::runUntilIdle, so a test's drain waits for them.
 class OLPDownloadManager {
  public:
   OLPDownloadManager() = delete;

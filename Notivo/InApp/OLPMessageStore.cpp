@@ -1,6 +1,7 @@
 #include "Notivo/InApp/OLPMessageStore.h"
 
 #include "Notivo/InApp/OLPADTool.h"
+#include "OLCommon/OLLogBridge.h"
 
 namespace notivo {
 namespace {
@@ -24,6 +25,9 @@ constexpr OLPStatisticsColumn kAllColumns[] = {
 OLPDBManager& messageStore() { return OLPDBManager::shareDataBaseHandle(); }
 
 std::string boundText(std::string_view value) { return std::string(value); }
+
+// A reply without a message id names nothing that could be shown, counted or found again.
+void logNoMessage() { olcommon::sdk_debug_log("in-app message without msg_id: not stored"); }
 
 std::string inTable(OLPCacheTable table, std::string_view statementAfterName, std::string_view before = "update ") {
   return std::string(before) + tableName(table) + std::string(statementAfterName);
@@ -56,6 +60,7 @@ void OLPMessageStore::createTables(OLPCacheTable table) {
 void OLPMessageStore::insertCardMessage(std::string_view msgId, std::string_view label, std::string_view createtime,
                                         std::string_view expireTime, std::int64_t displaytimes,
                                         std::string_view content, std::string_view topImageUrl) {
+  if (msgId.empty()) return logNoMessage();
   (void)messageStore().updateSQL(
       "insert into OLPCardCacheTable(msg_id, label,createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ) values(?,?,?,?,?,?,?,?,?)",
@@ -67,6 +72,7 @@ void OLPMessageStore::insertLaunchMessage(std::string_view msgId, std::string_vi
                                           std::string_view expireTime, std::int64_t displaytimes,
                                           std::string_view content, std::string_view topImageUrl,
                                           std::string_view bottomImageUrl) {
+  if (msgId.empty()) return logNoMessage();
   (void)messageStore().updateSQL(
       "insert into OLPLaunchCacheTable(msg_id, createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ,bottomimageurl ) values(?,?,?,?,?,?,?,?,?)",
