@@ -9,10 +9,7 @@
 #include "Notivo/InApp/Display/CardScreen.h"
 #include "Notivo/InApp/OLPDBManager.h"
 #include "Notivo/InApp/OLPMessageStore.h"
-#include "Notivo/testing/PushTest.h"
-#include "OLCommon/testing/Collector.h"
-#include "OLCommon/testing/ServiceHosts.h"
-#include "platform/foundation/Bundle.h"
+#include "Notivo/testing/MessageServiceTest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -20,20 +17,16 @@ namespace notivo::testing {
 
 // The in-app displays on a fresh 375 x 812 device with the app's key window on screen; the message
 // service and the picture hosts are a loopback collector, which answers statistics with "ok".
-class InAppDisplayTest : public PushTest {
+class InAppDisplayTest : public MessageServiceTest {
  public:
   static constexpr const char* kPictureHost = "https://pics.ostrel.brenvik.test";
 
  protected:
   InAppDisplayTest() {
-    foundation::Bundle::setMain(olcommon::testing::shippedBundlePath());
     device::Description description = device_->description();
     description.screenSize = {375, 812};
     device_->setDescription(description);
-    collector_.serveOnDevice(*device_);
     collector_.answerPath("/admsg/v2/stats", json(R"({"success":"ok"})"));
-    (void)OLPDBManager::shareDataBaseHandle().open(OLPDBManager::defaultPath());
-    OLPMessageStore::createTables(OLPCacheTable::card);
     OLPMessageStore::createTables(OLPCacheTable::launch);
     appWindow_->setFrame({0, 0, 375, 812});
     appWindow_->setRootViewController(std::make_shared<ui::ViewController>());
@@ -42,12 +35,8 @@ class InAppDisplayTest : public PushTest {
   ~InAppDisplayTest() override {
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::portrait);
     ui::Application::shared().setStatusBarHidden(false);
-    foundation::Bundle::setMain(device_.root() / "NoBundle.app");
   }
 
-  static olcommon::testing::Answer json(const std::string& body, int status = 200) {
-    return olcommon::testing::Answer{.status = status, .contentType = "application/json", .body = body};
-  }
   // A picture at kPictureHost + path.
   void servePicture(const std::string& path) {
     collector_.answerPath(path, {.status = 200, .contentType = "image/png", .body = "PNG " + path});
@@ -88,7 +77,6 @@ class InAppDisplayTest : public PushTest {
   }
   static std::shared_ptr<ui::View> cardOnScreen() { return internal::cardContainerOnKeyWindow(); }
 
-  olcommon::testing::Collector collector_;
   std::shared_ptr<ui::Window> appWindow_ = std::make_shared<ui::Window>();
 };
 

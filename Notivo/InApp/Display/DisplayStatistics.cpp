@@ -9,15 +9,15 @@ namespace notivo::internal {
 
 nlohmann::json displayStatisticsParameters(const OLPADModel& model) {
   return {
-      {"kOLPADUserDefaultKeyForStatisticsMsgID", model.msg_id()},
-      {"kOLPADUserDefaultKeyForStatisticsMsgType", model.msg_type()},
-      {"kOLPADUserDefaultKeyForStatisticsDisplayTimes", 1},
-      {"kOLPADUserDefaultKeyForStatisticsFullClickTimes", 0},
-      {"kOLPADUserDefaultKeyForStatisticsSkipClickTimes", 0},
-      {"kOLPADUserDefaultKeyForStatisticsTopClickTimes", 0},
-      {"kOLPADUserDefaultKeyForStatisticsBottomClickTimes", 0},
-      {"kOLPADUserDefaultKeyForStatisticsDisPlayDuration", 0},
-      {"kOLPADUserDefaultKeyForStatisticsCustomClickTimes", 0},
+      {kOLPStatisticsMsgIDKey, model.msg_id()},
+      {kOLPStatisticsMsgTypeKey, model.msg_type()},
+      {kOLPStatisticsDisplayTimesKey, 1},
+      {kOLPStatisticsFullClickTimesKey, 0},
+      {kOLPStatisticsSkipClickTimesKey, 0},
+      {kOLPStatisticsTopClickTimesKey, 0},
+      {kOLPStatisticsBottomClickTimesKey, 0},
+      {kOLPStatisticsDisPlayDurationKey, 0},
+      {kOLPStatisticsCustomClickTimesKey, 0},
   };
 }
 

@@ -172,8 +172,7 @@ void OLPCardMessage::dealwithLogicWithLabel(const std::string& label) {
   const OLPPolicyModel& policy = model->policy();
   const std::int64_t showType = OLPBaseModel::integerValue(policy.show_type());
   if (showType != 0 && showType != 1) return;
-  if (!OLPADTool::isValidWithStartTime(OLPBaseModel::stringValue(policy.start_time()),
-                                       OLPBaseModel::stringValue(policy.expire_time()))) {
+  if (!OLPADTool::isValidWithStartTime(policy.start_time(), policy.expire_time())) {
     return;
   }
   if (showType == 1 && OLPADTool::differenceWithAnotherDay(row[internal::kCardDisplayTimeColumn]) > 0) {

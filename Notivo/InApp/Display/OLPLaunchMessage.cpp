@@ -127,8 +127,7 @@ void OLPLaunchMessage::dealWithLogic() {
   if (row.size() <= kDisplayTime) return screen_->startNoDataDispath_tiemr(noDataDuration_);
   const OLPPolicyModel& policy = launchModel_->policy();
   const std::int64_t showType = OLPBaseModel::integerValue(policy.show_type());
-  const bool valid = OLPADTool::isValidWithStartTime(OLPBaseModel::stringValue(policy.start_time()),
-                                                     OLPBaseModel::stringValue(policy.expire_time()));
+  const bool valid = OLPADTool::isValidWithStartTime(policy.start_time(), policy.expire_time());
   if ((showType != 0 && showType != 1) || !valid) return screen_->startNoDataDispath_tiemr(noDataDuration_);
   if (showType == 1 && OLPADTool::differenceWithAnotherDay(row[kDisplayTime]) > 0) {
     OLPMessageStore::setDisplayTimes(OLPCacheTable::launch, msgIdOf(*launchModel_), dealwithShowtimes());
