@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
+#include "tests/testing/DeviceToolTest.h"
 
 namespace {
 
@@ -146,6 +148,38 @@ TEST_F(InAppMessagesTest, ACardIsShownClickedAndClosedEachCountReachingTheServic
   device_->dispatch().runUntilIdle();
   EXPECT_THAT(ui::renderScreen(), Not(HasSubstr(picture)));
   EXPECT_THAT(reportsOf("card-1"), ::testing::ElementsAre("num_display=1", "num_open_full=1", "num_close=1"));
+}
+
+}  // namespace
+
+namespace {
+
+using device_tool_testing::DeviceToolTest;
+using device_tool_testing::ToolRun;
+
+class DeviceToolInAppTest : public DeviceToolTest {
+ protected:
+  olcommon::testing::Collector collector_;
+};
+
+TEST_F(DeviceToolInAppTest, TheToolShowsACardAndItsClosing) {
+  collector_.answerPath("/admsg/v2/stats", jsonAnswer({{"success", "ok"}}));
+  collector_.answerPath("/admsg/v2/getmsg",
+                        jsonAnswer({{"success", "ok"},
+                                    {"data", {{"card", message("tool-1", 2, {{"imageurl", std::string(kPictures) + "/t.png"},
+                                                                              {"action_type", "close"}})}}}}));
+  collector_.answerPath("/t.png", {.status = 200, .contentType = "image/png", .body = "PNG"});
+  const std::filesystem::path root = device_.string() + "-collector.pem";
+  std::ofstream(root) << collector_.authorityPEM();
+  ToolRun run = runScript("route * " + collector_.endpoint() + "\ntrust \"" + root.string() +
+                          "\"\ninapp card home\nscreen\ntap cardClose\n");
+  std::filesystem::remove(root);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("overlay shown: image " + std::string(kPictures) + "/t.png"));
+  EXPECT_THAT(run.output, HasSubstr("button #cardClose"));
+  EXPECT_THAT(run.output, HasSubstr("overlay removed"));
+  EXPECT_EQ(tool("inapp sideways").status, 2);
+  EXPECT_EQ(tool("rotate sideways").status, 2);
 }
 
 }  // namespace

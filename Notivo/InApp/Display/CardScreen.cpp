@@ -194,9 +194,9 @@ void CardScreen::present(const Entry& entry, bool layOutFirst) {
   dealWithDisplayStatWithResult(entry.result, *entry.cardModel);
   entry.view->setAlpha(0);
   ui::View::animate(kFadeIn, [&] {
+    entry.view->setAlpha(1);
     window->addSubview(entry.view);
     if (layOutFirst) statusBarOrientationChange();
-    entry.view->setAlpha(1);
   });
 }
 
