@@ -86,7 +86,7 @@ void OLPDownloadManager::startDownloadImageWithUrlArray(const std::vector<std::s
   changeImageList(true, [&](nlohmann::json& list) {
     for (const std::string& url : urls) {
       const std::string name = md5(url);
-      if (list.contains(name)) continue;
+      if (url.empty() || list.contains(name)) continue;
       list[name] = kOLPImageStateDownloading;
       wanted.push_back(url);
     }

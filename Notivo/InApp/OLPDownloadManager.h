@@ -36,7 +36,8 @@ class OLPDownloadManager {
  public:
   OLPDownloadManager() = delete;
 
-  // Starts a download for each URL whose image has no entry yet (recording it downloading).
+  // Starts a download for each URL whose image has no entry yet (recording it downloading); an
+  // empty URL is passed over.
   static void startDownloadImageWithUrl(const std::string& url);
   static void startDownloadImageWithUrlArray(const std::vector<std::string>& urls);
   // The end of one download of `url` (the address asked for): a 2xx body within the cap becomes

@@ -66,8 +66,10 @@ TEST_F(ImageCacheTest, APictureIsFetchedOnceAndFoundByItsAddress) {
   EXPECT_EQ(image->source(), kPicture);
 
   OLPDownloadManager::startDownloadImageWithUrl(kPicture);  // already there: not fetched again
+  OLPDownloadManager::startDownloadImageWithUrl("");
   drain();
   EXPECT_EQ(served_, 1);
+  EXPECT_EQ(stateOf(""), kOLPImageStateNotExist);
 }
 
 TEST_F(ImageCacheTest, ARedirectedPictureIsNamedByTheAddressAskedFor) {
