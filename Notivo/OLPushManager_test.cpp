@@ -59,6 +59,7 @@ TEST_F(PushExchangeTest, EachCallbackDoesThePushWorkOnceThenTheAppsOwnOrNothing)
       {"PushOwnDelegate", {"app token 32", "app failure boom", "app payload"}, 1},
       {"PushInheritingDelegate", {"app token 32", "app failure boom", "app payload"}, 1},
       {"PushBareDelegate", {}, 0},
+      {"PushRootDelegate", {}, 0},  // the walk ends below the root, which stays as it was
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delegateClass);
@@ -82,7 +83,10 @@ TEST_F(PushExchangeTest, EachCallbackDoesThePushWorkOnceThenTheAppsOwnOrNothing)
     const std::shared_ptr<const objc::Class> cls = objc::lookUpClass(c.delegateClass);
     EXPECT_TRUE(objc::class_getInstanceMethod(cls, "ol_application:didFailToRegisterForRemoteNotificationsWithError:"));
   }
-  EXPECT_EQ(logManager_.linesWithFormat("push_notivo_error4").size(), 3u);
+  for (std::string_view callback : testing::DelegateClasses::callbacks()) {
+    EXPECT_FALSE(objc::class_getInstanceMethod(objc::lookUpClass("NSObject"), callback)) << callback;
+  }
+  EXPECT_EQ(logManager_.linesWithFormat("push_notivo_error4").size(), 4u);
 }
 
 TEST_F(PushExchangeTest, AnInheritedMethodIsExchangedOnItsOwnClass) {

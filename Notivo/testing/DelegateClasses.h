@@ -37,7 +37,8 @@ class NotingDelegate : public ui::ApplicationDelegate {
 };
 
 // The delegate classes a push exchange meets, registered for a test's scope: one that implements
-// the callbacks itself, one that inherits them, and one under "UIResponder" that implements none.
+// the callbacks itself, one that inherits them, one under "UIResponder" that implements none, and
+// one right under the root, outside "UIResponder", that implements none.
 struct DelegateClasses {
   static std::vector<std::string_view> callbacks() {
     return {ui::kDidRegisterForRemoteNotificationsSelector, ui::kDidFailToRegisterForRemoteNotificationsSelector,
@@ -48,6 +49,7 @@ struct DelegateClasses {
   const objc::ClassRegistrar inheriting =
       objc::ClassRegistrar::replacing(objc::Class("PushInheritingDelegate").superclass("PushBaseDelegate"));
   const objc::ClassRegistrar bare = objc::ClassRegistrar::replacing(ui::applicationDelegateClass("PushBareDelegate", {}));
+  const objc::ClassRegistrar rootBare = objc::ClassRegistrar::replacing(objc::Class("PushRootDelegate"));
 };
 
 }  // namespace notivo::testing
