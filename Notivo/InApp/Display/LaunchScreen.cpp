@@ -38,6 +38,11 @@ std::string skipTitle(std::int64_t seconds, const std::string& name) { return st
 
 }  // namespace
 
+LaunchScreen::~LaunchScreen() {
+  cancelCountdown();
+  cancelNoDataTimer();
+}
+
 void LaunchScreen::showWindow() {
   LaunchLayout frames = layout();
   adwindow_ = std::make_shared<ui::Window>(frames.window());

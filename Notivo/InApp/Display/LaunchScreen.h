@@ -25,6 +25,7 @@ class LaunchScreen : public std::enable_shared_from_this<LaunchScreen> {
  public:
   explicit LaunchScreen(std::function<std::string()> webViewClassString)
       : webViewClassString_(std::move(webViewClassString)) {}
+  ~LaunchScreen();
 
   // A new window with the launch image, made key and visible (an earlier one stays as it is).
   void showWindow();
