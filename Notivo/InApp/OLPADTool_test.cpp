@@ -157,7 +157,7 @@ TEST_F(CachedStatisticsTest, AnUploadPassSendsCountedRowsAndKeepsThoseNotAnswere
   EXPECT_EQ(body(1)["msg_id"], "refused");
   EXPECT_EQ(body(1)["num_custom"], 1);
   EXPECT_EQ(flagOf("refused"), "0");
-  EXPECT_EQ(logManager_.linesWithFormat("push_innermessage_error1").size(), 1u);
+  EXPECT_EQ(pushLines("push_innermessage_error1"), 1u);
 
   // The refused row goes again with the next pass; the empty one still counts nothing.
   collector_.answerNext(json(R"({"success":"ok"})"));

@@ -148,7 +148,7 @@ TEST_F(MessageRequestTest, TheEleventhLabelIsRefused) {
 
   EXPECT_TRUE(cardFor("label10").empty());  // no answer at all
   EXPECT_EQ(collector_.requests().size(), 10u);
-  EXPECT_EQ(logManager_.linesWithFormat("push_innermessage_error6").size(), 1u);
+  EXPECT_EQ(pushLines("push_innermessage_error6"), 1u);
 
   EXPECT_EQ(cardFor("label3").size(), 1u);  // a label already asked for still goes
   EXPECT_EQ(collector_.requests().size(), 11u);

@@ -11,6 +11,7 @@
 #include "Notivo/OLPInstallation.h"
 #include "Notivo/OLPTools.h"
 #include "Notivo/testing/PushTest.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/testing/Collector.h"
 #include "OLCommon/testing/ServiceHosts.h"
 #include "platform/foundation/Bundle.h"
@@ -47,6 +48,10 @@ class MessageServiceTest : public PushTest {
     std::vector<std::string> sent;
     for (const auto& request : collector_.requests()) sent.push_back(request.path);
     return sent;
+  }
+  // Push log lines of the key, whose text the shipped bundle gives.
+  std::size_t pushLines(const char* key) const {
+    return logManager_.linesWithFormat(olcommon::sdk_log_text(olcommon::kLogComponentPush, key)).size();
   }
   nlohmann::json body(std::size_t index) const { return nlohmann::json::parse(collector_.requests().at(index).body); }
 
