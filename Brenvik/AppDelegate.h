@@ -23,7 +23,7 @@ class AppDelegate : public ui::ApplicationDelegate {
                                                         const std::vector<uint8_t>& deviceToken) override;
   void didReceiveRemoteNotification(ui::Application& application, const nlohmann::json& userInfo) override;
 
-  const std::shared_ptr<ui::Window>& window() const { return window_; }
+  std::shared_ptr<ui::Window> window() const override { return window_; }
 
  private:
   std::shared_ptr<ui::Window> window_;

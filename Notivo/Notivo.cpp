@@ -1,5 +1,7 @@
 #include "Notivo/Notivo.h"
 
+#include "Notivo/InApp/Display/OLPCardMessage.h"
+#include "Notivo/InApp/Display/OLPLaunchMessage.h"
 #include "Notivo/OLPAlertView.h"
 #include "Notivo/OLPCoreData.h"
 #include "Notivo/OLPComponent.h"
@@ -245,6 +247,32 @@ void Notivo::setAlias(const nlohmann::json& alias, const nlohmann::json& type, O
 
 void Notivo::removeAlias(const nlohmann::json& alias, const nlohmann::json& type, OLPAliasResponse response) {
   OLPNetworkLogic::removeAlias(alias, type, std::move(response));
+}
+
+void Notivo::addLaunchMessage() { OLPLaunchMessage::initLaunchMessage(); }
+
+void Notivo::addCardMessageWithLabel(const nlohmann::json& label) { OLPCardMessage::initCardMessageWithLabel(label); }
+
+void Notivo::addCustomCardMessageWithPortraitSize(ui::Size portraitSize, ui::Size landscapeSize,
+                                                  std::shared_ptr<ui::Button> closeBtn, const nlohmann::json& label,
+                                                  bool olCustomCloseButtonDisplayMode) {
+  OLPCardMessage::initCustomCardMessageWithPortraitSize(portraitSize, landscapeSize, std::move(closeBtn), label,
+                                                        olCustomCloseButtonDisplayMode);
+}
+
+void Notivo::addPlainTextCardMessageWithTitleFont(std::optional<ui::Font> titleFont, std::optional<ui::Font> contentFont,
+                                                  std::optional<ui::Font> buttonFont, const nlohmann::json& label) {
+  OLPCardMessage::initPlainTextCardMessageWithTitleFont(titleFont, contentFont, buttonFont, label);
+}
+
+void Notivo::openDebugMode(bool debugMode) {
+  OLPLaunchMessage::setDebugMode(debugMode);
+  OLPCardMessage::setDebugMode(debugMode);
+}
+
+void Notivo::setWebViewClassString(const std::string& className) {
+  OLPLaunchMessage::setWebViewClassString(className);
+  OLPCardMessage::setWebViewClassString(className);
 }
 
 }  // namespace notivo

@@ -14,6 +14,8 @@
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/OLPushMessage.h"
 #include "platform/foundation/Error.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 
 namespace notivo {
 
@@ -95,6 +97,19 @@ class Notivo {
   static void addAlias(const nlohmann::json& alias, const nlohmann::json& type, OLPAliasResponse response);
   static void setAlias(const nlohmann::json& alias, const nlohmann::json& type, OLPAliasResponse response);
   static void removeAlias(const nlohmann::json& alias, const nlohmann::json& type, OLPAliasResponse response);
+
+  // In-app messages (OLPLaunchMessage, OLPCardMessage), arguments passed on unchanged.
+  static void addLaunchMessage();
+  static void addCardMessageWithLabel(const nlohmann::json& label);
+  static void addCustomCardMessageWithPortraitSize(ui::Size portraitSize, ui::Size landscapeSize,
+                                                   std::shared_ptr<ui::Button> closeBtn, const nlohmann::json& label,
+                                                   bool olCustomCloseButtonDisplayMode);
+  static void addPlainTextCardMessageWithTitleFont(std::optional<ui::Font> titleFont, std::optional<ui::Font> contentFont,
+                                                   std::optional<ui::Font> buttonFont, const nlohmann::json& label);
+  // The request mode of both displays: debug mode asks with pmode "0".
+  static void openDebugMode(bool debugMode);
+  // The app's web-page controller class for both displays' links.
+  static void setWebViewClassString(const std::string& className);
 };
 
 }  // namespace notivo

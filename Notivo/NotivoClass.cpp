@@ -27,8 +27,18 @@ const objc::ClassRegistrar kNotivoClass(
                        Notivo::setLogEnabled(!arguments.empty() && arguments[0].boolean().value_or(false));
                        return {};
                      })
-        .classMethod("registerDeviceToken:", [](const objc::Arguments& arguments) -> objc::Value {
-          Notivo::registerDeviceToken(arguments.empty() ? std::nullopt : arguments[0].dataBytes());
+        .classMethod("registerDeviceToken:",
+                     [](const objc::Arguments& arguments) -> objc::Value {
+                       Notivo::registerDeviceToken(arguments.empty() ? std::nullopt : arguments[0].dataBytes());
+                       return {};
+                     })
+        .classMethod("addLaunchMessage",
+                     [](const objc::Arguments&) -> objc::Value {
+                       Notivo::addLaunchMessage();
+                       return {};
+                     })
+        .classMethod("addCardMessageWithLabel:", [](const objc::Arguments& arguments) -> objc::Value {
+          Notivo::addCardMessageWithLabel(arguments.empty() ? nlohmann::json() : arguments[0].plist());
           return {};
         }));
 

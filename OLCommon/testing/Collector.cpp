@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -56,6 +57,7 @@ struct Collector::State {
   std::vector<CollectedRequest> requests;  // guarded by mutex
   std::deque<Answer> queued;               // guarded by mutex
   Answer standing = Answer::accepted();    // guarded by mutex
+  std::map<std::string, Answer> byPath;    // guarded by mutex
   std::function<void(const CollectedRequest&)> observer;  // guarded by mutex
   std::atomic<int> connections = 0;
   std::atomic<bool> keepConnections = false;
@@ -70,6 +72,8 @@ struct Collector::State {
     }
     if (notify) notify(request);
     std::lock_guard lock(mutex);
+    const std::string path = request.path.substr(0, request.path.find('?'));
+    if (auto it = byPath.find(path); it != byPath.end()) return it->second;
     if (queued.empty()) return standing;
     Answer next = std::move(queued.front());
     queued.pop_front();
@@ -137,6 +141,11 @@ void Collector::serveOnDevice(const device::Device& device) const {
 void Collector::answer(Answer standing) {
   std::lock_guard lock(state_->mutex);
   state_->standing = std::move(standing);
+}
+
+void Collector::answerPath(const std::string& path, Answer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->byPath[path] = std::move(answer);
 }
 
 void Collector::answerNext(Answer next) {

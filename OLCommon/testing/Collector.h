@@ -39,7 +39,8 @@ struct CollectedRequest {
 // 127.0.0.1 with a certificate, from a test authority made at start, for the hosts it serves (by
 // default the shipped service hosts, ServiceHosts.h). It keeps every request, reads each body as
 // an envelope with its own code, and answers from a script: the queued answers first, one per
-// request, then the standing one (by default Answer::accepted()). A malformed request is refused
+// request, then the standing one (by default Answer::accepted()); a request to a path given its own
+// answer (answerPath) takes that one, whatever is queued. A malformed request is refused
 // (400, 413 or 501) and not kept. Each answer closes its connection unless keepConnections() was
 // called. Any thread.
 //
@@ -73,6 +74,8 @@ class Collector {
   // From now on a connection stays open after an answer for the client's next request (HTTP
   // keep-alive), unless the request asks to close it.
   void keepConnections();
+  // The answer of every request to `path` (the request target without its query).
+  void answerPath(const std::string& path, Answer answer);
 
   std::vector<CollectedRequest> requests() const;
   // Called on the server's thread with each request kept, before it is answered.

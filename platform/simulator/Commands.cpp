@@ -19,7 +19,8 @@ const CommandGroup& commands() {
                                internal::presetCommands(), internal::defaultsCommands(),
                                internal::deviceDataCommands(), internal::deviceCommands(),
                                internal::envelopeCommands(), internal::analyticsCommands(),
-                               internal::locationCommands(), internal::notificationCommands()}) {
+                               internal::locationCommands(), internal::notificationCommands(),
+                               internal::inAppCommands()}) {
       all.merge(group);
     }
     return all;

@@ -53,6 +53,10 @@ namespace simulator {
 //                                later registrations
 //   envelopes                    the client library's waiting envelope files, then its cached rows
 //   envelopes show               the same, each envelope decoded (EnvelopeReport.h)
+//   inapp launch                 the app asks the push library for its launch-screen message
+//   inapp card LABEL             the app asks the push library for the card of LABEL
+//   rotate ORIENTATION           turns the status bar (portrait, upside-down, landscape-left,
+//                                landscape-right); the screen turns with it
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
 // (ScreenCommands.cpp, SafariCommands.cpp, NotificationCommands.cpp, LocationCommands.cpp, ...), joined

@@ -19,8 +19,11 @@ void settle(device::Device& device) {
   dispatch::Runtime& queues = device.dispatch();
   queues.runUntilSettled(kSettleLimitSeconds);
   for (int round = 0; round < kMostLayoutRounds; ++round) {
-    std::shared_ptr<ui::Window> window = ui::Application::shared().keyWindow();
-    if (window) window->layoutIfNeeded();
+    // The app's key window and whatever window covers it on the screen.
+    for (const std::shared_ptr<ui::Window>& window :
+         {ui::Application::shared().keyWindow(), ui::Application::shared().topWindow()}) {
+      if (window) window->layoutIfNeeded();
+    }
     if (!queues.hasWorkReady()) return;
     queues.runUntilSettled(kSettleLimitSeconds);
   }

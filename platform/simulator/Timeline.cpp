@@ -50,6 +50,11 @@ std::string eventLine(const device::Record& record) {
   if (record.kind == "haptic") return "haptic " + stringField(record, "haptic");
   if (record.kind == "present") return "presented " + stringField(record, "screen");
   if (record.kind == "dismiss") return "dismissed " + stringField(record, "screen");
+  if (record.kind == "window" || record.kind == "overlay") {
+    std::string line = record.kind + " " + stringField(record, "action");
+    if (!stringField(record, "screen").empty()) line += ": " + stringField(record, "screen");
+    return line;
+  }
   return "";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/objc/BoundObject.h"
 #include "platform/objc/Registry.h"
 #include "platform/ui/ApplicationDelegateClass.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -81,6 +82,9 @@ void Application::post(const char* name) { foundation::NotificationCenter::defau
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
   delegate_ = std::move(delegate);
   keyWindow_.reset();
+  shownWindows_.clear();
+  earlierKeys_.clear();
+  orientation_ = InterfaceOrientation::portrait;
   state_ = ApplicationState::inactive;
   backgroundTasks_.forgetAll();
   statusBarHiddenOverride_.reset();
@@ -125,7 +129,70 @@ void Application::terminate() {
   post(UIApplicationWillTerminateNotification);
 }
 
-void Application::setKeyWindow(std::shared_ptr<Window> window) { keyWindow_ = window; }
+void Application::setKeyWindow(std::shared_ptr<Window> window) {
+  auto previous = keyWindow_.lock();
+  if (previous == window) return;
+  if (previous) earlierKeys_.push_back(previous);
+  keyWindow_ = window;
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+  std::vector<std::shared_ptr<Window>> visible;
+  for (const auto& weak : shownWindows_) {
+    if (auto window = weak.lock(); window && !window->isHidden()) visible.push_back(window);
+  }
+  std::stable_sort(visible.begin(), visible.end(),
+                   [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+  return visible;
+}
+
+std::shared_ptr<Window> Application::topWindow() const {
+  Rect screen = Screen::main().bounds();
+  std::vector<std::shared_ptr<Window>> visible = windows();
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+    Rect frame = (*it)->frame();
+    bool covers = frame.minX() <= 0 && frame.minY() <= 0 && frame.maxX() >= screen.width() &&
+                  frame.maxY() >= screen.height();
+    if (covers) return *it;
+  }
+  return keyWindow();
+}
+
+void Application::windowVisibilityChanged(const std::shared_ptr<Window>& window) {
+  auto same = [&](const std::weak_ptr<Window>& weak) { return weak.lock() == window; };
+  std::erase_if(shownWindows_, [](const auto& weak) { return weak.expired(); });
+  std::erase_if(earlierKeys_, [](const auto& weak) { return weak.expired(); });
+  if (!window->isHidden()) {
+    if (std::none_of(shownWindows_.begin(), shownWindows_.end(), same)) shownWindows_.push_back(window);
+    return;
+  }
+  std::erase_if(shownWindows_, same);
+  std::erase_if(earlierKeys_, same);
+  if (keyWindow_.lock() != window) return;
+  keyWindow_.reset();
+  while (!earlierKeys_.empty()) {
+    auto earlier = earlierKeys_.back().lock();
+    earlierKeys_.pop_back();
+    if (earlier && !earlier->isHidden()) {
+      keyWindow_ = earlier;
+      return;
+    }
+  }
+}
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  if (orientation == orientation_) return;
+  orientation_ = orientation;
+  bool landscape = isLandscape(orientation);
+  device::Device& device = device::Device::current();
+  device::Description description = device.description();
+  device::Size& size = description.screenSize;
+  if (landscape != (size.width > size.height)) {
+    std::swap(size.width, size.height);
+    device.setDescription(description);
+  }
+  post(UIApplicationDidChangeStatusBarOrientationNotification);
+}
 
 bool Application::canOpenURL(const std::string& url) const {
   bool result = openable(url);

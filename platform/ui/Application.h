@@ -26,11 +26,14 @@ inline constexpr const char* UIApplicationWillResignActiveNotification = "UIAppl
 inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* UIApplicationDidChangeStatusBarOrientationNotification =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
 inline constexpr const char* UIApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 // Opening it shows the app's page in the system settings.
 inline constexpr const char* UIApplicationOpenSettingsURLString = "app-settings:";
 
 enum class ApplicationState { active, inactive, background };
+
 
 // The notification kinds of the old registration calls: badge 1, sound 2, alert 4.
 struct UIUserNotificationSettings {
@@ -69,6 +72,8 @@ class ApplicationDelegate {
   virtual void applicationWillEnterForeground(Application& application) {}
   virtual void applicationDidEnterBackground(Application& application) {}
   virtual void applicationWillTerminate(Application& application) {}
+  // The app's main window, when it keeps one.
+  virtual std::shared_ptr<Window> window() const { return nullptr; }
   virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& application,
                                                                const std::vector<uint8_t>& deviceToken) {}
   virtual void didFailToRegisterForRemoteNotificationsWithError(Application& application, const std::string& error) {}
@@ -126,6 +131,20 @@ class Application {
 
   std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
   void setKeyWindow(std::shared_ptr<Window> window);
+  // The visible windows from the bottom up: by level, then in the order they were shown.
+  std::vector<std::shared_ptr<Window>> windows() const;
+  // The top-most visible window that covers the screen, else the key window: what a person sees
+  // and touches.
+  std::shared_ptr<Window> topWindow() const;
+  // Called by a window shown or hidden: keeps the visible windows, and gives the key back to the
+  // window that held it before when the key window is hidden.
+  void windowVisibilityChanged(const std::shared_ptr<Window>& window);
+
+  // The status bar's orientation (the interface orientation). Turning it turns the device's screen
+  // (width and height swap between portrait and landscape) and posts
+  // UIApplicationDidChangeStatusBarOrientationNotification.
+  InterfaceOrientation statusBarOrientation() const { return orientation_; }
+  void setStatusBarOrientation(InterfaceOrientation orientation);
 
   // Whether a URL's scheme can be opened here (web, mail, phone, messages, the store, the
   // settings). Recorded on the device as "canOpenURL".
@@ -183,6 +202,9 @@ class Application {
 
   std::shared_ptr<ApplicationDelegate> delegate_;
   std::weak_ptr<Window> keyWindow_;
+  std::vector<std::weak_ptr<Window>> shownWindows_;  // in the order shown
+  std::vector<std::weak_ptr<Window>> earlierKeys_;   // the windows that held the key before, oldest first
+  InterfaceOrientation orientation_ = InterfaceOrientation::portrait;
   std::atomic<ApplicationState> state_ = ApplicationState::inactive;
   BackgroundTasks backgroundTasks_;
   std::optional<bool> statusBarHiddenOverride_;

@@ -39,7 +39,10 @@ std::vector<std::string> textsOf(const View& view) {
   }
   if (auto* text = dynamic_cast<const TextView*>(&view)) add(text->text());
   if (auto* tab = dynamic_cast<const TabBarButton*>(&view); tab && tab->item()) add(tab->item()->title());
-  if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) add(image->image()->name());
+  if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) {
+    add(image->image()->name());
+    add(image->image()->source());
+  }
   return texts;
 }
 
@@ -68,19 +71,29 @@ void collect(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View
   for (const auto& child : view->subviews()) collect(child, out);
 }
 
-std::shared_ptr<Window> keyWindow() {
-  auto window = Application::shared().keyWindow();
+// The window a person sees on top.
+std::shared_ptr<Window> topWindow() {
+  auto window = Application::shared().topWindow();
   if (!window || window->isHidden()) throw std::runtime_error("no key window on screen");
   return window;
 }
 
+// A layer of the window: a controller's view, or a plain view laid over the whole window.
+bool isLayer(const View& view, const Window& window) {
+  if (!isShown(view)) return false;
+  if (view.viewController()) return true;
+  Rect frame = view.frame();
+  Rect bounds = window.bounds();
+  return frame.minX() <= 0 && frame.minY() <= 0 && frame.maxX() >= bounds.width() && frame.maxY() >= bounds.height();
+}
+
 Layer topLayer() {
-  auto window = keyWindow();
+  auto window = topWindow();
   window->layoutIfNeeded();
   Layer layer;
   const auto& layers = window->subviews();
   for (size_t i = layers.size(); i-- > 0;) {
-    if (layers[i]->viewController() && isShown(*layers[i])) {
+    if (isLayer(*layers[i], *window)) {
       collect(layers[i], layer.views);
       break;
     }
@@ -101,6 +114,16 @@ bool isInteractive(const View& view) {
   return true;
 }
 
+// The first enabled gesture recognizer of a view (a window's watch the whole screen, not a
+// thing one taps), which a tap performs.
+std::shared_ptr<GestureRecognizer> tapRecognizerOf(const View& view) {
+  if (dynamic_cast<const Window*>(&view)) return nullptr;
+  for (const auto& recognizer : view.gestureRecognizers()) {
+    if (recognizer->isEnabled()) return recognizer;
+  }
+  return nullptr;
+}
+
 // Something a tap reaches; `view` is the view it acts on, when there is one.
 struct Target {
   const void* identity;
@@ -116,6 +139,9 @@ std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
     if (auto* control = dynamic_cast<Control*>(v)) {
       auto shared = control->self<Control>();
       return Target{control, control->layoutName(), [shared] { shared->tap(); }, control};
+    }
+    if (auto recognizer = tapRecognizerOf(*v)) {
+      return Target{v, v->layoutName() + " (tap)", [recognizer] { recognizer->begin(); }, v};
     }
     if (auto* cell = dynamic_cast<TableViewCell*>(v); cell && cell->indexPath()) {
       if (auto table = dynamic_cast<TableView*>(cell->superview())) {
@@ -284,7 +310,7 @@ void type(const std::string& query, const std::string& text) {
 }
 
 void typeIntoFirstResponder(const std::string& text) {
-  auto* field = dynamic_cast<TextField*>(keyWindow()->firstResponder());
+  auto* field = dynamic_cast<TextField*>(topWindow()->firstResponder());
   if (!field) throw std::runtime_error("no text field is being edited");
   internal::markDriverAction();
   field->insertText(text);
@@ -303,7 +329,7 @@ bool swipeBack() {
 }
 
 bool swipeDown() {
-  auto window = keyWindow();
+  auto window = topWindow();
   const auto& layers = window->subviews();
   for (size_t i = layers.size(); i-- > 0;) {
     ViewController* controller = layers[i]->viewController();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace ui {
 
 struct Point {
@@ -59,5 +61,9 @@ struct AffineTransform {
   bool isIdentity() const { return scaleX == 1 && scaleY == 1; }
   bool operator==(const AffineTransform&) const = default;
 };
+
+// A size written as "{width, height}" (as property lists write one); {0, 0} when the text is not
+// one.
+Size CGSizeFromString(std::string_view text);
 
 }  // namespace ui

@@ -96,7 +96,7 @@ std::string summarize(const View& view, size_t limit) {
 }
 
 std::string renderScreen(HapticLines haptics) {
-  auto window = Application::shared().keyWindow();
+  auto window = Application::shared().topWindow();
   return window ? render(*window, haptics) : std::string();
 }
 

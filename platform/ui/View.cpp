@@ -94,6 +94,7 @@ void View::removeFromSuperview() {
   if (!parent) return;
   bool hadWindow = window() != nullptr;
   auto keep = self<View>();  // the superview may hold the last reference
+  parent->willRemoveSubview(*this);
   parent->detach(*this);
   parent->setNeedsLayout();
   didMoveToSuperview();
@@ -111,6 +112,7 @@ void View::attach(std::shared_ptr<View> view, size_t index) {
     child.updateSubtreeEnvironment(child.originInWindow(), w->bounds(), w->safeAreaInsets(), TraitCollection::current());
     notifyMovedToWindow(child);
   }
+  didAddSubview(child);
 }
 
 void View::detach(const View& view) {
@@ -146,14 +148,20 @@ void View::setFrame(Rect frame) {
   bool resized = frame.size != frame_.size;
   frame_ = frame;
   bounds_.size = frame.size;
-  if (resized) setNeedsLayout();
+  if (resized) {
+    setNeedsLayout();
+    setNeedsDisplay();
+  }
 }
 
 void View::setBounds(Rect bounds) {
   bool resized = bounds.size != bounds_.size;
   bounds_ = bounds;
   frame_.size = bounds.size;
-  if (resized) setNeedsLayout();
+  if (resized) {
+    setNeedsLayout();
+    setNeedsDisplay();
+  }
 }
 
 Point View::originInWindow() const {
@@ -197,7 +205,16 @@ void View::layoutTree() {
     layoutSubviews();
     if (viewController_ == controller && controller) controller->viewDidLayoutSubviews();
   }
+  displayIfNeeded();
   for (const auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->layoutTree();
+}
+
+void View::displayIfNeeded() {
+  if (!needsDisplay_) return;
+  needsDisplay_ = false;
+  DrawingContext context;
+  drawRect(bounds_);
+  strokes_ = context.takeStrokes();
 }
 
 void View::sizeToFit() {

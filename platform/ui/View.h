@@ -8,6 +8,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
@@ -65,6 +66,9 @@ class View : public LayoutItem {
   // This view or the first descendant with the tag.
   View* viewWithTag(int tag);
   virtual void didMoveToSuperview() {}
+  // Called on the superview after a subview was added, and before one is removed.
+  virtual void didAddSubview(View& subview) {}
+  virtual void willRemoveSubview(View& subview) {}
   virtual void didMoveToWindow() {}
 
   // Gestures a person can make on the view; the driver performs one with its begin().
@@ -84,7 +88,7 @@ class View : public LayoutItem {
 
   // Appearance.
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  virtual void setHidden(bool hidden) { hidden_ = hidden; }
   double alpha() const { return alpha_; }
   void setAlpha(double alpha) { alpha_ = alpha; }
   const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
@@ -157,6 +161,13 @@ class View : public LayoutItem {
   // The controller whose root view this is, if any.
   ViewController* viewController() const { return viewController_; }
 
+  // Drawing: drawRect runs with a drawing context (Drawing.h) when the view lays out after
+  // setNeedsDisplay or a change of its size; what it strokes is kept as the view's drawing.
+  virtual void drawRect(Rect rect) {}
+  void setNeedsDisplay() { needsDisplay_ = true; }
+  void displayIfNeeded();
+  const std::vector<Stroke>& strokes() const { return strokes_; }
+
   // The line the screen text shows for this view's own content; empty for a plain container.
   virtual std::string renderedLine() const { return ""; }
   // True for a view that keeps a person's touches from reaching what was drawn before it.
@@ -193,6 +204,8 @@ class View : public LayoutItem {
   int tag_ = 0;
   std::string accessibilityIdentifier_;
   bool needsLayout_ = true;
+  bool needsDisplay_ = true;
+  std::vector<Stroke> strokes_;
   bool translatesAutoresizing_ = true;
   float hugging_[2] = {kDefaultHugging, kDefaultHugging};
   float compression_[2] = {kDefaultCompression, kDefaultCompression};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Orientation.h"
 #include "platform/ui/Shared.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TraitCollection.h"
@@ -133,6 +134,10 @@ class ViewController : public Shared<ViewController> {
   // Status bar.
   virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::defaultStyle; }
   virtual bool prefersStatusBarHidden() const { return false; }
+  // Rotation: whether the controller turns with the device, and the orientations it supports
+  // (a mask of 1 << orientation).
+  virtual bool shouldAutorotate() const { return true; }
+  virtual unsigned supportedInterfaceOrientations() const { return kInterfaceOrientationMaskAll; }
   virtual std::shared_ptr<ViewController> childForStatusBarStyle() const { return nullptr; }
   virtual std::shared_ptr<ViewController> childForStatusBarHidden() const { return nullptr; }
   void setNeedsStatusBarAppearanceUpdate() {}

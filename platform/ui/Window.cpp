@@ -1,6 +1,8 @@
 #include "platform/ui/Window.h"
 
+#include "platform/device/Device.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
@@ -8,7 +10,7 @@ namespace ui {
 
 Window::Window() : Window(Screen::main().bounds()) {}
 
-Window::Window(Rect frame) : View(frame) { setHidden(true); }
+Window::Window(Rect frame) : View(frame) { View::setHidden(true); }
 
 Window::~Window() = default;
 
@@ -35,6 +37,33 @@ void Window::makeKeyAndVisible() {
   updateEnvironment();
   if (root_) root_->appear(false);
   layoutIfNeeded();
+}
+
+namespace {
+
+bool isOverlay(const View& view, const Window& window) {
+  return !view.viewController() && view.frame() == window.bounds();
+}
+
+void record(const char* kind, const char* action, const View& view) {
+  if (auto device = device::Device::currentIfAny()) device->record(kind, {{"action", action}, {"screen", summarize(view)}});
+}
+
+}  // namespace
+
+void Window::setHidden(bool hidden) {
+  const bool changed = hidden != isHidden();
+  View::setHidden(hidden);
+  if (auto window = self<Window>()) Application::shared().windowVisibilityChanged(window);
+  if (changed && level_ > UIWindowLevelNormal) record("window", hidden ? "hidden" : "shown", *this);
+}
+
+void Window::didAddSubview(View& subview) {
+  if (isOverlay(subview, *this)) record("overlay", "shown", subview);
+}
+
+void Window::willRemoveSubview(View& subview) {
+  if (isOverlay(subview, *this)) record("overlay", "removed", subview);
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }

@@ -8,8 +8,15 @@ namespace ui {
 
 class ViewController;
 
+// Window levels: a window of a higher level lies above those of lower ones.
+using WindowLevel = double;
+inline constexpr WindowLevel UIWindowLevelNormal = 0;
+inline constexpr WindowLevel UIWindowLevelStatusBar = 1000;
+inline constexpr WindowLevel UIWindowLevelAlert = 2000;
+
 // The screen's root view. It shows its root controller's view and, above it, the views of
-// presented controllers. The key window is what the screen text renders and the driver touches.
+// presented controllers. Several windows may be visible; the top-most one that covers the screen
+// (by level, then the latest shown) is what the screen text renders and the driver touches.
 class Window : public View {
  public:
   // A window covering the device's screen; hidden until made key and visible.
@@ -23,6 +30,15 @@ class Window : public View {
   void setRootViewController(std::shared_ptr<ViewController> controller);
   void makeKeyAndVisible();
   bool isKeyWindow() const;
+  // Showing a window adds it to the application's visible windows; hiding the key window gives
+  // the key to the window that held it before, when that one is still visible.
+  void setHidden(bool hidden) override;
+  // A plain view laid over the whole window (no controller's) is recorded on the device as
+  // shown and removed ("overlay"); so is a window above the normal level ("window").
+  void didAddSubview(View& subview) override;
+  void willRemoveSubview(View& subview) override;
+  WindowLevel windowLevel() const { return level_; }
+  void setWindowLevel(WindowLevel level) { level_ = level; }
 
   // Takes the device's safe-area insets and appearance and passes changes to every view and
   // controller of the window (safeAreaInsetsDidChange, traitCollectionDidChange).
@@ -35,6 +51,7 @@ class Window : public View {
  private:
   std::shared_ptr<ViewController> root_;
   LiveRef<View> firstResponder_;
+  WindowLevel level_ = UIWindowLevelNormal;
 };
 
 }  // namespace ui

@@ -102,7 +102,7 @@ constexpr const char* kUsage =
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
     "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
     "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | location LAT LNG|off|fail |\n"
-    "          envelopes [show] | analytics";
+    "          envelopes [show] | analytics | inapp launch | inapp card LABEL | rotate ORIENTATION";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

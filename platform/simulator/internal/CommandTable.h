@@ -41,6 +41,7 @@ CommandGroup envelopeCommands();
 CommandGroup analyticsCommands();
 CommandGroup locationCommands();
 CommandGroup notificationCommands();
+CommandGroup inAppCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/testing/ScreenTest.h"
+
+namespace ui {
+namespace {
+
+class WindowLevelsTest : public testing::ScreenTest {
+ protected:
+  WindowLevelsTest() {
+    auto root = std::make_shared<ViewController>();
+    auto label = std::make_shared<Label>();
+    label->setText("app");
+    root->view()->addSubview(label);
+    show(root);
+  }
+
+  // A window over the whole screen at `level`, showing `text` on a button, made key and visible.
+  std::shared_ptr<Window> cover(WindowLevel level, const std::string& text, int* taps) {
+    auto window = std::make_shared<Window>();
+    window->setRootViewController(std::make_shared<ViewController>());
+    auto button = std::make_shared<Button>();
+    button->setTitle(text, ControlStateBit::normal);
+    button->addAction([taps](Control&) { ++*taps; }, ControlEvent::touchUpInside);
+    window->rootViewController()->view()->addSubview(button);
+    window->setWindowLevel(level);
+    window->makeKeyAndVisible();
+    return window;
+  }
+};
+
+TEST_F(WindowLevelsTest, TheTopMostCoveringWindowIsSeenAndTouched) {
+  int taps = 0;
+  auto launch = cover(UIWindowLevelStatusBar + 1, "skip", &taps);
+  EXPECT_EQ(Application::shared().topWindow(), launch);
+  EXPECT_EQ(renderScreen(), "screen ViewController\n  button \"skip\"\n");
+  driver::tap("skip");
+  EXPECT_EQ(taps, 1);
+  EXPECT_THROW(driver::tap("app"), std::runtime_error);
+
+  // A later window of a lower level stays beneath it.
+  int lowerTaps = 0;
+  auto lower = cover(UIWindowLevelNormal, "lower", &lowerTaps);
+  EXPECT_EQ(Application::shared().topWindow(), launch);
+  EXPECT_EQ(Application::shared().windows(), (std::vector<std::shared_ptr<Window>>{window_, lower, launch}));
+}
+
+TEST_F(WindowLevelsTest, AWindowThatDoesNotCoverTheScreenLeavesTheOneBeneathInView) {
+  int taps = 0;
+  auto small = cover(UIWindowLevelAlert, "small", &taps);
+  small->setFrame({0, 0, 100, 100});
+  EXPECT_EQ(Application::shared().topWindow(), window_) << "falls back to the covering app window";
+}
+
+TEST_F(WindowLevelsTest, HidingTheKeyWindowGivesTheKeyBack) {
+  int taps = 0;
+  auto launch = cover(UIWindowLevelStatusBar + 1, "skip", &taps);
+  EXPECT_TRUE(launch->isKeyWindow());
+  launch->setHidden(true);
+  EXPECT_TRUE(window_->isKeyWindow());
+  EXPECT_EQ(Application::shared().topWindow(), window_);
+  EXPECT_EQ(renderScreen(), "screen ViewController\n  label \"app\"\n");
+
+  // Hiding a window that is not key leaves the key where it is.
+  auto other = cover(UIWindowLevelNormal, "other", &taps);
+  window_->makeKeyAndVisible();
+  other->setHidden(true);
+  EXPECT_TRUE(window_->isKeyWindow());
+}
+
+TEST_F(WindowLevelsTest, APlainViewOverTheWholeWindowIsTheLayerTouched) {
+  int taps = 0;
+  auto overlay = std::make_shared<View>(window_->bounds());
+  auto button = std::make_shared<Button>();
+  button->setTitle("close", ControlStateBit::normal);
+  button->addAction([&](Control&) { ++taps; }, ControlEvent::touchUpInside);
+  overlay->addSubview(button);
+  int imageTaps = 0;
+  auto image = std::make_shared<View>(Rect{0, 0, 10, 10});
+  image->setAccessibilityIdentifier("picture");
+  image->addGestureRecognizer(std::make_shared<GestureRecognizer>([&] { ++imageTaps; }));
+  overlay->addSubview(image);
+  window_->addSubview(overlay);
+
+  driver::tap("close");
+  driver::tap("picture");
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(imageTaps, 1);
+  EXPECT_THROW(driver::tap("app"), std::runtime_error) << "the overlay covers the app";
+  image->setUserInteractionEnabled(false);
+  EXPECT_THROW(driver::tap("picture"), std::runtime_error) << "a view that takes no touches";
+}
+
+TEST_F(WindowLevelsTest, TurningTheStatusBarTurnsTheScreenAndTellsObservers) {
+  int posts = 0;
+  auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidChangeStatusBarOrientationNotification, [&](const foundation::Notification&) { ++posts; });
+  Rect portrait = Screen::main().bounds();
+  ASSERT_LT(portrait.width(), portrait.height());
+
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::landscapeLeft);
+  EXPECT_EQ(Screen::main().bounds(), (Rect{0, 0, portrait.height(), portrait.width()}));
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::landscapeRight);
+  EXPECT_EQ(Screen::main().bounds().width(), portrait.height()) << "landscape to landscape keeps the shape";
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::landscapeRight);
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::portraitUpsideDown);
+  EXPECT_EQ(Screen::main().bounds(), portrait);
+  EXPECT_EQ(posts, 3) << "no post without a change";
+  EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::portraitUpsideDown);
+  foundation::NotificationCenter::defaultCenter().removeObserver(token);
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::portrait);
+}
+
+TEST(GeometryTest, SizeFromString) {
+  struct Case {
+    const char* text;
+    Size size;
+  } cases[] = {
+      {"{375, 812}", {375, 812}}, {"{320,568}", {320, 568}}, {" { 414.5 , 896 } ", {414.5, 896}},
+      {"{375, 812", {}},          {"375, 812", {}},          {"{a, 1}", {}},
+      {"", {}},                   {"{1e400, 2}", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CGSizeFromString(c.text), c.size) << c.text;
+}
+
+}  // namespace
+}  // namespace ui
