@@ -226,7 +226,6 @@ TEST_F(MetrovaLinkTest, AMatchedInstallIsRecordedCachedAndAnsweredFromTheCacheAf
 
 TEST_F(MetrovaLinkTest, AFailedMatchGivesItsErrorOnceAndCachesNothing) {
   startCollector();
-  olcommon::internal::setUploadTimeout(0.5);
   struct Case {
     std::string name;
     Answer answer;
@@ -250,6 +249,8 @@ TEST_F(MetrovaLinkTest, AFailedMatchGivesItsErrorOnceAndCachesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     heard_->calls.clear();
+    // A short time-out where the server keeps silent; the usual one where a long answer must arrive.
+    olcommon::internal::setUploadTimeout(c.answer.kind == Answer::Kind::hang ? 0.5 : 0);
     collector_->answerNext(c.answer);
     MetrovaLink::getInstallParams(hear());
     drain();
