@@ -51,10 +51,10 @@ bool isBlank(const std::string& text) { return olcommon::OLUtils::isEmptyString(
 
 void deliverOnMain(InstallParamsBlock block, std::optional<nlohmann::json> params, std::optional<std::string> url,
                    std::optional<foundation::Error> error) {
-  dispatch::Queue::main()->async([block = std::move(block), params = std::move(params), url = std::move(url),
-                                  error = std::move(error)]() mutable {
-    if (block) block(std::move(params), std::move(url), std::move(error));
-  });
+  dispatch::Queue::main()->async(
+      [block = std::move(block), params = std::move(params), url = std::move(url), error = std::move(error)]() mutable {
+        if (block) block(std::move(params), std::move(url), std::move(error));
+      });
 }
 
 // On the global queue: one request, its answer, and the block's one call.
@@ -108,12 +108,12 @@ void MetrovaLink::getInstallParams(InstallParamsBlock block) {
     if (block) block(std::move(params), std::move(url), std::nullopt);
     return;
   }
-  foundation::Result<network::Request> request = internal::matchRequest(
-      olcommon::ServiceHosts::ofMainBundle().deepLinkMatch, olcommon::OLRemoteConfigNetWorkParam::shareInstance().param());
+  foundation::Result<network::Request> request =
+      internal::matchRequest(olcommon::ServiceHosts::ofMainBundle().deepLinkMatch,
+                             olcommon::OLRemoteConfigNetWorkParam::shareInstance().param());
   if (!request) return deliverOnMain(std::move(block), std::nullopt, std::nullopt, std::move(request).error());
-  dispatch::Queue::global()->async([request = std::move(request).value(), block = std::move(block)]() mutable {
-    match(request, std::move(block));
-  });
+  dispatch::Queue::global()->async(
+      [request = std::move(request).value(), block = std::move(block)]() mutable { match(request, std::move(block)); });
 }
 
 }  // namespace olanalytics

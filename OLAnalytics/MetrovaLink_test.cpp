@@ -1,9 +1,9 @@
 #include "OLAnalytics/MetrovaLink.h"
 
-#include <mutex>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include "OLAnalytics/Components/MetrovaSession.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
@@ -22,9 +22,9 @@
 namespace olanalytics {
 namespace {
 
+using olcommon::testing::Answer;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using olcommon::testing::Answer;
 
 constexpr const char* kCacheKey = "ollink_install_cache";
 
@@ -87,7 +87,8 @@ class MetrovaLinkTest : public testing::AnalyticsTest {
     return [heard = heard_](std::optional<nlohmann::json> params, std::optional<std::string> url,
                             std::optional<foundation::Error> error) {
       std::lock_guard lock(heard->mutex);
-      heard->calls.push_back({std::move(params), std::move(url), std::move(error), dispatch::Queue::main()->isCurrent()});
+      heard->calls.push_back(
+          {std::move(params), std::move(url), std::move(error), dispatch::Queue::main()->isCurrent()});
     };
   }
   std::vector<Heard> heard() const {
@@ -132,17 +133,32 @@ TEST_F(MetrovaLinkTest, LinksOfTheServiceAreRecordedAndHandedToTheDelegate) {
   const std::string upper = "https://GO.OLINK.BRENVIK.TEST/?_linkid_=L5";
   const std::string hostless = "brenvik://?_sdk_=ostrel&_linkid_=L6";
   const std::vector<Case> cases = {
-      {"a link of the domain", full, true, {linkEvent("L1", full, "wakeup", "AK", "shop")},
+      {"a link of the domain",
+       full,
+       true,
+       {linkEvent("L1", full, "wakeup", "AK", "shop")},
        LinkPath{"/p/q", {{"_linkid_", "L1"}, {"ol_from_appkey", "AK"}, {"_bizType_", "shop"}}}},
-      {"the client's mark on any host", mark, true, {linkEvent("L2", mark, "wakeup")},
+      {"the client's mark on any host",
+       mark,
+       true,
+       {linkEvent("L2", mark, "wakeup")},
        LinkPath{"/now", {{"_sdk_", "ostrel"}, {"_linkid_", "L2"}}}},
-      {"a scene other than wakeup", domainLink + "/s?_linkid_=L3&_scene_=share", true, {},
+      {"a scene other than wakeup",
+       domainLink + "/s?_linkid_=L3&_scene_=share",
+       true,
+       {},
        LinkPath{"/s", {{"_linkid_", "L3"}, {"_scene_", "share"}}}},
       {"no link id", domainLink + "/t?x=1", true, {}, LinkPath{"/t", {{"x", "1"}}}},
-      {"repeated items, a bad escape and an item without a value", repeated, true, {linkEvent("B", repeated, "wakeup")},
+      {"repeated items, a bad escape and an item without a value",
+       repeated,
+       true,
+       {linkEvent("B", repeated, "wakeup")},
        LinkPath{"/r", {{"_linkid_", "B"}, {"v", "%zz"}, {"w", "中"}, {"flag", ""}}}},
       {"a host in capitals", upper, true, {linkEvent("L5", upper, "wakeup")}, LinkPath{"/", {{"_linkid_", "L5"}}}},
-      {"no host but the mark", hostless, true, {linkEvent("L6", hostless, "wakeup")},
+      {"no host but the mark",
+       hostless,
+       true,
+       {linkEvent("L6", hostless, "wakeup")},
        LinkPath{"/", {{"_sdk_", "ostrel"}, {"_linkid_", "L6"}}}},
       {"another host", "https://other.brenvik.test/p?_linkid_=L4", false, {}, {}},
       {"another mark", "https://other.brenvik.test/p?_sdk_=other&_linkid_=L4", false, {}, {}},
@@ -188,11 +204,8 @@ TEST_F(MetrovaLinkTest, AMatchedInstallIsRecordedCachedAndAnsweredFromTheCacheAf
   startSession();
   startCollector();
   const std::string wakeup = "https://go." + hosts_.deepLinkDomain + "/w?_linkid_=LK&ol_from_appkey=AK";
-  collector_->answerNext(json(nlohmann::json{{"code", 200},
-                                             {"data",
-                                              {{"linkId", "LK"},
-                                               {"installParams", {{"campaign", "spring"}}},
-                                               {"wakeupUrl", wakeup}}}}
+  collector_->answerNext(json(nlohmann::json{
+      {"code", 200}, {"data", {{"linkId", "LK"}, {"installParams", {{"campaign", "spring"}}}, {"wakeupUrl", wakeup}}}}
                                   .dump()));
   MetrovaLink::getInstallParams(hear());
   drain();
@@ -237,7 +250,9 @@ TEST_F(MetrovaLinkTest, AFailedMatchGivesItsErrorOnceAndCachesNothing) {
       {"code 200 as a 500 page's text", json(R"({"code":"201"})", 500), "MetrovaLinkErrorDomain", 201},
       {"no code", json(R"({"data":{}})"), "MetrovaLinkErrorDomain", 0},
       {"a JSON array", json("[200]"), "MetrovaLinkErrorDomain", 0},
-      {"not JSON", {.status = 200, .contentType = "text/html", .body = "<p>ok</p>"}, foundation::kCocoaErrorDomain,
+      {"not JSON",
+       {.status = 200, .contentType = "text/html", .body = "<p>ok</p>"},
+       foundation::kCocoaErrorDomain,
        foundation::kJSONReadCorruptError},
       {"not UTF-8", json("{\"code\":200,\"data\":\"\xff\xfe\"}"), foundation::kCocoaErrorDomain,
        foundation::kJSONReadCorruptError},
@@ -279,9 +294,11 @@ TEST_F(MetrovaLinkTest, AMatchWithOddPartsKeepsWhatItCanRead) {
       {"no data", R"({"code":200})", {{"install_params", nlohmann::json::object()}}},
       {"data null", R"({"code":200,"data":null})", {{"install_params", nlohmann::json::object()}}},
       {"data a text", R"({"code":200.0,"data":"x"})", {{"install_params", nlohmann::json::object()}}},
-      {"parameters a list, a numeric link and id", R"({"code":"200","data":{"installParams":[1],"wakeupUrl":5,"linkId":7}})",
+      {"parameters a list, a numeric link and id",
+       R"({"code":"200","data":{"installParams":[1],"wakeupUrl":5,"linkId":7}})",
        {{"install_params", nlohmann::json::object()}}},
-      {"a wake-up link without an id", R"({"code":200,"data":{"wakeupUrl":"brenvik://w?a=1"}})",
+      {"a wake-up link without an id",
+       R"({"code":200,"data":{"wakeupUrl":"brenvik://w?a=1"}})",
        {{"install_params", nlohmann::json::object()}, {"url_string", "brenvik://w?a=1&_scene_=install"}}},
   };
   for (const Case& c : cases) {

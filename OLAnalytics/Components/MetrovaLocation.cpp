@@ -7,7 +7,9 @@
 
 namespace olanalytics {
 
-MetrovaLocation& MetrovaLocation::sharedInstance() { return olcommon::LibraryContext::current().slot<MetrovaLocation>(); }
+MetrovaLocation& MetrovaLocation::sharedInstance() {
+  return olcommon::LibraryContext::current().slot<MetrovaLocation>();
+}
 
 void MetrovaLocation::setLatitude(double latitude, double longitude) {
   if (latitude == 0 || longitude == 0) {

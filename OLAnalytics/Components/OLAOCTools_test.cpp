@@ -98,7 +98,8 @@ TEST_F(OLAOCToolsTest, AppScreensReportTheirClassNamesWhileThePlatformsOwnAreExc
   auto home = std::make_shared<BVHomeViewController>();
   auto other = std::make_shared<OLPADViewController>();
   auto tabs = std::make_shared<ui::TabBarController>();
-  tabs->setViewControllers({std::make_shared<BaseNavigationVC>(home), std::make_shared<ui::NavigationController>(other)});
+  tabs->setViewControllers(
+      {std::make_shared<BaseNavigationVC>(home), std::make_shared<ui::NavigationController>(other)});
   show(tabs);
   EXPECT_THAT(openAutoPages(), UnorderedElementsAre("BaseNavigationVC", "BVHomeViewController"));
   EXPECT_EQ(home->appearances, 1) << "the screen's own callback runs once";

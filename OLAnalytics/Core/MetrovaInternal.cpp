@@ -252,7 +252,8 @@ void MetrovaInternal::stopSession(std::int64_t duration) {
   record->session_id = sid;
   if (const std::optional<MetrovaLocation::Fix> fix = MetrovaLocation::takeFix()) {
     const auto ts = static_cast<std::int64_t>(fix->gps_time);
-    const nlohmann::json location = nlohmann::json::array({{{"lat", fix->latitude}, {"lng", fix->longitude}, {"ts", ts}}});
+    const nlohmann::json location =
+        nlohmann::json::array({{{"lat", fix->latitude}, {"lng", fix->longitude}, {"ts", ts}}});
     internal::storeSucceeded(OLUaDB::sharedInstance().insertLocationToSdTable(sid, location.dump()),
                              internal::kStoreUpdateFailed, OLUaDB::kSessionTable);
     record->latitude = fix->latitude;

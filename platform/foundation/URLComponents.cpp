@@ -1,9 +1,9 @@
 #include "platform/foundation/URLComponents.h"
 
+#include <curl/curl.h>
+
 #include <memory>
 #include <mutex>
-
-#include <curl/curl.h>
 
 namespace foundation {
 namespace {

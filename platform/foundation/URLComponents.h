@@ -22,7 +22,7 @@ struct URLComponents {
   std::string scheme;
   std::string host;
   std::string path;  // percent-escapes decoded where that gives text; "/" when the URL has none
-  std::optional<std::string> percentEncodedQuery;  // without the '?'; nothing without one
+  std::optional<std::string> percentEncodedQuery;   // without the '?'; nothing without one
   std::vector<QueryItem> percentEncodedQueryItems;  // in order; empty pieces ("a&&b") left out
 
   // Nothing for a text that is not a URL: empty, without a scheme, or malformed.

@@ -19,12 +19,18 @@ TEST(URLComponents, ReadsHostPathAndQueryItemsOfAnyScheme) {
     std::vector<Item> items;
   };
   const Case cases[] = {
-      {"https://a.olink.brenvik.test/open/page?_linkid_=L1&x=%E4%B8%AD#top", "https", "a.olink.brenvik.test",
-       "/open/page", {{"_linkid_", "L1"}, {"x", "%E4%B8%AD"}}},
+      {"https://a.olink.brenvik.test/open/page?_linkid_=L1&x=%E4%B8%AD#top",
+       "https",
+       "a.olink.brenvik.test",
+       "/open/page",
+       {{"_linkid_", "L1"}, {"x", "%E4%B8%AD"}}},
       {"brenvik://home?_sdk_=ostrel", "brenvik", "home", "/", {{"_sdk_", "ostrel"}}},
       {"brenvik://home/settings?a", "brenvik", "home", "/settings", {{"a", std::nullopt}}},
       {"brenvik://?_sdk_=ostrel", "brenvik", "", "/", {{"_sdk_", "ostrel"}}},
-      {"https://h.test/a%20b?=v&k=&&k=2&e=a=b", "https", "h.test", "/a b",
+      {"https://h.test/a%20b?=v&k=&&k=2&e=a=b",
+       "https",
+       "h.test",
+       "/a b",
        {{"", "v"}, {"k", ""}, {"k", "2"}, {"e", "a=b"}}},
       {"https://h.test/%zz?q=%zz", "https", "h.test", "/%zz", {{"q", "%zz"}}},
   };
