@@ -7,6 +7,8 @@
 #include "Brenvik/RootTabs.h"
 #include "Brenvik/RulesData.h"
 #include "Brenvik/Util/ThemeColors.h"
+#include "Notivo/Notivo.h"
+#include "platform/Hollin/Log.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +33,17 @@ void observeApplicationForMarket() {
                      [](const foundation::Notification&) { BvMarket::shared().appDidFinishLaunching(); });
 }
 
+// Registers for push with badge, sound and alert; an error is logged.
+void setupOL(const ui::LaunchOptions& options) {
+  notivo::NotivoRegisterEntity entity;
+  entity.setTypes(7);
+  notivo::Notivo::registerForRemoteNotificationsWithLaunchOptions(
+      options.empty() ? nlohmann::json() : options, entity,
+      [](bool, const std::optional<foundation::Error>& error) {
+        if (error) hollin::LLog(error->localizedDescription);
+      });
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate() : ui::ApplicationDelegate(kClassName) {}
@@ -42,6 +55,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
   observeApplicationForMarket();
   BvMarket::shared().setupServices();
   BVListDataManager::shared().buildSwitchModels();
+  setupOL(options);
   window_ = std::make_shared<ui::Window>();
   window_->setBackgroundColor(device::systemVersionAtLeast("13.0") ? ThemeColors::background()
                                                            : hollin::UIColor(0xFFFFFF, 1.0));

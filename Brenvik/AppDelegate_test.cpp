@@ -14,7 +14,9 @@
 #include "Brenvik/Util/ThemeColors.h"
 #include "Brenvik/Util/UD.h"
 #include "Brenvik/testing/InstalledAppTest.h"
+#include "OLCommon/OLConfigureCache.h"
 #include "platform/Hollin/Preset.h"
+#include "platform/UserNotifications/NotificationState.h"
 #include "platform/Hollin/UIKitExtensions.h"
 #include "platform/Hollin/UtilScreen.h"
 #include "platform/foundation/UserDefaults.h"
@@ -110,42 +112,29 @@ TEST_F(AppDelegateTest, RemoteNotificationShowsItsAlert) {
   EXPECT_EQ(alert->message(), "你好");
 }
 
-// The push library exchanges the delegate class's token method for its own, which then runs the
-// app's: the token reaches the push library twice, through the exchanged method first.
-TEST_F(AppDelegateTest, TheDeviceTokenReachesAnExchangedMethodAndThenTheAppsOwn) {
-  auto calls = std::make_shared<std::vector<std::string>>();
-  const objc::ClassRegistrar push = objc::ClassRegistrar::replacing(objc::Class("Notivo").classMethod(
-      "registerDeviceToken:", [calls](const objc::Arguments& a) -> objc::Value {
-        calls->push_back("registerDeviceToken: " + std::to_string(a.at(0).dataBytes().value_or("").size()));
-        return {};
-      }));
-  const objc::ClassRegistrar library(objc::Class("TokenExchangeLibrary")
-                                         .instanceMethod("exchanged_application:didRegisterForRemoteNotificationsWithDeviceToken:",
-                                                         "v@:@@", [calls](objc::Object& self, const objc::Arguments& a) {
-                                                           calls->push_back("exchanged method");
-                                                           return self.perform(
-                                                               "exchanged_application:"
-                                                               "didRegisterForRemoteNotificationsWithDeviceToken:",
-                                                               a);
-                                                         }));
-  const std::shared_ptr<const objc::Class> delegateClass = objc::lookUpClass("AppDelegate");
-  EXPECT_EQ(objc::NSStringFromClass(objc::class_getSuperclass(delegateClass)), "UIResponder");
-  const std::string original(ui::kDidRegisterForRemoteNotificationsSelector);
-  const std::string replacement = "exchanged_" + original;
-  const objc::Method method = objc::class_getInstanceMethod(objc::lookUpClass("TokenExchangeLibrary"), replacement);
-  ASSERT_TRUE(objc::class_addMethod(delegateClass, replacement, objc::method_getImplementation(method),
-                                    objc::method_getTypeEncoding(method)));
-  auto exchange = [&] {
-    objc::method_exchangeImplementations(objc::class_getInstanceMethod(delegateClass, original),
-                                         objc::class_getInstanceMethod(delegateClass, replacement));
-  };
-  exchange();
-  const std::shared_ptr<void> undo(nullptr, [&](void*) { exchange(); });  // the class lasts as long as the process
-
+// The launch asks for alert, badge and sound and registers; the device's token reaches the push
+// library through its exchanged method (and the app's own), and is stored for the core.
+TEST_F(AppDelegateTest, TheLaunchRegistersForPushAndKeepsTheReplacedToken) {
   std::shared_ptr<AppDelegate> delegate = launch();
-  EXPECT_EQ(objc::NSStringFromClass(objc::object_getClass(*delegate->runtimeObject())), "AppDelegate");
+  const std::vector<device::Record> asked = device_->records("requestAuthorization");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].details["options"], 7);
+  EXPECT_EQ(device_->records("registerForRemoteNotifications").size(), 1u);
+  const std::string token = usernotifications::NotificationState::read(*device_).deviceToken;
+  ASSERT_EQ(token.size(), 32u);
+  auto stored = [](const char* key) {
+    const nlohmann::json value = olcommon::OLConfigureCache::objectWithKey(key).value_or(nlohmann::json());
+    return value.is_binary() ? std::string(value.get_binary().begin(), value.get_binary().end()) : std::string();
+  };
+  EXPECT_EQ(stored("kNotivoUserDefaultKeyForDeviceToken"), token);
+  const std::shared_ptr<const objc::Class> delegateClass = objc::object_getClass(*delegate->runtimeObject());
+  EXPECT_EQ(objc::NSStringFromClass(delegateClass), "AppDelegate");
+  EXPECT_TRUE(objc::class_getInstanceMethod(delegateClass, "ol_application:didRegisterForRemoteNotificationsWithDeviceToken:"));
+
   ui::Application::shared().deliverDeviceToken(std::vector<uint8_t>(32, 0xAB));
-  EXPECT_THAT(*calls, ::testing::ElementsAre("exchanged method", "registerDeviceToken: 32"));
+  runUntilIdle();
+  EXPECT_EQ(stored("kNotivoUserDefaultKeyForDeviceToken"), std::string(32, '\xAB'));
+  EXPECT_EQ(stored("kNotivoUserDefaultKeyForOldDeviceToken"), token);
 }
 
 // A first launch in China: the recommended-settings alert comes first and the guide over it. A

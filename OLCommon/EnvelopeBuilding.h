@@ -35,6 +35,11 @@ class EnvelopeBuilding {
   virtual nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                                  const std::optional<std::string>& path, const std::string& type,
                                                  const std::string& version) = 0;
+  // An envelope of a library built on the core, on its own upload path (the front door: a
+  // cache row before activation).
+  virtual nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                                    const std::string& pathURL, const std::string& type,
+                                                    const std::string& version) = 0;
   // The one-time activation envelope.
   virtual nlohmann::json buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content) = 0;
   // The content of the device-information envelope.

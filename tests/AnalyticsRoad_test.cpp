@@ -39,23 +39,28 @@ class AnalyticsRoadTest : public ::testing::Test {
   void TearDown() override { ui::Application::shared().launch(nullptr); }
 
   void runFor(double seconds) { device_->dispatch().runFor(seconds); }
+  // A person opens the app, closes the guide, turns the ad list on, stays `beforePage` seconds,
+  // looks at the settings page for 4 seconds and leaves.
+  void useTheAppOnce(double beforePage) {
+    safari::SafariSettings(*device_).setAllEnabled(true);
+    ui::Application& app = ui::Application::shared();
+    app.launch(std::make_shared<brenvik::AppDelegate>());
+    device_->dispatch().runUntilIdle();
+    ui::driver::tap("退下");
+    ui::driver::toggle("拦截广告");
+    runFor(beforePage);
+    brenvik::Track::trackPage(brenvik::TrackPage::settings, true);
+    runFor(4);
+    brenvik::Track::trackPage(brenvik::TrackPage::settings, false);
+    app.enterBackground();
+    device_->dispatch().runUntilIdle();
+  }
 
   device::testing::TemporaryDevice device_;
 };
 
 TEST_F(AnalyticsRoadTest, PagesAndAClickOfOneSessionAreStoredWhenThePersonLeaves) {
-  safari::SafariSettings(*device_).setAllEnabled(true);
-  ui::Application& app = ui::Application::shared();
-  app.launch(std::make_shared<brenvik::AppDelegate>());
-  device_->dispatch().runUntilIdle();
-  ui::driver::tap("退下");
-  ui::driver::toggle("拦截广告");
-  runFor(3);
-  brenvik::Track::trackPage(brenvik::TrackPage::settings, true);
-  runFor(4);
-  brenvik::Track::trackPage(brenvik::TrackPage::settings, false);
-  app.enterBackground();
-  device_->dispatch().runUntilIdle();
+  useTheAppOnce(3);
 
   device_.relaunch();  // the next launch reads what the last one stored
   olanalytics::OLUaDB& store = olanalytics::OLUaDB::sharedInstance();
@@ -80,17 +85,7 @@ TEST_F(AnalyticsRoadTest, PagesAndAClickOfOneSessionAreStoredWhenThePersonLeaves
 TEST_F(AnalyticsRoadTest, TheSessionsReportReachesTheServiceAndLeavesTheStore) {
   olcommon::testing::Collector collector;
   collector.serveOnDevice(*device_);
-  safari::SafariSettings(*device_).setAllEnabled(true);
-  ui::Application& app = ui::Application::shared();
-  app.launch(std::make_shared<brenvik::AppDelegate>());
-  device_->dispatch().runUntilIdle();
-  ui::driver::tap("退下");
-  ui::driver::toggle("拦截广告");
-  brenvik::Track::trackPage(brenvik::TrackPage::settings, true);
-  runFor(4);
-  brenvik::Track::trackPage(brenvik::TrackPage::settings, false);
-  app.enterBackground();
-  device_->dispatch().runUntilIdle();
+  useTheAppOnce(0);
 
   std::vector<nlohmann::json> reports;
   for (const olcommon::testing::CollectedRequest& request : collector.requests()) {

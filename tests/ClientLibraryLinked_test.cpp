@@ -19,7 +19,11 @@ TEST(ClientLibraryLinkedTest, TheAppHasTheLibraryClassesAndTheirClassLoadHooksRa
   EXPECT_TRUE(analytics->respondsToSelector("setLogEnabled:"));
   EXPECT_TRUE(logComponentRegistered(1)) << "the core's hook";
   EXPECT_TRUE(logComponentRegistered(2)) << "the analytics hook";
-  EXPECT_FALSE(logComponentRegistered(3)) << "no push yet";
+  EXPECT_TRUE(logComponentRegistered(3)) << "the push hook";
+  std::shared_ptr<const objc::Class> push = objc::lookUpClass("Notivo");
+  ASSERT_TRUE(push);
+  EXPECT_TRUE(push->respondsToSelector("startWithAppkey:"));
+  EXPECT_TRUE(objc::lookUpClass("OLPushManager"));
 }
 
 }  // namespace

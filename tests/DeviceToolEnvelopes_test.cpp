@@ -33,11 +33,15 @@ TEST_F(DeviceToolTest, TheFirstLaunchLeavesOneActivationEnvelopeThatEnvelopesSho
   EXPECT_NE(shown.output.find(R"({"header":{"app_version":"3.2.0","appkey":"5e9c0b27d4f81a3c6b70e2d9","os":"iOS"}})"),
             std::string::npos)
       << shown.output;
-  EXPECT_TRUE(shown.output.ends_with("uc.db: 1 row\n")) << "the session start waits for activation: " << shown.output;
+  // The push library's launch and register reports and the first session start wait as rows until
+  // the activation.
+  EXPECT_TRUE(shown.output.ends_with("uc.db: 3 rows\n")) << shown.output;
 
   ASSERT_EQ(tool("launch").status, 0);
   ToolRun again = tool("envelopes");
   EXPECT_EQ(countOf(again.output, "_envelope.log"), 1u) << "a second launch adds none: " << again.output;
+  EXPECT_TRUE(again.output.ends_with("uc.db: 3 rows\n"))
+      << "nor a push report of the same day; the second session start waits in ua.db: " << again.output;
   EXPECT_EQ(tool("envelopes now").status, 2);
 }
 

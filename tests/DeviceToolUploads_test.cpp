@@ -36,13 +36,25 @@ class DeviceToolUploadsTest : public DeviceToolTest {
     for (const olcommon::testing::CollectedRequest& request : collector_.requests()) found.push_back(request.path);
     return found;
   }
-  // The content types of the requests from `first` on.
-  std::vector<std::string> contentTypes(std::size_t first = 0) const {
-    std::vector<std::string> found;
+  // The requests of the push library's reports, or all others. The two go out on separate upload
+  // queues, so their order between them is not fixed.
+  std::vector<olcommon::testing::CollectedRequest> requestsOf(bool push) const {
+    std::vector<olcommon::testing::CollectedRequest> found;
     for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
-      found.push_back(request.header("Content-Type").value_or(""));
+      if ((request.path.find("/olpx_push_") == 0) == push) found.push_back(request);
     }
-    found.erase(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min(first, found.size())));
+    return found;
+  }
+  static std::vector<std::string> pathsOf(const std::vector<olcommon::testing::CollectedRequest>& requests) {
+    std::vector<std::string> found;
+    for (const olcommon::testing::CollectedRequest& request : requests) found.push_back(request.path);
+    return found;
+  }
+  // The content types of the requests from `first` on.
+  static std::vector<std::string> contentTypesOf(const std::vector<olcommon::testing::CollectedRequest>& requests,
+                                                 std::size_t first = 0) {
+    std::vector<std::string> found;
+    for (std::size_t i = first; i < requests.size(); ++i) found.push_back(requests[i].header("Content-Type").value_or(""));
     return found;
   }
 
@@ -54,23 +66,33 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchActivatesAndSendsTheDeviceInformationB
   ToolRun launch = tool("launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
 
+  // The push library's launch and register reports wait as rows until the activation, then go to
+  // their own paths, oldest first.
+  EXPECT_THAT(pathsOf(requestsOf(true)), ElementsAre("/olpx_push_launch", "/olpx_push_register"));
   // The activation, then the device information, the session start and, as the person leaves, the
-  // session's report (the first two in either order).
-  ASSERT_THAT(paths(), ElementsAre("/zcfg", "/unify_logs", "/unify_logs", "/unify_logs"));
-  EXPECT_THAT(contentTypes(), ElementsAre("ut/z", _, _, "ut/a3.2.0"));
-  EXPECT_THAT(contentTypes(1), UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/a3.2.0"));
-  const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
+  // session's report (the middle two in either order). The app version joins the device
+  // information's kinds once the header has it, which the push reports' envelopes, built beside
+  // it, may give it first.
+  const std::vector<olcommon::testing::CollectedRequest> requests = requestsOf(false);
+  ASSERT_THAT(pathsOf(requests), ElementsAre("/zcfg", "/unify_logs", "/unify_logs", "/unify_logs"));
   EXPECT_EQ(requests[0].host, "ulogs.ostrel.brenvik.test");
+  EXPECT_THAT(contentTypesOf(requests), ElementsAre("ut/z", _, _, "ut/a3.2.0"));
+  EXPECT_THAT(contentTypesOf(requests, 1), UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/a3.2.0"));
   for (const olcommon::testing::CollectedRequest& request : requests) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
   }
-  EXPECT_NE(requests[1].envelope.value().text.find("\"inner\""), std::string::npos) << requests[1].envelope.value().text;
+  const auto information = std::find_if(requests.begin(), requests.end(), [](const auto& request) {
+    return request.header("Content-Type").value_or("").starts_with("ut/i");
+  });
+  ASSERT_NE(information, requests.end());
+  EXPECT_NE(information->envelope.value().text.find("\"inner\""), std::string::npos) << information->envelope.value().text;
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 
   ASSERT_EQ(tool("launch").status, 0);
-  EXPECT_THAT(contentTypes(4), UnorderedElementsAre("ut/i3.2.0", "ut/ta", "ut/a3.2.0"))
+  EXPECT_THAT(contentTypesOf(requestsOf(false), 4), UnorderedElementsAre("ut/i3.2.0", "ut/ta", "ut/a3.2.0"))
       << "activated: the device information, with the app version now, the new session's start and its report";
+  EXPECT_EQ(requestsOf(true).size(), 2u) << "the push reports were sent today";
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
 }
 
@@ -87,7 +109,8 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchOfflineSendsEverythingOnceTheNetworkRe
   ASSERT_EQ(online.status, 0) << online.output;
   // Both launches' session starts, then the offline session's report at the next start and the
   // second session's as the person leaves.
-  EXPECT_THAT(contentTypes(1), UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/ta", "ut/a3.2.0", "ut/a3.2.0"));
+  EXPECT_THAT(contentTypesOf(requestsOf(false), 1),
+              UnorderedElementsAre(StartsWith("ut/i"), "ut/ta", "ut/ta", "ut/a3.2.0", "ut/a3.2.0"));
   for (const olcommon::testing::CollectedRequest& request : collector_.requests()) {
     ASSERT_TRUE(request.envelope) << request.envelope.error().localizedDescription;
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);

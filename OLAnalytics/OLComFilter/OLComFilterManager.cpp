@@ -86,8 +86,16 @@ std::string OLComFilterManager::filterStringFromFilterType(std::uint64_t type) {
 }
 
 bool OLComFilterManager::isFilterValue(std::string_view value, std::uint64_t level) {
-  const std::uint64_t whiteType = level == kEventTypeLevel ? kWhiteListEvent : level == kPageTypeLevel ? kWhiteListPage : 0;
-  const std::uint64_t blackType = level == kEventTypeLevel ? kBlackListEvent : level == kPageTypeLevel ? kBlackListPage : 0;
+  // A level other than these two has no list: type 0 ("None").
+  std::uint64_t whiteType = 0;
+  std::uint64_t blackType = 0;
+  if (level == kEventTypeLevel) {
+    whiteType = kWhiteListEvent;
+    blackType = kBlackListEvent;
+  } else if (level == kPageTypeLevel) {
+    whiteType = kWhiteListPage;
+    blackType = kBlackListPage;
+  }
   const int black = doIsFilterValue(value, blackType);
   if (black == 0 || black == -2) return true;
   return doIsFilterValue(value, whiteType) == 1;

@@ -19,6 +19,7 @@ void eachField(ServiceHosts& hosts, Visit visit) {
   visit(ServiceHosts::kRemoteConfigABLogKey, hosts.remoteConfigABLog);
   visit(ServiceHosts::kDeepLinkMatchKey, hosts.deepLinkMatch);
   visit(ServiceHosts::kDeepLinkDomainKey, hosts.deepLinkDomain);
+  visit(ServiceHosts::kPushKey, hosts.push);
 }
 
 }  // namespace

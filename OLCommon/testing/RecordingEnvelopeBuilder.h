@@ -53,6 +53,11 @@ class RecordingEnvelopeBuilder final : public EnvelopeBuilding {
                                             const std::string& subFolder) override {
     return build("buildEnvelopeWithExtHeader:subFolder", {header, content, subFolder});
   }
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                            const std::string& pathURL, const std::string& type,
+                                            const std::string& version) override {
+    return build("buildEnvelopeWithExtHeader", {header, content, pathURL, type, version});
+  }
   nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                          const std::optional<std::string>& path, const std::string& type,
                                          const std::string& version) override {

@@ -5,12 +5,17 @@
 //  - the growth of the peak resident size over one session of 200,000 events and 5,000 page views,
 //    against the resident size after start-up.
 // The virtual clock moves past the 8-hour event window every 5,000 events, outside the timing.
+// The report policy and the server's event lists are in force as in the app: each event is checked
+// against a black list of fifty names and a white list of fifty-one MD5 words that holds it, and each
+// store of ten asks the batch policy for a commit.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +24,13 @@
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/Metrova.h"
+#include "OLAnalytics/OLComFilter/OLComFilterManager.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLStoreCipher.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/package/OLBuildPayload.h"
 #include "platform/device/testing/TemporaryDevice.h"
 
 namespace {
@@ -54,6 +62,44 @@ long statusKilobytes(const std::string& field) {
   return -1;
 }
 
+std::string lowerMD5(const std::string& text) {
+  std::string digest = olcommon::OLUtils::md5(text);
+  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+// The four bytes a white list holds for a name.
+std::string whiteListWord(const std::string& name) {
+  const auto number = static_cast<std::uint32_t>(olanalytics::OLComBlackAndWhiteFilter::MD5ToIntWithString(name));
+  return {static_cast<char>(number >> 24), static_cast<char>(number >> 16), static_cast<char>(number >> 8),
+          static_cast<char>(number)};
+}
+
+// An upload answer's imprint that serves both event lists.
+void serveEventLists() {
+  std::string black;
+  std::string white = whiteListWord(kEventId);
+  for (int i = 0; i < 50; ++i) {
+    black += (i == 0 ? "" : "\xC4\x82") + std::string("blockedEvent") + std::to_string(i);
+    white += whiteListWord("allowedEvent" + std::to_string(i));
+  }
+  white = olcommon::OLUtils::encodeBase64(white);
+  olcommon::OLTImprint::Property property;
+  for (const auto& [key, value] : std::map<std::string, std::string>{
+           {"ekv_bl", black}, {"ekv_bl_ver", lowerMD5(black)}, {"ekv_wl", white}, {"ekv_wl_ver", lowerMD5(white)}}) {
+    olcommon::OLTImprintValue entry;
+    entry.setValue(value);
+    entry.setTs(1700000000000);
+    property[key] = entry;
+  }
+  olcommon::OLBuildPayload::updateImprint(olcommon::OLTImprint(property, 1, ""));
+  if (!olanalytics::OLComFilterManager::isFiterEventID("blockedEvent7") ||
+      !olanalytics::OLComFilterManager::isFiterEventID("anotherEvent") ||
+      olanalytics::OLComFilterManager::isFiterEventID(kEventId)) {
+    fail("the event lists are not in force");
+  }
+}
+
 class Bench {
  public:
   Bench() : library_(std::make_shared<olcommon::LibraryContext>(olcommon::LibraryEnvironment{device_.shared(), nullptr})) {
@@ -62,6 +108,7 @@ class Bench {
     library_->configureCache().setAppkey(std::string("5e9c0b27d4f81a3c6b70e2d9"));
     olanalytics::MetrovaSession::startAnalyticsWithAppkey("5e9c0b27d4f81a3c6b70e2d9");
     drain();
+    serveEventLists();
   }
 
   void drain() { device_->dispatch().runUntilIdle(); }

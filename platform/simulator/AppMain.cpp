@@ -37,17 +37,22 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
   if (const char* fromEnvironment = std::getenv("BRENVIK_DEVICE")) deviceDirectory = fromEnvironment;
   auto clock = device::Device::ClockKind::virtualFromNow;
+  ui::LaunchOptions options = ui::LaunchOptions::object();
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--device" && i + 1 < argc) {
       deviceDirectory = argv[++i];
+    } else if (argument == "--notification" && i + 1 < argc) {
+      nlohmann::json payload = nlohmann::json::parse(argv[++i], nullptr, /*allow_exceptions=*/false);
+      if (!payload.is_object()) return fail("--notification takes a JSON object");
+      options[ui::UIApplicationLaunchOptionsRemoteNotificationKey] = std::move(payload);
     } else if (argument == "--realtime") {
       clock = device::Device::ClockKind::real;
     } else if (argument == "--lock-timeout" && i + 1 < argc && device::parseLockTimeout(argv[i + 1])) {
       lockTimeout = *device::parseLockTimeout(argv[++i]);
     } else {
       return fail("unknown argument '" + argument + "'\nusage: " + argv[0] +
-                  " [--device DIR] [--lock-timeout SECONDS] [--realtime]");
+                  " [--device DIR] [--lock-timeout SECONDS] [--realtime] [--notification JSON]");
     }
   }
   if (deviceDirectory.empty()) return fail("no device: give --device DIR or set BRENVIK_DEVICE");
@@ -58,7 +63,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(foundation::executableDirectory());
   const Timeline launch(*device);
-  ui::Application::shared().launch(makeDelegate());
+  ui::Application::shared().launch(makeDelegate(), options);
   device->dispatch().runUntilSettled(kSettleLimitSeconds);
   std::cout << launch.text() << std::flush;
 

@@ -19,7 +19,7 @@ const CommandGroup& commands() {
                                internal::presetCommands(), internal::defaultsCommands(),
                                internal::deviceDataCommands(), internal::deviceCommands(),
                                internal::envelopeCommands(), internal::analyticsCommands(),
-                               internal::locationCommands()}) {
+                               internal::locationCommands(), internal::notificationCommands()}) {
       all.merge(group);
     }
     return all;
@@ -70,6 +70,14 @@ ParsedCommand parse(std::string_view line) {
 
   ParsedCommand parsed{&command, {}, nullptr};
   if (command.takesJSON) {
+    for (std::string_view peek = rest; std::optional<std::string> word = takeWord(peek);) {
+      if (std::find(command.options.begin(), command.options.end(), *word) == command.options.end()) break;
+      std::optional<std::string> value = takeWord(peek);
+      if (!value) throw CommandError(named.name + " " + *word + " takes a value");
+      parsed.words.push_back(std::move(*word));
+      parsed.words.push_back(std::move(*value));
+      rest = peek;
+    }
     for (size_t i = 0; i < command.arguments; ++i) {
       std::optional<std::string> word = takeWord(rest);
       if (!word) throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " word(s) and JSON");
@@ -107,7 +115,15 @@ std::string commandLine(const std::vector<std::string>& words) {
   size_t quoted = words.size();
   try {
     const NamedCommand named = lookUp(words[0], words.size() > 1 ? std::optional(words[1]) : std::nullopt);
-    if (named.command->takesJSON) quoted = std::min(words.size(), named.nameWords + named.command->arguments);
+    if (named.command->takesJSON) {
+      size_t options = 0;
+      const std::vector<std::string>& known = named.command->options;
+      for (size_t i = named.nameWords; i + 1 < words.size() && std::find(known.begin(), known.end(), words[i]) != known.end();
+           i += 2) {
+        options += 2;
+      }
+      quoted = std::min(words.size(), named.nameWords + options + named.command->arguments);
+    }
   } catch (const CommandError&) {
     // Checked when the line runs.
   }

@@ -14,7 +14,9 @@ namespace simulator {
 //   tap TEXT                     taps the control or row showing TEXT, or with that identifier
 //   toggle TEXT                  toggles the switch of the cell or row showing TEXT
 //   type TEXT                    types into the field being edited
-//   notify JSON                  delivers a remote-notification payload to the app
+//   notify [--id ID] JSON        delivers a remote-notification payload to the app; while the app
+//                                is not active an "aps" alert is kept as delivered under ID (made
+//                                up when absent) and "aps"."badge" sets the badge
 //   wait SECONDS                 lets the device clock run (0 to 3600)
 //   background, foreground       moves the app out of and back into the foreground
 //   safari status                one line per content blocker: name, enabled, rules, last error
@@ -39,11 +41,19 @@ namespace simulator {
 //   device set FIELD VALUE       changes one (VALUE as JSON, or else as text)
 //   location LAT LNG|off|fail    what the location service answers: a fix, nothing (location
 //                                services off) or a failure
+//   notifications                the authorisation with the allowed kinds, whether the app
+//                                registered, the device token, the badge and the delivered
+//                                notifications
+//   notifications allow|deny     the person's answer to the permission prompt, also in force
+//                                for a decided one
+//   notifications token HEX      a new device token, handed to the running app
+//   notifications fail TEXT      a registration error, handed to the running app and given to
+//                                later registrations
 //   envelopes                    the client library's waiting envelope files, then its cached rows
 //   envelopes show               the same, each envelope decoded (EnvelopeReport.h)
 //
 // Blank lines and '#' comments do nothing. Each group of actions lives in a file of its own
-// (ScreenCommands.cpp, SafariCommands.cpp, NetworkCommands.cpp, LocationCommands.cpp, ...), joined
+// (ScreenCommands.cpp, SafariCommands.cpp, NotificationCommands.cpp, LocationCommands.cpp, ...), joined
 // into one table in Commands.cpp.
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.

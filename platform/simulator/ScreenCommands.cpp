@@ -54,12 +54,6 @@ CommandGroup screenCommands() {
         .run = [](const Words& a, const auto&) {
           return drive([&] { ui::driver::typeIntoFirstResponder(a[0]); });
         }}},
-      {"notify",
-       {.takesJSON = true, .needsApp = true,
-        .run = [](const Words&, const nlohmann::json& payload) {
-          ui::Application::shared().deliverRemoteNotification(payload);
-          return std::string();
-        }}},
       {"wait",
        {.arguments = 1, .needsApp = true,
         .check = [](const Words& a) { parseSeconds(a[0]); },

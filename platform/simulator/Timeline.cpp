@@ -14,8 +14,8 @@ namespace simulator {
 namespace {
 
 // What the app asks of the system that leaves no trace on the screen.
-constexpr std::array<std::string_view, 5> kSystemRequests = {"openURL", "review-request", "share", "feedback-mail",
-                                                             "app-store"};
+constexpr std::array<std::string_view, 6> kSystemRequests = {"openURL",       "review-request", "share",
+                                                             "feedback-mail", "app-store",      "fetch-completion"};
 
 // "+1.0s", or "+0.025s" for a time between tenths.
 std::string offset(device::Clock::Duration since) {

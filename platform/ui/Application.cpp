@@ -146,35 +146,6 @@ bool Application::openURL(const std::string& url) {
   return opened;
 }
 
-void Application::registerForRemoteNotifications() { record("registerForRemoteNotifications", nlohmann::json::object()); }
-
-void Application::deliverDeviceToken(const std::vector<uint8_t>& deviceToken) {
-  if (!delegate_) return;
-  const std::string bytes(deviceToken.begin(), deviceToken.end());
-  if (sendToDelegate(kDidRegisterForRemoteNotificationsSelector, {runtimeObject(), objc::Value::data(bytes)})) return;
-  delegate_->didRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
-}
-
-void Application::failToRegisterForRemoteNotifications(const std::string& error) {
-  if (!delegate_) return;
-  if (sendToDelegate(kDidFailToRegisterForRemoteNotificationsSelector, {runtimeObject(), error})) return;
-  delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
-}
-
-void Application::deliverRemoteNotification(const nlohmann::json& userInfo,
-                                            const std::function<void(BackgroundFetchResult)>& completionHandler) {
-  if (!delegate_) return;
-  if (sendToDelegate(kDidReceiveRemoteNotificationWithCompletionSelector,
-                     {runtimeObject(), userInfo, fetchCompletionBlock(completionHandler)})) {
-    return;
-  }
-  if (sendToDelegate(kDidReceiveRemoteNotificationSelector, {runtimeObject(), userInfo})) {
-    if (completionHandler) completionHandler(BackgroundFetchResult::noData);
-    return;
-  }
-  delegate_->didReceiveRemoteNotification(*this, userInfo, completionHandler);
-}
-
 std::shared_ptr<ViewController> Application::statusBarController(bool forHidden) const {
   auto window = keyWindow();
   if (!window) return nullptr;

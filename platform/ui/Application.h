@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,16 @@ inline constexpr const char* UIApplicationLaunchOptionsRemoteNotificationKey = "
 inline constexpr const char* UIApplicationOpenSettingsURLString = "app-settings:";
 
 enum class ApplicationState { active, inactive, background };
+
+// The notification kinds of the old registration calls: badge 1, sound 2, alert 4.
+struct UIUserNotificationSettings {
+  unsigned types = 0;
+  std::set<std::string> categories;
+
+  static UIUserNotificationSettings settingsForTypes(unsigned types, std::set<std::string> categories) {
+    return {types, std::move(categories)};
+  }
+};
 enum class BackgroundFetchResult { newData, noData, failed };
 
 // Launch options: a JSON object keyed by option name (empty when the app was simply opened).
@@ -125,16 +136,36 @@ class Application {
             const std::function<void(bool)>& completion = nullptr);
   bool openURL(const std::string& url);
 
-  // Remote notifications: the app asks to register (recorded as "registerForRemoteNotifications");
-  // the device tool or a test then answers with a token or an error, or delivers a payload. Each
-  // goes to the delegate through the object runtime when its runtime class answers the callback
-  // (for a payload, the variant with a completion handler first, then the plain one, which is
-  // followed by "no data"), and otherwise to its C++ member.
+  // Remote notifications. Registering is recorded ("registerForRemoteNotifications") and answered
+  // after the notification centre's queue (usernotifications::UNUserNotificationCenter) on the main
+  // queue: with the device's token (made at the first registration) or with the registration error
+  // the device holds. The device tool or a test may also hand over a token or an error, or deliver
+  // a payload. Each goes to the delegate through the object runtime when its runtime class answers
+  // the callback (for a payload, the variant with a completion handler first, then the plain one,
+  // which is followed by "no data"), and otherwise to its C++ member.
+  //
+  // A payload's completion handler is the system's: its first result is recorded on the device
+  // ("fetch-completion" {"result": "newData"|"noData"|"failed"}) and passed to `completionHandler`;
+  // a later call is an error, written to the log and otherwise ignored.
   void registerForRemoteNotifications();
+  void unregisterForRemoteNotifications();
+  bool isRegisteredForRemoteNotifications() const;
   void deliverDeviceToken(const std::vector<uint8_t>& deviceToken);
   void failToRegisterForRemoteNotifications(const std::string& error);
   void deliverRemoteNotification(const nlohmann::json& userInfo,
                                  const std::function<void(BackgroundFetchResult)>& completionHandler = nullptr);
+
+  // The calls of iOS 8 and 9: asking for the kinds (answered from the device's stored answer, as
+  // the notification centre answers) and the kinds in force. And of iOS 7: registering with kinds,
+  // which asks for them and registers, and the kinds in force while registered.
+  void registerUserNotificationSettings(const UIUserNotificationSettings& settings);
+  UIUserNotificationSettings currentUserNotificationSettings() const;
+  void registerForRemoteNotificationTypes(unsigned types);
+  unsigned enabledRemoteNotificationTypes() const;
+
+  // The number on the app's icon, kept by the device.
+  std::int64_t applicationIconBadgeNumber() const;
+  void setApplicationIconBadgeNumber(std::int64_t number);
 
   // The status bar as the visible controllers want it.
   StatusBarStyle statusBarStyle() const;

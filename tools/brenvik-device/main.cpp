@@ -2,11 +2,18 @@
 //
 //   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]
 //
-//   launch                   launches the app, lets it settle and prints the screen
+//   launch [--notification JSON]
+//                            launches the app, lets it settle and prints the screen; with a
+//                            payload, as a tap on that remote notification launches it
 //   screen                   the same: what the device shows now
 //   tap TEXT | toggle TEXT | type TEXT
 //                            acts on the screen as a person would, then prints it
-//   notify JSON              delivers a remote-notification payload, then prints the screen
+//   notify [--id ID] JSON    delivers a remote-notification payload, then prints the screen; while
+//                            the app is not active its alert is kept as delivered under ID
+//   notifications            authorization, registered, token, badge and delivered notifications
+//   notifications allow|deny | notifications token HEX | notifications fail TEXT
+//                            the permission answer; a new device token or a registration error,
+//                            handed to the running app
 //   script FILE              runs one action per line of FILE in one launch, then prints the screen
 //   safari status            one line per content blocker: name, enabled, rules loaded, last error
 //   safari enable NAME|all   turns content blockers on in Safari's settings (disable: off)
@@ -57,6 +64,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/device/Device.h"
@@ -76,7 +85,8 @@ namespace fs = std::filesystem;
 constexpr int kUsageError = 2;
 constexpr const char* kUsage =
     "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] COMMAND [ARGS]\n"
-    "commands: launch | screen | tap TEXT | toggle TEXT | type TEXT | notify JSON | script FILE |\n"
+    "commands: launch [--notification JSON] | screen | tap TEXT | toggle TEXT | type TEXT |\n"
+    "          notify [--id ID] JSON | script FILE | notifications [allow|deny|token HEX|fail TEXT] |\n"
     "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
     "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
     "          preset set NAME JSON | preset unset NAME | preset show |\n"
@@ -105,13 +115,20 @@ std::vector<std::string> readScript(const fs::path& file) {
   return lines;
 }
 
-// The action lines a subcommand stands for.
-std::vector<std::string> commandLines(const std::vector<std::string>& args) {
+// The action lines a subcommand stands for, and the payload a launch is a tap on.
+std::vector<std::string> commandLines(const std::vector<std::string>& args, std::optional<std::string>& notification) {
   const std::string& command = args[0];
   auto oneArgument = [&] {
     if (args.size() != 2) throw UsageError(command + " takes one argument");
     return args[1];
   };
+  if (command == "launch" && args.size() == 3 && args[1] == "--notification") {
+    if (!nlohmann::json::parse(args[2], nullptr, /*allow_exceptions=*/false).is_object()) {
+      throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'");
+    }
+    notification = args[2];
+    return {"screen"};
+  }
   if (command == "launch" || command == "screen") {
     if (args.size() != 1) throw UsageError(command + " takes no argument");
     return {"screen"};
@@ -164,13 +181,17 @@ int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std:
 
 // Runs the installed app with the lines on its standard input; returns its exit status.
 int runApp(const fs::path& deviceDirectory, const fs::path& app, const std::vector<std::string>& lines,
-           bool realtime) {
+           bool realtime, const std::optional<std::string>& notification) {
   int input[2];
   if (pipe(input) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const std::string executable = (app / "Brenvik").string();
   const std::string device = deviceDirectory.string();
   std::vector<const char*> arguments = {executable.c_str(), "--device", device.c_str()};
   if (realtime) arguments.push_back("--realtime");
+  if (notification) {
+    arguments.push_back("--notification");
+    arguments.push_back(notification->c_str());
+  }
   arguments.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -229,7 +250,8 @@ int main(int argc, char** argv) {
       args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) throw UsageError("no command");
-    std::vector<std::string> lines = commandLines(args);
+    std::optional<std::string> notification;
+    std::vector<std::string> lines = commandLines(args, notification);
     checkLines(lines);
 
     // Held for the whole run, the app's included: two processes on one device lose changes.
@@ -245,7 +267,7 @@ int main(int argc, char** argv) {
 
     bool appNeeded = false;
     for (const std::string& line : lines) appNeeded = appNeeded || simulator::needsApp(line);
-    return appNeeded ? runApp(deviceDirectory, app, lines, realtime)
+    return appNeeded ? runApp(deviceDirectory, app, lines, realtime, notification)
                      : runOnDevice(deviceDirectory, app, lines, realtime);
   } catch (const UsageError& error) {
     std::cerr << "brenvik-device: " << error.what() << "\n" << kUsage << "\n";

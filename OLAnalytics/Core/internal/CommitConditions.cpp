@@ -27,11 +27,14 @@ void CommitConditions::beginPerformJob(int job) {
 }
 
 bool CommitConditions::hasJob() const {
+  if (olcommon::OLConfigureCache::sharedInstance().appkey().value_or("").empty()) return false;
+  if (!engine_.terminates().empty() || !engine_.events().empty() || !engine_.ekv().empty() ||
+      !engine_.tmpContainer().empty()) {
+    return true;
+  }
   const auto stored = [](const foundation::Result<std::int64_t>& rows) { return rows && rows.value() > 0; };
-  const bool waiting = stored(OLComEvent::rowCountInTable()) || stored(OLANTerminate::rowCountInTable("")) ||
-                       stored(OLANError::rowCountInTable()) || !engine_.terminates().empty() ||
-                       !engine_.events().empty() || !engine_.ekv().empty() || !engine_.tmpContainer().empty();
-  return waiting && !olcommon::OLConfigureCache::sharedInstance().appkey().value_or("").empty();
+  return stored(OLComEvent::rowCountInTable()) || stored(OLANTerminate::rowCountInTable("")) ||
+         stored(OLANError::rowCountInTable());
 }
 
 bool CommitConditions::additionalCondition(std::int32_t policyType, const std::any& context) const {
@@ -41,18 +44,21 @@ bool CommitConditions::additionalCondition(std::int32_t policyType, const std::a
     return false;
   }
   if (session.sessionStatus() == 0) return false;
-  const bool job = hasJob();
+  // The store is counted only where the answer depends on it: the batch policy asks after every
+  // ten events, when the store may hold many rows.
   const auto* value = std::any_cast<nlohmann::json>(&context);
-  if (policyType == kReportPolicyDefcon) return job || (value && value->is_object() && value->contains(kDefconLastPostKey));
-  if (policyType != kReportPolicyBatch) return job;
+  if (policyType == kReportPolicyDefcon) {
+    return (value && value->is_object() && value->contains(kDefconLastPostKey)) || hasJob();
+  }
+  if (policyType != kReportPolicyBatch) return hasJob();
   if (!value) return false;
-  if (value->is_number()) return value->get<double>() == 0 && job;
+  if (value->is_number()) return value->get<double>() == 0 && hasJob();
   if (!value->is_object() || !value->contains(olcommon::kIdleFromKey)) return false;
   const nlohmann::json& from = (*value)[olcommon::kIdleFromKey];
-  if (from == olcommon::kIdleFromReachability || from == olcommon::kIdleFromAppActivate) return job;
+  if (from == olcommon::kIdleFromReachability || from == olcommon::kIdleFromAppActivate) return hasJob();
   if (from == olcommon::kIdleFromNetwork) {
     const foundation::Result<std::int64_t> sessions = OLANTerminate::rowCountInTable("");
-    return job && sessions && sessions.value() > 0;
+    return sessions && sessions.value() > 0 && hasJob();
   }
   return false;
 }

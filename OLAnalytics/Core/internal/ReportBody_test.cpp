@@ -78,9 +78,13 @@ TEST_F(ReportBodyTest, TheBodyFitsItsBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const nlohmann::json body = setupReportData(c.budget);
-    if (c.whole) EXPECT_EQ(body, full);
+    if (c.whole) {
+      EXPECT_EQ(body, full);
+    }
     EXPECT_EQ(body["header"].contains("eof"), c.eof);
-    if (c.eof) EXPECT_EQ(body["header"]["eof"], length);
+    if (c.eof) {
+      EXPECT_EQ(body["header"]["eof"], length);
+    }
     EXPECT_EQ(body["content"]["analytics"].contains("ekv"), c.events);
     EXPECT_THAT(body["content"]["analytics"]["sessions"], SizeIs(1));
   }

@@ -22,6 +22,11 @@ class EnvelopeBuilderSeam final : public EnvelopeBuilding {
                                             const std::string& subFolder) override {
     return builder_->buildEnvelopeWithExtHeader(header, content, subFolder);
   }
+  nlohmann::json buildEnvelopeWithExtHeader(const nlohmann::json& header, const nlohmann::json& content,
+                                            const std::string& pathURL, const std::string& type,
+                                            const std::string& version) override {
+    return builder_->buildEnvelopeWithExtHeader(header, content, pathURL, type, version);
+  }
   nlohmann::json buildEnvelopeWithHeader(const nlohmann::json& header, const nlohmann::json& content,
                                          const std::optional<std::string>& path, const std::string& type,
                                          const std::string& version) override {

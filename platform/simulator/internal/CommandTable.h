@@ -14,13 +14,15 @@ namespace simulator::internal {
 using Words = std::vector<std::string>;
 
 // One device action, named by one word ("tap") or two ("preset set"). A command with `takesJSON`
-// takes `arguments` words and then the rest of its line as JSON; one with `anyArguments` checks its
-// own word count in `check`; any other takes exactly `arguments` words.
+// takes `arguments` words and then the rest of its line as JSON, after any of its `options`, each an
+// option word and its value ("--id ID"), which reach `run` first among the words; one with
+// `anyArguments` checks its own word count in `check`; any other takes exactly `arguments` words.
 struct Command {
   size_t arguments = 0;
   bool anyArguments = false;
   bool takesJSON = false;
   bool needsApp = false;
+  std::vector<std::string> options = {};
   std::function<void(const Words&)> check = [](const Words&) {};
   std::function<std::string(const Words&, const nlohmann::json&)> run;
 };
@@ -38,6 +40,7 @@ CommandGroup deviceCommands();
 CommandGroup envelopeCommands();
 CommandGroup analyticsCommands();
 CommandGroup locationCommands();
+CommandGroup notificationCommands();
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);

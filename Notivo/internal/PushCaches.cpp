@@ -1,0 +1,99 @@
+#include "Notivo/internal/PushCaches.h"
+
+#include "Notivo/OLPCoreData.h"
+#include "Notivo/OLPTools.h"
+#include "OLCommon/EnvelopeBuilding.h"
+#include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLUtils.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
+
+namespace notivo::internal {
+namespace {
+
+using olcommon::OLConfigureCache;
+
+// The text of a value as "%@" writes it.
+std::string describe(const nlohmann::json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string clickKey(const nlohmann::json& record) {
+  return describe(record.value("msg_id", nlohmann::json(""))) + describe(record.value("action_type", nlohmann::json("")));
+}
+
+const nlohmann::json* firstPushElement(const nlohmann::json& result) {
+  if (!result.is_object()) return nullptr;
+  auto push = result.find("push");
+  if (push == result.end() || !push->is_array() || push->empty() || !push->front().is_object()) return nullptr;
+  return &push->front();
+}
+
+}  // namespace
+
+nlohmann::json cachedArray(const char* key) {
+  std::optional<nlohmann::json> value = OLConfigureCache::objectWithKey(key);
+  return value && value->is_array() ? *value : nlohmann::json::array();
+}
+
+nlohmann::json cachedDictionary(const char* key) {
+  std::optional<nlohmann::json> value = OLConfigureCache::objectWithKey(key);
+  return value && value->is_object() ? *value : nlohmann::json::object();
+}
+
+void store(const nlohmann::json& value, const char* key) { OLConfigureCache::setObject(value, key); }
+
+void forget(const char* key) { OLConfigureCache::removeObjectForKey(key); }
+
+void addClickRecord(const nlohmann::json& record) {
+  nlohmann::json clicks = cachedArray(kClickCacheKey);
+  const std::string key = clickKey(record);
+  for (const nlohmann::json& cached : clicks) {
+    if (cached.is_object() && clickKey(cached) == key) return;
+  }
+  clicks.push_back(record);
+  store(clicks, kClickCacheKey);
+}
+
+void addLegacyClickRecord(const nlohmann::json& record) {
+  nlohmann::json clicks = cachedArray(kClickCacheKey);
+  for (const nlohmann::json& cached : clicks) {
+    if (cached.is_object() && cached.value("msg_id", nlohmann::json()) == record.value("msg_id", nlohmann::json())) return;
+  }
+  clicks.push_back(record);
+  store(clicks, kClickCacheKey);
+}
+
+nlohmann::json legacyHeader() {
+  nlohmann::json header = {{"p_sdk_v", OLPTools::sdkVersionString()}};
+  if (std::optional<std::string> state = OLPCoreData::sharedInstance().notificationstate()) header["push_switch"] = *state;
+  return header;
+}
+
+nlohmann::json extensionHeader() {
+  nlohmann::json header = legacyHeader();
+  header["app_version"] = olcommon::OLUtils::appShortVersionString();
+  return header;
+}
+
+bool isTokenResult(const nlohmann::json& result) {
+  const nlohmann::json* first = firstPushElement(result);
+  if (!first || first->contains("msg_id")) return false;
+  auto token = first->find("device_token");
+  return token != first->end() && olcommon::OLUtils::notEmptyString(*token);
+}
+
+bool isClickResult(const nlohmann::json& result) {
+  const nlohmann::json* first = firstPushElement(result);
+  return first && first->contains("msg_id");
+}
+
+nlohmann::json buildPushEnvelope(const nlohmann::json& header, nlohmann::json content, const std::string& path) {
+  std::shared_ptr<olcommon::EnvelopeBuilding> builder = olcommon::LibraryContext::current().envelopeBuilder();
+  if (!builder) builder = olcommon::OLEnvelopeBuild::envelopeBuilding();
+  return builder->buildEnvelopeWithExtHeader(header, content, path, kPushEnvelopeType, OLPTools::sdkVersionString());
+}
+
+bool hasException(const nlohmann::json& result) { return result.is_object() && result.contains("exception"); }
+
+}  // namespace notivo::internal

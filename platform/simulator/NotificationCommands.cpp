@@ -1,0 +1,144 @@
+// Notifications on the device: the permission answer, the registration, the device token, the
+// icon badge and the delivered notifications; and remote notifications sent to the app.
+
+#include <optional>
+#include <string>
+
+#include "platform/UserNotifications/NotificationState.h"
+#include "platform/device/Device.h"
+#include "platform/foundation/UUID.h"
+#include "platform/simulator/internal/CommandTable.h"
+#include "platform/ui/Application.h"
+
+namespace simulator::internal {
+namespace {
+
+using usernotifications::NotificationState;
+
+constexpr std::size_t kLongestTokenBytes = 256;
+
+std::string hexOf(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+
+std::optional<std::string> bytesOf(const std::string& hex) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 2 * kLongestTokenBytes) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high << 4 | low);
+  }
+  return bytes;
+}
+
+std::string checkedToken(const std::string& hex) {
+  std::optional<std::string> bytes = bytesOf(hex);
+  if (!bytes) throw CommandError("notifications token takes the token as hex digits, 1 to 256 bytes, not '" + hex + "'");
+  return *bytes;
+}
+
+std::string status() {
+  const NotificationState state = NotificationState::read(device::Device::current());
+  std::string text = "authorization " + usernotifications::authorizationName(state.authorization);
+  for (const auto& [kind, name] : {std::pair{usernotifications::kKindAlert, "alert"},
+                                   std::pair{usernotifications::kKindBadge, "badge"},
+                                   std::pair{usernotifications::kKindSound, "sound"}}) {
+    if (state.enabledKinds() & kind) text += std::string(" ") + name;
+  }
+  text += "\nregistered " + std::string(state.registered ? "yes" : "no");
+  text += "\ntoken " + (state.deviceToken.empty() ? std::string("none") : hexOf(state.deviceToken));
+  text += "\nbadge " + std::to_string(state.badge) + "\n";
+  for (const usernotifications::DeliveredNotification& notification : state.delivered) {
+    text += "delivered " + notification.identifier + " " + notification.text + "\n";
+  }
+  return text;
+}
+
+// The alert text of a payload's "aps", if it has one.
+std::optional<std::string> alertText(const nlohmann::json& aps) {
+  const auto alert = aps.find("alert");
+  if (alert == aps.end()) return std::nullopt;
+  if (alert->is_string()) return alert->get<std::string>();
+  if (alert->is_object() && alert->value("body", nlohmann::json()).is_string()) return (*alert)["body"].get<std::string>();
+  return std::nullopt;
+}
+
+// What the system does with a payload before the app sees it: while the app is not active, an
+// alert is kept as delivered and the badge is set, as far as the person allowed them.
+void present(const std::string& identifier, const nlohmann::json& payload) {
+  if (ui::Application::shared().applicationState() == ui::ApplicationState::active) return;
+  const nlohmann::json aps = payload.is_object() ? payload.value("aps", nlohmann::json()) : nlohmann::json();
+  if (!aps.is_object()) return;
+  NotificationState::update(device::Device::current(), [&](NotificationState& state) {
+    const std::optional<std::string> text = alertText(aps);
+    if (text && state.enabledKinds() & usernotifications::kKindAlert) {
+      state.delivered.push_back({identifier, *text, payload});
+    }
+    if (aps.contains("badge") && aps["badge"].is_number_integer() && state.enabledKinds() & usernotifications::kKindBadge) {
+      state.badge = aps["badge"].get<std::int64_t>();
+    }
+  });
+}
+
+std::string idOption(const Words& words) {
+  return words.size() == 2 && words[0] == "--id" ? words[1] : foundation::makeUUIDString();
+}
+
+}  // namespace
+
+CommandGroup notificationCommands() {
+  return {
+      {"notifications", {.run = [](const Words&, const auto&) { return status(); }}},
+      {"notifications allow",
+       {.run = [](const Words&, const auto&) {
+          NotificationState::update(device::Device::current(),
+                                    [](NotificationState& s) { usernotifications::setAnswer(s, true); });
+          return status();
+        }}},
+      {"notifications deny",
+       {.run = [](const Words&, const auto&) {
+          NotificationState::update(device::Device::current(),
+                                    [](NotificationState& s) { usernotifications::setAnswer(s, false); });
+          return status();
+        }}},
+      {"notifications token",
+       {.arguments = 1, .needsApp = true, .check = [](const Words& a) { checkedToken(a[0]); },
+        .run = [](const Words& a, const auto&) {
+          const std::string token = checkedToken(a[0]);
+          NotificationState::update(device::Device::current(), [&](NotificationState& s) {
+            s.deviceToken = token;
+            s.registrationError.reset();
+          });
+          ui::Application::shared().deliverDeviceToken(std::vector<uint8_t>(token.begin(), token.end()));
+          return std::string();
+        }}},
+      {"notifications fail",
+       {.arguments = 1, .needsApp = true, .run = [](const Words& a, const auto&) {
+          NotificationState::update(device::Device::current(), [&](NotificationState& s) { s.registrationError = a[0]; });
+          ui::Application::shared().failToRegisterForRemoteNotifications(a[0]);
+          return std::string();
+        }}},
+      {"notify",
+       {.takesJSON = true, .needsApp = true, .options = {"--id"},
+        .run = [](const Words& words, const nlohmann::json& payload) {
+          present(idOption(words), payload);
+          ui::Application::shared().deliverRemoteNotification(payload);
+          return std::string();
+        }}},
+  };
+}
+
+}  // namespace simulator::internal
