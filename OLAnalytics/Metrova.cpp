@@ -1,6 +1,7 @@
 #include "OLAnalytics/Metrova.h"
 
 #include "OLAnalytics/Components/MetrovaEvent.h"
+#include "OLAnalytics/Components/MetrovaLocation.h"
 #include "OLAnalytics/Components/MetrovaSession.h"
 #include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
@@ -76,6 +77,10 @@ std::optional<std::string> Metrova::getPageView() {
   if (page.empty()) return std::nullopt;
   return page;
 }
+
+void Metrova::setLatitude(double latitude, double longitude) { MetrovaLocation::setLatitude(latitude, longitude); }
+
+void Metrova::setLocation(const std::shared_ptr<objc::Object>& location) { MetrovaLocation::setLocation(location); }
 
 void Metrova::logPageView(const std::string& pageName, std::int32_t seconds) {
   MetrovaEvent::logPageView(pageName, seconds);

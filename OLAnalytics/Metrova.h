@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,10 @@
 
 #include "OLAnalytics/EventArguments.h"
 #include "platform/foundation/NotificationCenter.h"
+
+namespace objc {
+class Object;
+}
 
 namespace olanalytics {
 
@@ -45,6 +50,10 @@ class Metrova {
   static void setAutoPageEnabled(bool enabled);
   // The page shown now; nothing while none is.
   static std::optional<std::string> getPageView();
+  // The position for the next session row; a coordinate of exactly 0 logs "analytics_init_error1".
+  static void setLatitude(double latitude, double longitude);
+  // The coordinate of a runtime location object ("CLLocation").
+  static void setLocation(const std::shared_ptr<objc::Object>& location);
 
   static void logPageView(const std::string& pageName, std::int32_t seconds);
   // An empty (or only white space) name is rejected with "analytics_init_error52".

@@ -1,5 +1,6 @@
 #include "OLAnalytics/Components/MetrovaSession.h"
 
+#include "OLAnalytics/Components/OLAOCTools.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
@@ -79,6 +80,7 @@ void MetrovaSession::startWithAppkey(const std::string& appkey) {
                olcommon::OLHelper::appVersionString());
   if (appkey.empty()) {
     MetrovaApp::sharedInstance().noAppKeyException();
+    OLAOCTools::setupHook();
     return;
   }
   const double nowSeconds = olcommon::LibraryContext::current().device().clock().secondsSince1970();
@@ -88,6 +90,7 @@ void MetrovaSession::startWithAppkey(const std::string& appkey) {
   MetrovaSession& session = sharedInstance();
   session.registerObservers();
   session.ensureSessionLaunch();
+  OLAOCTools::setupHook();
 }
 
 void MetrovaSession::registerObservers() {

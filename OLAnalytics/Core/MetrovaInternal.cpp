@@ -1,5 +1,6 @@
 #include "OLAnalytics/Core/MetrovaInternal.h"
 
+#include "OLAnalytics/Components/MetrovaLocation.h"
 #include "OLAnalytics/Components/MetrovaSession.h"
 #include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
@@ -257,6 +258,16 @@ void MetrovaInternal::stopSession(std::int64_t duration) {
   internal::storeSucceeded(OLANTerminate::insertSessionEndTable(sid, end), internal::kStoreUpdateFailed,
                            OLUaDB::kSessionTable);
   record->session_id = sid;
+  if (const std::optional<MetrovaLocation::Fix> fix = MetrovaLocation::takeFix()) {
+    const auto ts = static_cast<std::int64_t>(fix->gps_time);
+    const nlohmann::json location =
+        nlohmann::json::array({{{"lat", fix->latitude}, {"lng", fix->longitude}, {"ts", ts}}});
+    internal::storeSucceeded(OLUaDB::sharedInstance().insertLocationToSdTable(sid, location.dump()),
+                             internal::kStoreUpdateFailed, OLUaDB::kSessionTable);
+    record->latitude = fix->latitude;
+    record->longitude = fix->longitude;
+    record->gps_time = ts;
+  }
   pages_.attachToSession();
   terminates_.push_back(record);
   record->outputOLLog();

@@ -17,6 +17,8 @@ void eachField(ServiceHosts& hosts, Visit visit) {
   visit(ServiceHosts::kLogDomainKey, hosts.logDomain);
   visit(ServiceHosts::kRemoteConfigFetchKey, hosts.remoteConfigFetch);
   visit(ServiceHosts::kRemoteConfigABLogKey, hosts.remoteConfigABLog);
+  visit(ServiceHosts::kDeepLinkMatchKey, hosts.deepLinkMatch);
+  visit(ServiceHosts::kDeepLinkDomainKey, hosts.deepLinkDomain);
   visit(ServiceHosts::kPushKey, hosts.push);
 }
 

@@ -30,7 +30,7 @@ ServiceHosts ServiceHosts::shipped() {
 
 std::vector<std::string> ServiceHosts::certificateNames() const {
   return {logPrimary,        logSecondary,      statelessPrimary, statelessSecondary,
-          remoteConfigFetch, remoteConfigABLog, "*." + logDomain};
+          remoteConfigFetch, remoteConfigABLog, deepLinkMatch,    "*." + logDomain};
 }
 
 }  // namespace olcommon::testing

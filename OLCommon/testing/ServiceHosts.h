@@ -17,7 +17,7 @@ struct ServiceHosts : olcommon::ServiceHosts {
   // Those of the built application bundle. Throws std::runtime_error when they cannot be read.
   static ServiceHosts shipped();
 
-  // The names a certificate for all of them must hold: the six hosts and every host of the domain.
+  // The names a certificate for all of them must hold: the seven hosts and every host of the log domain.
   std::vector<std::string> certificateNames() const;
 };
 

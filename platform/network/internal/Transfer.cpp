@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/URLComponents.h"
 #include "platform/network/URLError.h"
 
 namespace network::internal {
@@ -19,15 +20,7 @@ constexpr size_t kMaxBodyBytes = 64 << 20;
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct URLDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
 using List = std::unique_ptr<curl_slist, ListDeleter>;
-using URLHandle = std::unique_ptr<CURLU, URLDeleter>;
-using CurlText = std::unique_ptr<char, TextDeleter>;
 
 void initializeCurlOnce() {
   static std::once_flag once;
@@ -37,13 +30,6 @@ void initializeCurlOnce() {
 std::string lowerCased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
-  char* raw = nullptr;
-  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) return std::nullopt;
-  CurlText text(raw);
-  return std::string(text.get());
 }
 
 bool append(List& list, const std::string& line) {
@@ -123,18 +109,14 @@ std::string certificateProblem(const std::string& detail) {
 }  // namespace
 
 foundation::Result<Target> parseTarget(const std::string& url) {
-  initializeCurlOnce();
-  URLHandle parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return urlError(kURLErrorBadURL, "not a URL: " + url);
-  }
-  std::optional<std::string> scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
-  std::optional<std::string> host = urlPart(parsed.get(), CURLUPART_HOST);
-  if (!scheme || (lowerCased(*scheme) != "http" && lowerCased(*scheme) != "https")) {
+  const std::optional<foundation::URLComponents> parsed = foundation::URLComponents::parse(url);
+  if (!parsed) return urlError(kURLErrorBadURL, "not a URL: " + url);
+  const std::string scheme = lowerCased(parsed->scheme);
+  if (scheme != "http" && scheme != "https") {
     return urlError(kURLErrorUnsupportedURL, "only http and https are loaded: " + url);
   }
-  if (!host || host->empty()) return urlError(kURLErrorBadURL, "no host in " + url);
-  return Target{lowerCased(*scheme), lowerCased(*host)};
+  if (parsed->host.empty()) return urlError(kURLErrorBadURL, "no host in " + url);
+  return Target{scheme, lowerCased(parsed->host)};
 }
 
 TransferHandle::TransferHandle() {
