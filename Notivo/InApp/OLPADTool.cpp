@@ -3,6 +3,7 @@
 #include "Notivo/InApp/OLPBaseModel.h"
 
 #include <cstdio>
+#include <map>
 
 #include "Notivo/InApp/OLPDBManager.h"
 #include "Notivo/InApp/OLPMessageStore.h"
@@ -152,8 +153,23 @@ std::optional<std::string> OLPADTool::md5String(const std::string& text) {
   return digestHex(olcommon::OLUtils::md5BytesWithString(text), "%02x");
 }
 
-// A counter as the service takes it: 0 when not above 0, else the column's text (duration and
-// custom taps as numbers).
+// The counters of a statistics row (columns 2 to 8, in this order) and their parameter keys.
+struct CounterKey {
+  OLPStatisticsColumn column;
+  const char* key;
+  bool asNumber;  // duration and custom taps go as numbers, the others as the column's text
+};
+constexpr CounterKey kCounterKeys[] = {
+    {OLPStatisticsColumn::num_display, kOLPStatisticsDisplayTimesKey, false},
+    {OLPStatisticsColumn::num_open_full, kOLPStatisticsFullClickTimesKey, false},
+    {OLPStatisticsColumn::num_open_top, kOLPStatisticsTopClickTimesKey, false},
+    {OLPStatisticsColumn::num_open_bottom, kOLPStatisticsBottomClickTimesKey, false},
+    {OLPStatisticsColumn::num_close, kOLPStatisticsSkipClickTimesKey, false},
+    {OLPStatisticsColumn::num_duration, kOLPStatisticsDisPlayDurationKey, true},
+    {OLPStatisticsColumn::num_custom, kOLPStatisticsCustomClickTimesKey, true},
+};
+
+// A counter as the service takes it: 0 when not above 0, else the column's value.
 nlohmann::json counterValue(const std::string& column, bool asNumber) {
   const std::int64_t count = OLPBaseModel::integerValue(column);
   if (count <= 0) return 0;
@@ -165,17 +181,10 @@ std::optional<nlohmann::json> OLPADTool::dealWithCacheStatisticsWithMsgid(std::s
   const std::optional<OLPRow> row = OLPDBManager::shareDataBaseHandle().claimStatisticsRow(msgId);
   if (!row || row->size() < 9) return std::nullopt;
   const OLPRow& columns = *row;
-  return nlohmann::json{
-      {kOLPStatisticsMsgIDKey, columns[0]},
-      {kOLPStatisticsMsgTypeKey, columns[1]},
-      {kOLPStatisticsDisplayTimesKey, counterValue(columns[2], false)},
-      {kOLPStatisticsFullClickTimesKey, counterValue(columns[3], false)},
-      {kOLPStatisticsTopClickTimesKey, counterValue(columns[4], false)},
-      {kOLPStatisticsBottomClickTimesKey, counterValue(columns[5], false)},
-      {kOLPStatisticsSkipClickTimesKey, counterValue(columns[6], false)},
-      {kOLPStatisticsDisPlayDurationKey, counterValue(columns[7], true)},
-      {kOLPStatisticsCustomClickTimesKey, counterValue(columns[8], true)},
-  };
+  nlohmann::json params{{kOLPStatisticsMsgIDKey, columns[0]}, {kOLPStatisticsMsgTypeKey, columns[1]}};
+  size_t index = 2;
+  for (const CounterKey& counter : kCounterKeys) params[counter.key] = counterValue(columns[index++], counter.asNumber);
+  return params;
 }
 
 void OLPADTool::postCacheStatistics() {
@@ -184,17 +193,23 @@ void OLPADTool::postCacheStatistics() {
     const std::string msgId = row[0];
     std::optional<nlohmann::json> params = dealWithCacheStatisticsWithMsgid(msgId);
     if (!params) continue;
-    OLPNetworkLogic::postStatisticsWithParams(params, [msgId](std::optional<nlohmann::json> reply,
-                                                              std::optional<foundation::Error> error) {
-      settleStatisticsUpload(msgId, reply, error);
+    OLPNetworkLogic::postStatisticsWithParams(params, [msgId, params](std::optional<nlohmann::json> reply,
+                                                                      std::optional<foundation::Error> error) {
+      settleStatisticsUpload(msgId, params, reply, error);
     });
   }
 }
 
-void OLPADTool::settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& reply,
+void OLPADTool::settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& sent,
+                                       const std::optional<nlohmann::json>& reply,
                                        const std::optional<foundation::Error>& error) {
+  if (!sent) return;  // nothing was claimed
   if (reply && reply->is_object() && reply->value("success", nlohmann::json()) == "ok") {
-    return OLPMessageStore::deleteStatistics(msgId);
+    std::map<OLPStatisticsColumn, std::int64_t> counts;
+    for (const CounterKey& counter : kCounterKeys) {
+      counts[counter.column] = OLPBaseModel::integerValue(sent->value(counter.key, nlohmann::json(0)));
+    }
+    return OLPMessageStore::settleStatistics(msgId, counts);
   }
   OLPMessageStore::releaseStatistics(msgId);
   internal::logPush(olcommon::kLogFlagError, "push_innermessage_error1",

@@ -81,9 +81,11 @@ class OLPADTool {
   // The statistics parameters of the message's row, claiming it for an upload (flag 1); nothing
   // when there is no row, an upload of it is in flight or it counts nothing.
   static std::optional<nlohmann::json> dealWithCacheStatisticsWithMsgid(std::string_view msgId);
-  // The end of one message's counters upload: a reply whose "success" is "ok" deletes its row;
+  // The end of one message's counters upload of `sent` (nothing when no row was claimed): a reply
+  // whose "success" is "ok" takes the counts sent off its row, deleting a row left with none;
   // anything else gives the row back for the next pass, with an error line.
-  static void settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& reply,
+  static void settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& sent,
+                                     const std::optional<nlohmann::json>& reply,
                                      const std::optional<foundation::Error>& error);
 };
 

@@ -168,6 +168,30 @@ TEST_F(CachedStatisticsTest, AnUploadPassSendsCountedRowsAndKeepsThoseNotAnswere
   EXPECT_EQ(flagOf("refused"), "no row");
 }
 
+TEST_F(CachedStatisticsTest, CountsMadeWhileTheirUploadIsInFlightGoWithTheNext) {
+  OLPMessageStore::countStatistics("m", 2, OLPStatisticsColumn::num_display);
+  const std::optional<nlohmann::json> sent = OLPADTool::dealWithCacheStatisticsWithMsgid("m");
+  ASSERT_TRUE(sent);
+  OLPMessageStore::countStatistics("m", 2, OLPStatisticsColumn::num_display);
+  OLPMessageStore::countStatistics("m", 2, OLPStatisticsColumn::num_close);
+  OLPADTool::settleStatisticsUpload("m", sent, nlohmann::json{{"success", "ok"}}, std::nullopt);
+  EXPECT_EQ(flagOf("m"), "0");
+
+  collector_.answerNext(json(R"({"success":"ok"})"));
+  OLPADTool::postCacheStatistics();
+  drain();
+  ASSERT_EQ(collector_.requests().size(), 1u);
+  EXPECT_EQ(body(0)["num_display"], "1");
+  EXPECT_EQ(body(0)["num_close"], "1");
+  EXPECT_EQ(flagOf("m"), "no row");
+
+  // An answer to a send that claimed nothing leaves a row another upload holds.
+  OLPMessageStore::countStatistics("held", 2, OLPStatisticsColumn::num_close);
+  ASSERT_TRUE(OLPADTool::dealWithCacheStatisticsWithMsgid("held"));
+  OLPADTool::settleStatisticsUpload("held", std::nullopt, nlohmann::json{{"success", "ok"}}, std::nullopt);
+  EXPECT_EQ(flagOf("held"), "1");
+}
+
 TEST_F(CachedStatisticsTest, ARowWhoseUploadIsInFlightIsSkipped) {
   OLPMessageStore::countStatistics("m", 2, OLPStatisticsColumn::num_close);
   ASSERT_TRUE(OLPADTool::dealWithCacheStatisticsWithMsgid("m"));  // a display's own send, not answered yet

@@ -128,8 +128,22 @@ void OLPMessageStore::countStatistics(std::string_view msgId, std::int64_t msgTy
       {boundText(msgId), msgType, amount});
 }
 
-void OLPMessageStore::deleteStatistics(std::string_view msgId) {
-  (void)messageStore().updateSQL("delete from OLPStatisticsTable where msg_id=?", {boundText(msgId)});
+void OLPMessageStore::settleStatistics(std::string_view msgId, const std::map<OLPStatisticsColumn, std::int64_t>& sent) {
+  // Each statement is one step, so a count made between them is kept: the row goes only when
+  // every counter is back at 0.
+  std::string assignments = "flag=0";
+  std::vector<OLPSQLValue> values;
+  for (const auto& [column, amount] : sent) {
+    const std::string name = columnName(column);
+    assignments += "," + name + "=max(" + name + "-?,0)";
+    values.emplace_back(amount);
+  }
+  values.emplace_back(boundText(msgId));
+  (void)messageStore().updateSQL("update OLPStatisticsTable set " + assignments + " where msg_id=?", values);
+  std::string nothingCounted;
+  for (OLPStatisticsColumn each : kAllColumns) nothingCounted += std::string(" and ") + columnName(each) + "<=0";
+  (void)messageStore().updateSQL("delete from OLPStatisticsTable where msg_id=? and flag=0" + nothingCounted,
+                                 {boundText(msgId)});
 }
 
 void OLPMessageStore::releaseStatistics(std::string_view msgId) {

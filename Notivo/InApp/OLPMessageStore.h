@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,10 @@ class OLPMessageStore {
   // the other counters 0, flag 0) when there is none.
   static void countStatistics(std::string_view msgId, std::int64_t msgType, OLPStatisticsColumn column,
                               std::int64_t amount = 1);
-  // After an upload: "ok" deletes the row, anything else gives it back (flag 0).
-  static void deleteStatistics(std::string_view msgId);
+  // After an "ok" upload: the counts it carried (by column) come off the row, which is given back
+  // (flag 0) and deleted once it counts nothing, so counts made while it was in flight stay.
+  static void settleStatistics(std::string_view msgId, const std::map<OLPStatisticsColumn, std::int64_t>& sent);
+  // After a failed upload: the row is given back (flag 0) as it is.
   static void releaseStatistics(std::string_view msgId);
 };
 

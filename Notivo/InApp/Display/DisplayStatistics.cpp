@@ -32,10 +32,10 @@ void sendDisplayReport(const OLPADModel& model) {
 }
 
 void sendCountersNow(const std::string& msgId) {
+  std::optional<nlohmann::json> params = OLPADTool::dealWithCacheStatisticsWithMsgid(msgId);
   OLPNetworkLogic::postStatisticsWithParams(
-      OLPADTool::dealWithCacheStatisticsWithMsgid(msgId),
-      [msgId](std::optional<nlohmann::json> result, std::optional<foundation::Error> error) {
-        OLPADTool::settleStatisticsUpload(msgId, result, error);
+      params, [msgId, params](std::optional<nlohmann::json> result, std::optional<foundation::Error> error) {
+        OLPADTool::settleStatisticsUpload(msgId, params, result, error);
       });
 }
 
