@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "OLCommon/OLUtils.h"
 
@@ -53,6 +54,38 @@ std::optional<std::string> aes128(Direction direction, std::string_view data, st
   return out;
 }
 
+// A deflate stream per thread, reset for each use: setting one up allocates about a quarter of a
+// megabyte, which costs more than deflating a report body.
+class DeflateStream {
+ public:
+  DeflateStream() = default;
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+  ~DeflateStream() {
+    if (level_) deflateEnd(&stream_);
+  }
+
+  // The calling thread's stream, ready to compress at `level`; null for a level zlib refuses.
+  static z_stream* forThisThread(int level) {
+    thread_local DeflateStream kept;
+    return kept.readyFor(level);
+  }
+
+ private:
+  z_stream* readyFor(int level) {
+    if (level_ == level && deflateReset(&stream_) == Z_OK) return &stream_;
+    if (level_) deflateEnd(&stream_);
+    level_.reset();
+    stream_ = z_stream{};
+    if (deflateInit(&stream_, level) != Z_OK) return nullptr;
+    level_ = level;
+    return &stream_;
+  }
+
+  z_stream stream_{};
+  std::optional<int> level_;
+};
+
 }  // namespace
 
 std::string OLUtils::md5(std::string_view text) {
@@ -87,15 +120,28 @@ std::optional<std::string> OLUtils::deflatedData(std::string_view source) {
 
 std::optional<std::string> OLUtils::deflatedDataPrefixedWith(std::string_view prefix, int level, std::string_view source) {
   if (source.size() > ULONG_MAX / 1001) return std::nullopt;
+  z_stream* stream = DeflateStream::forThisThread(level);
+  if (!stream) return std::nullopt;
   // The buffer the stream is written into, never smaller than zlib's bound for the input.
-  const uLong capacity = std::max<uLong>(source.size() * 1001 / 1000 + 12, compressBound(source.size()));
+  const uLong capacity = std::max<uLong>(source.size() * 1001 / 1000 + 12, deflateBound(stream, source.size()));
   std::string out(prefix);
   out.resize(prefix.size() + capacity);
-  uLongf written = capacity;
-  if (compress2(reinterpret_cast<Bytef*>(out.data() + prefix.size()), &written, bytesOf(source), source.size(), level) != Z_OK) {
-    return std::nullopt;
-  }
-  out.resize(prefix.size() + written);
+  stream->next_in = const_cast<Bytef*>(bytesOf(source));
+  stream->next_out = reinterpret_cast<Bytef*>(out.data() + prefix.size());
+  std::size_t inputLeft = source.size();
+  std::size_t outputLeft = capacity;
+  int status = Z_OK;
+  do {  // in pieces that zlib's counters hold
+    stream->avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
+    stream->avail_out = static_cast<uInt>(std::min<std::size_t>(outputLeft, UINT_MAX));
+    const uInt givenInput = stream->avail_in;
+    const uInt givenOutput = stream->avail_out;
+    status = deflate(stream, inputLeft == givenInput ? Z_FINISH : Z_NO_FLUSH);
+    inputLeft -= givenInput - stream->avail_in;
+    outputLeft -= givenOutput - stream->avail_out;
+  } while (status == Z_OK);
+  if (status != Z_STREAM_END) return std::nullopt;
+  out.resize(prefix.size() + stream->total_out);
   return out;
 }
 

@@ -199,7 +199,7 @@ void inserts() {
 }  // namespace
 
 int main() {
-  device::testing::TemporaryDevice device;
+  device::testing::TemporaryDevice device(device::Device::ClockKind::real);  // envelope names come from the time
   auto library = std::make_shared<olcommon::LibraryContext>(olcommon::LibraryEnvironment{device.shared(), nullptr});
   olcommon::LibraryContext::install(library);
   olcommon::OLConfigureCache::setObject("5e9c0b27d4f81a3c6b70e2d9", "appkey");
