@@ -55,11 +55,12 @@ endfunction()
 # framework's and the JSON library's templates: names at file scope of one module's test files must
 # therefore differ (share a helper through a testing/ header rather than copying it).
 #
-# Each test suite is one ctest test that runs the suite's tests in one process: starting a test
-# process costs more than most tests (under the sanitizers most of a second), so a process per
-# test would spend more time starting than testing. `ctest -R` then selects suites; the executable
-# itself runs single tests (--gtest_filter). With TESTS_APART every test is a ctest test of its
-# own, for executables whose tests are long scenarios best spread over the cores.
+# Consecutive test suites share one ctest test that runs their tests in one process, about two
+# dozen tests to a process: starting a test process costs more than most tests (under the
+# sanitizers a third of a second of processor time), so a process per test, or per suite, would
+# spend more time starting than testing. `ctest -R SUITE` then selects the process that runs SUITE;
+# the executable itself runs single tests (--gtest_filter). With TESTS_APART every test is a ctest
+# test of its own, for executables whose tests are long scenarios best spread over the cores.
 function(brenvik_test_executable name)
   cmake_parse_arguments(arg "TESTS_APART" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
@@ -75,15 +76,17 @@ function(brenvik_test_executable name)
   endif()
 endfunction()
 
-# One ctest test per test suite of `target`, listed from the executable when ctest runs (as
-# gtest_discover_tests does in its PRE_TEST mode), so that a rebuilt executable is listed anew.
+# The test suites of `target` as ctest tests, a few suites to each, listed from the executable when
+# ctest runs (as gtest_discover_tests does in its PRE_TEST mode), so that a rebuilt executable is
+# listed anew.
 function(brenvik_suite_tests target)
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_loader.cmake")
   file(GENERATE OUTPUT "${loader}" CONTENT
-"if(NOT EXISTS \"${listed}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${listed}\")
+"if(NOT EXISTS \"${listed}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${listed}\"
+   OR \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\" IS_NEWER_THAN \"${listed}\")
   execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DEXECUTABLE=$<TARGET_FILE:${target}>\" \"-DOUTPUT=${listed}\"
-                          \"-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}\" -P \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\"
+                          \"-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}\" -DBATCH_TESTS=24 -P \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\"
                   RESULT_VARIABLE listing)
   if(NOT listing EQUAL 0)
     message(FATAL_ERROR \"cannot list the test suites of $<TARGET_FILE:${target}>\")
