@@ -1,8 +1,10 @@
-# Writes OUTPUT: the test suites of the Google Test executable EXECUTABLE as ctest tests, run in
-# WORKING_DIRECTORY. Consecutive suites share one ctest test, and so one process, until it holds at
-# least BATCH_TESTS tests (--gtest_filter=A.*:B.*); the test is named after its suites joined by "+",
-# so that `ctest -R SUITE` selects the process that runs SUITE.
-#   cmake -DEXECUTABLE=... -DOUTPUT=... -DWORKING_DIRECTORY=... -DBATCH_TESTS=... -P ListTestSuites.cmake
+# Writes OUTPUT: the tests of the Google Test executable EXECUTABLE as ctest tests, run in
+# WORKING_DIRECTORY, each ctest test one process. Consecutive suites share a process until it holds
+# at least BATCH_TESTS tests (--gtest_filter=A.*:B.*); with SPLIT_SUITES, consecutive tests do,
+# BATCH_TESTS to a process, whatever their suites (--gtest_filter=A.x:A.y). A ctest test is named
+# after what it runs joined by "+", so that `ctest -R NAME` selects the process that runs NAME.
+#   cmake -DEXECUTABLE=... -DOUTPUT=... -DWORKING_DIRECTORY=... -DBATCH_TESTS=... [-DSPLIT_SUITES=ON]
+#         -P ListTestSuites.cmake
 execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status WORKING_DIRECTORY "${WORKING_DIRECTORY}")
 if(NOT status EQUAL 0)
@@ -24,21 +26,34 @@ macro(add_batch)
   set(filter "")
   set(count 0)
 endmacro()
+# Adds `name`, run by `pattern`, to the batch being gathered.
+macro(add_to_batch name pattern)
+  if(NOT names STREQUAL "")
+    string(APPEND names "+")
+    string(APPEND filter ":")
+  endif()
+  string(APPEND names "${name}")
+  string(APPEND filter "${pattern}")
+endmacro()
 
 foreach(line IN LISTS lines)
   # A suite line starts in the first column and ends its name with "." (a comment may follow); its
   # tests follow, indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
-    if(count GREATER_EQUAL BATCH_TESTS)
-      add_batch()
+    set(suite "${CMAKE_MATCH_1}")
+    if(NOT SPLIT_SUITES)
+      if(count GREATER_EQUAL BATCH_TESTS)
+        add_batch()
+      endif()
+      add_to_batch("${suite}" "${suite}.*")
     endif()
-    if(NOT names STREQUAL "")
-      string(APPEND names "+")
-      string(APPEND filter ":")
+  elseif(line MATCHES "^  ([^ ]+)")
+    if(SPLIT_SUITES)
+      if(count GREATER_EQUAL BATCH_TESTS)
+        add_batch()
+      endif()
+      add_to_batch("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
     endif()
-    string(APPEND names "${CMAKE_MATCH_1}")
-    string(APPEND filter "${CMAKE_MATCH_1}.*")
-  elseif(line MATCHES "^  [^ ]")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
