@@ -72,14 +72,6 @@ void ELJSONWriter::close(char bracket) {
   put(bracket);
 }
 
-void ELJSONWriter::key(std::string_view name) {
-  beginItem();
-  put('"');
-  put(name);
-  put(pretty_ ? std::string_view("\" : ") : std::string_view("\":"));
-  afterKey_ = true;
-}
-
 bool ELJSONWriter::string(std::string_view text) {
   beginItem();
   return quote(text);

@@ -30,7 +30,18 @@ class ELJSONWriter {
 
   // Starts the next member of the current object; `name` is written as it is, so it holds nothing
   // that JSON escapes (the callers' own ASCII names).
-  void key(std::string_view name);
+  void key(std::string_view name) {
+    beginItem();
+    const std::string_view colon = pretty_ ? " : " : ":";
+    char* out = room(name.size() + 2 + colon.size());
+    *out++ = '"';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '"';
+    std::memcpy(out, colon.data(), colon.size());
+    size_ += name.size() + 2 + colon.size();
+    afterKey_ = true;
+  }
 
   // False when `text` is not well-formed UTF-8; what was written is then of no use.
   bool string(std::string_view text);

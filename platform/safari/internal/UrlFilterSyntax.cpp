@@ -238,8 +238,8 @@ bool isSupportedUrlFilter(std::string_view pattern) {
         quantifiable = false;
         break;
       case '(':
-        if (pattern.substr(i, 2) == "(?") {
-          if (pattern.substr(i, 3) != "(?:") return false;  // lookaround, named groups
+        if (i + 1 < pattern.size() && pattern[i + 1] == '?') {
+          if (i + 2 >= pattern.size() || pattern[i + 2] != ':') return false;  // lookaround, named groups
           i += 3;
         } else {
           i += 1;
