@@ -13,7 +13,7 @@
 
 namespace {
 
-// Enough pieces for two threads to convert while a third is read or written.
+// Enough pieces for two threads to convert while one is read or written.
 constexpr size_t kPieces = 4;
 
 struct Piece {
@@ -23,17 +23,16 @@ struct Piece {
   brenvik::ELRulesJSONBatch rules;
   std::ostringstream refusals;
   brenvik::ELListStatistics statistics;
-  bool pending = false;    // handed to the workers and not delivered yet; the reading thread's own
-  bool converted = false;  // requires Workers::mutex_
+  bool converted = false;  // requires Converters::mutex_
 };
 
-// Threads that convert the pieces handed to them, in any order.
-class Workers {
+// Converts the pieces handed to it, in the order given, on up to `threads` threads of its own (started
+// once two pieces wait) and on the caller's, which lends a hand with convertOne().
+class Converters {
  public:
-  Workers(size_t count, std::function<void(Piece&)> convert) : convert_(std::move(convert)) {
-    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
-  }
-  ~Workers() {
+  Converters(size_t threads, std::function<void(Piece&)> convert)
+      : threadsWanted_(threads), convert_(std::move(convert)) {}
+  ~Converters() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -41,19 +40,35 @@ class Workers {
     changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
-  Workers(const Workers&) = delete;
-  Workers& operator=(const Workers&) = delete;
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
 
   void convert(Piece& piece) {
+    bool startThread = false;
     {
       std::lock_guard lock(mutex_);
       piece.converted = false;
       queue_.push_back(&piece);
+      startThread = queue_.size() > 1 && threads_.size() < threadsWanted_;
+      if (startThread) threads_.emplace_back([this] { run(); });
     }
     changed_.notify_all();
   }
 
-  void waitFor(Piece& piece) {
+  // Converts the next piece waiting on the calling thread; false when none waits.
+  bool convertOne() {
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) return false;
+    convertFront(lock);
+    return true;
+  }
+
+  bool converted(const Piece& piece) {
+    std::lock_guard lock(mutex_);
+    return piece.converted;
+  }
+
+  void waitFor(const Piece& piece) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return piece.converted; });
   }
@@ -64,22 +79,28 @@ class Workers {
     for (;;) {
       changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      Piece& piece = *queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      convert_(piece);
-      lock.lock();
-      piece.converted = true;
-      changed_.notify_all();
+      convertFront(lock);
     }
   }
 
+  // Takes the first piece of the queue and converts it with `lock` released.
+  void convertFront(std::unique_lock<std::mutex>& lock) {
+    Piece& piece = *queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    convert_(piece);
+    lock.lock();
+    piece.converted = true;
+    changed_.notify_all();
+  }
+
+  const size_t threadsWanted_;
   std::function<void(Piece&)> convert_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Piece*> queue_;  // requires mutex_
   bool stopping_ = false;     // requires mutex_
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // started by convert(), under mutex_; joined by the destructor
 };
 
 // Converts one piece; `taken` counts the rules of the pieces before it when there is a limit.
@@ -108,40 +129,41 @@ void convert(Piece& piece, const ConversionSettings& settings, size_t& taken) {
 
 PieceConversion convertPieces(LineReader& reader, std::string first, const ConversionSettings& settings,
                               brenvik::ELRulesJSONStream& rules, std::ostream& refusals) {
-  const bool limited = settings.limit > 0;
-  size_t taken = 0;  // used by the one worker of a limited run only
   std::vector<std::unique_ptr<Piece>> pieces;
   for (size_t i = 0; i < kPieces; ++i) pieces.push_back(std::make_unique<Piece>(settings.pretty));
+  auto piece = [&pieces](size_t number) -> Piece& { return *pieces[number % kPieces]; };
+
+  // With a limit, this thread converts every piece, in order, and counts the rules taken before each.
+  size_t taken = 0;
+  Converters converters(settings.limit > 0 ? 0 : 1, [&](Piece& each) { convert(each, settings, taken); });
 
   PieceConversion done;
-  Workers workers(limited ? 1 : 2, [&](Piece& piece) { convert(piece, settings, taken); });
-  auto deliver = [&](Piece& piece) {
-    workers.waitFor(piece);
-    piece.pending = false;
-    done.statistics.linesRead += piece.statistics.linesRead;
-    done.statistics.linesRefused += piece.statistics.linesRefused;
-    refusals << piece.refusals.view();
-    if (rules.add(piece.rules)) done.rulesWritten += piece.rules.size();
-  };
-
-  pieces[0]->text = std::move(first);
-  pieces[0]->pending = true;
-  workers.convert(*pieces[0]);
-  size_t next = 1;
-  for (;; ++next) {
-    Piece& piece = *pieces[next % kPieces];
-    if (piece.pending) deliver(piece);
-    const LineReader::Read read = reader.next(piece.text);
-    if (read != LineReader::Read::kPiece) {
-      done.readFailed = read == LineReader::Read::kFailed;
-      break;
+  size_t read = 0;       // pieces read and handed over
+  size_t delivered = 0;  // pieces written out, in order
+  bool ended = false;
+  piece(0).text = std::move(first);
+  converters.convert(piece(0));
+  read = 1;
+  for (;;) {
+    if (delivered < read && converters.converted(piece(delivered))) {
+      Piece& oldest = piece(delivered++);
+      done.statistics.linesRead += oldest.statistics.linesRead;
+      done.statistics.linesRefused += oldest.statistics.linesRefused;
+      refusals << oldest.refusals.view();
+      if (rules.add(oldest.rules)) done.rulesWritten += oldest.rules.size();
+      continue;
     }
-    piece.pending = true;
-    workers.convert(piece);
+    if (!ended && read - delivered < kPieces) {
+      const LineReader::Read result = reader.next(piece(read).text);
+      if (result == LineReader::Read::kPiece) {
+        converters.convert(piece(read++));
+      } else {
+        ended = true;
+        done.readFailed = result == LineReader::Read::kFailed;
+      }
+      continue;
+    }
+    if (delivered == read) return done;
+    if (!converters.convertOne()) converters.waitFor(piece(delivered));
   }
-  // The pieces still out, oldest first.
-  for (size_t i = next + 1; i <= next + kPieces; ++i) {
-    if (pieces[i % kPieces]->pending) deliver(*pieces[i % kPieces]);
-  }
-  return done;
 }

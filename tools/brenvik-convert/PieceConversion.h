@@ -24,8 +24,9 @@ struct PieceConversion {
 
 // Converts the list that `reader` reads, `first` being its first piece, into `rules`, and lists
 // the refused lines on `refusals`: the same rules, refusals and statistics, in the same order, as
-// ELListParser::parseListEach over the whole text. Pieces are converted on two threads while this
-// one reads the next and writes the converted ones; with a limit, on one, since how many rules a
-// piece may take depends on those before it. Stops reading at a read error.
+// ELListParser::parseListEach over the whole text. The calling thread reads pieces, writes the
+// converted ones and converts some; one more thread converts the others once there are two. With a
+// limit the calling thread converts them all, in order, since how many rules a piece may take
+// depends on those before it. Stops reading at a read error.
 PieceConversion convertPieces(LineReader& reader, std::string first, const ConversionSettings& settings,
                               brenvik::ELRulesJSONStream& rules, std::ostream& refusals);
