@@ -15,7 +15,6 @@ static_assert(std::endian::native == std::endian::little, "the first byte of a w
 using Word = std::uint64_t;
 
 constexpr Word kOnes = 0x0101010101010101;
-constexpr Word kHighBits = 0x8080808080808080;
 constexpr Word kLowBits = 0x7F7F7F7F7F7F7F7F;
 
 // The high bit of each zero byte of `word`.
@@ -23,12 +22,6 @@ constexpr Word zeroBytes(Word word) { return ~(((word & kLowBits) + kLowBits) | 
 
 // The high bit of each byte of `word` equal to `byte`.
 constexpr Word bytesEqual(Word word, unsigned char byte) { return zeroBytes(word ^ (kOnes * byte)); }
-
-// The high bit of each byte of `word` below 0x20.
-constexpr Word controlBytes(Word word) { return zeroBytes(word & (kOnes * 0xE0)); }
-
-// The high bit of each byte of `word` at or above 0x80.
-constexpr Word nonAsciiBytes(Word word) { return word & kHighBits; }
 
 // The position of the first byte at or after `from` that `marks` (a function from a word to its
 // marked bytes, such as bytesEqual) marks; text.size() when there is none.

@@ -106,7 +106,7 @@ class Converters {
 // Converts one piece; `taken` counts the rules of the pieces before it when there is a limit.
 void convert(Piece& piece, const ConversionSettings& settings, size_t& taken) {
   piece.rules.clear();
-  // A list's JSON is about five times its text.
+  // A list's JSON is about five times its text: the batch is given room for it at once.
   piece.rules.reserve(piece.text.size() * 8);
   piece.refusals.str({});
   piece.statistics = {};
@@ -138,12 +138,11 @@ PieceConversion convertPieces(LineReader& reader, std::string first, const Conve
   Converters converters(settings.limit > 0 ? 0 : 1, [&](Piece& each) { convert(each, settings, taken); });
 
   PieceConversion done;
-  size_t read = 0;       // pieces read and handed over
-  size_t delivered = 0;  // pieces written out, in order
-  bool ended = false;
   piece(0).text = std::move(first);
   converters.convert(piece(0));
-  read = 1;
+  size_t read = 1;       // pieces read and handed over
+  size_t delivered = 0;  // pieces written out, in order
+  bool ended = false;
   for (;;) {
     if (delivered < read && converters.converted(piece(delivered))) {
       Piece& oldest = piece(delivered++);
