@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kReadBytes = 16 << 10;
+constexpr size_t kReadBytes = 4 << 10;
 
 }  // namespace
 

@@ -13,8 +13,10 @@
 
 namespace {
 
-// Enough pieces for two threads to convert while one is read or written.
-constexpr size_t kPieces = 4;
+// Small pieces, a few of them, reused: their text and rules stay in the cache, and fresh memory,
+// whose first touch costs more than converting it, is little. Enough of them for two threads to
+// convert while converted ones wait for their turn to be written.
+constexpr size_t kPieces = 8;
 
 struct Piece {
   explicit Piece(bool pretty) : rules(pretty) {}
