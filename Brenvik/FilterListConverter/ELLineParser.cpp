@@ -1,5 +1,6 @@
 #include "Brenvik/FilterListConverter/ELLineParser.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,22 @@ std::vector<std::string_view> splitOptions(std::string_view text) {
     if (comma == std::string_view::npos) return options;
     text.remove_prefix(comma + 1);
   }
+}
+
+// Whether the url-filter converted from `pattern` has to be checked: only "$", groups, sets, counts
+// and backslashes in the pattern reach it as syntax. Without them it is made of the converter's own
+// fragments, escaped characters and literal ones, which Safari always takes (a property the
+// converter's tests hold it to), and the check, the costliest step of a line, is left out.
+bool mayBeUnsupported(std::string_view pattern) {
+  static constexpr auto kSyntax = [] {
+    std::array<bool, 256> syntax{};
+    for (const char c : std::string_view("$()[]{}\\")) syntax[static_cast<unsigned char>(c)] = true;
+    return syntax;
+  }();
+  for (const char c : pattern) {
+    if (kSyntax[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,7 +87,8 @@ std::optional<ELParserError> ELLineParser::tryParseLine(std::string_view line, E
   if (auto error = ELOptionParser::tryParseOptions(options, entry)) return error;
 
   // Safari refuses a whole rule file over one url-filter outside its regular-expression subset.
-  if (!safari::ContentRuleCompiler::isSupportedUrlFilter(*entry.trigger.urlFilter)) {
+  if (mayBeUnsupported(pattern) &&
+      !safari::ContentRuleCompiler::isSupportedUrlFilter(*entry.trigger.urlFilter)) {
     return refuse("Filter contains unsupported regular expression syntax", line);
   }
   return std::nullopt;
