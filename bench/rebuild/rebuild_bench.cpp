@@ -38,6 +38,7 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/mmkv/MMKV.h"
 
 extern char** environ;
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "rebuild-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path root = pattern;
+  foundation::setLogSink([](std::string_view) {});  // the install's progress lines would bury the figures
   int status = 0;
   try {
     auto device = openDevice(root / "device");
