@@ -15,18 +15,21 @@ bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 // "CssDisplayNone" -> "css-display-none": a hyphen between a lower-case letter and the upper-case
-// letter after it, then everything lower-cased.
-std::string safariActionType(const std::string& type) {
-  std::string hyphenated;
-  hyphenated.reserve(type.size() + 4);
+// letter after it, then everything lower-cased. The types the converter makes are looked up;
+// another is spelled into `spelled`.
+std::string_view safariActionType(const std::string& type, std::string& spelled) {
+  if (type == "Block") return "block";
+  if (type == "CssDisplayNone") return "css-display-none";
+  spelled.reserve(type.size() + 4);
   for (size_t i = 0; i < type.size(); ++i) {
-    hyphenated.push_back(type[i]);
+    spelled.push_back(type[i]);
     if (isLower(type[i]) && i + 1 < type.size() && isUpper(type[i + 1])) {
-      hyphenated.push_back('-');
-      hyphenated.push_back(type[++i]);
+      spelled.push_back('-');
+      spelled.push_back(type[++i]);
     }
   }
-  return asciiLowercased(hyphenated);
+  spelled = asciiLowercased(spelled);
+  return spelled;
 }
 
 // Calls `visit(key, value)` for each field of the trigger, an optional, in sorted key order; stops
@@ -41,8 +44,9 @@ bool visitFields(const ELBlockerEntry::Trigger& trigger, Visit&& visit) {
 
 template <typename Visit>
 bool visitFields(const ELBlockerEntry::Action& action, Visit&& visit) {
-  std::optional<std::string> type;
-  if (action.type) type = safariActionType(*action.type);
+  std::string spelled;
+  std::optional<std::string_view> type;
+  if (action.type) type = safariActionType(*action.type, spelled);
   return visit("selector", action.selector) && visit("type", type);
 }
 
@@ -50,7 +54,12 @@ template <typename Fields>
 json dictionaryOf(const Fields& fields) {
   json dictionary = json::object();
   visitFields(fields, [&](const char* key, const auto& value) {
-    if (value) dictionary[key] = *value;
+    using Value = std::decay_t<decltype(*value)>;
+    if constexpr (std::is_same_v<Value, std::string_view>) {
+      if (value) dictionary[key] = std::string(*value);
+    } else {
+      if (value) dictionary[key] = *value;
+    }
     return true;
   });
   return dictionary;
@@ -66,7 +75,7 @@ bool writeObject(ELJSONWriter& writer, const Fields& fields) {
     if constexpr (std::is_same_v<Value, bool>) {
       writer.boolean(*value);
       return true;
-    } else if constexpr (std::is_same_v<Value, std::string>) {
+    } else if constexpr (std::is_same_v<Value, std::string> || std::is_same_v<Value, std::string_view>) {
       return writer.string(*value);
     } else {
       return writer.strings(*value);
@@ -124,6 +133,34 @@ foundation::Result<std::string> toJSONString(const std::vector<ELBlockerEntry>& 
   return text;
 }
 
+ELRulesJSONBatch::ELRulesJSONBatch(bool pretty) : writer_(std::make_unique<ELJSONWriter>(pretty)) {
+  writer_->continueArray();
+}
+
+ELRulesJSONBatch::~ELRulesJSONBatch() = default;
+
+bool ELRulesJSONBatch::add(const ELBlockerEntry& entry) {
+  if (failed_) return false;
+  if (!write(*writer_, entry)) {
+    writer_->truncate(written_);
+    failed_ = true;
+    return false;
+  }
+  written_ = writer_->text().size();
+  ++size_;
+  return true;
+}
+
+void ELRulesJSONBatch::clear() {
+  writer_->clear();
+  writer_->continueArray();
+  size_ = 0;
+  written_ = 0;
+  failed_ = false;
+}
+
+void ELRulesJSONBatch::reserve(size_t bytes) { writer_->reserve(bytes); }
+
 ELRulesJSONStream::ELRulesJSONStream(bool pretty, Sink sink)
     : writer_(std::make_unique<ELJSONWriter>(pretty)), sink_(std::move(sink)) {
   writer_->openArray();
@@ -134,7 +171,22 @@ ELRulesJSONStream::~ELRulesJSONStream() = default;
 foundation::Result<void> ELRulesJSONStream::add(const ELBlockerEntry& entry) {
   if (error_) return *error_;
   if (!write(*writer_, entry)) return failed(notUtf8());
+  holdsRules_ = true;
   return writer_->text().size() < kPieceBytes ? foundation::Result<void>() : handOver();
+}
+
+foundation::Result<void> ELRulesJSONStream::add(const ELRulesJSONBatch& batch) {
+  if (error_) return *error_;
+  std::string_view rules = batch.writer_->text();
+  if (!rules.empty()) {
+    // Each rule of a batch comes after a separator; the array's first rule has none.
+    if (!holdsRules_) rules.remove_prefix(1);
+    holdsRules_ = true;
+    if (foundation::Result<void> handed = handOver(); !handed) return handed;
+    writer_->continueArray();
+    if (foundation::Result<void> taken = sink_(rules); !taken) return failed(taken.error());
+  }
+  return batch.failed_ ? failed(notUtf8()) : foundation::Result<void>();
 }
 
 foundation::Result<void> ELRulesJSONStream::finish() {

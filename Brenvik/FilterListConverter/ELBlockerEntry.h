@@ -47,6 +47,32 @@ struct ELBlockerEntry {
 // The rules as one JSON array, in order.
 foundation::Result<std::string> toJSONString(const std::vector<ELBlockerEntry>& entries, bool pretty);
 
+// Consecutive rules written as JSON apart from the stream they go to (on another thread, say), then
+// added to it whole with ELRulesJSONStream::add(batch). Cleared, it keeps its memory for the next.
+class ELRulesJSONBatch {
+ public:
+  explicit ELRulesJSONBatch(bool pretty);
+  ~ELRulesJSONBatch();
+  ELRulesJSONBatch(const ELRulesJSONBatch&) = delete;
+  ELRulesJSONBatch& operator=(const ELRulesJSONBatch&) = delete;
+
+  // False when the rule is not well-formed UTF-8: it is left out, and so is every later one (as in
+  // the stream, where it would be an error).
+  bool add(const ELBlockerEntry& entry);
+  size_t size() const { return size_; }
+  void clear();
+  // Room for `bytes` of text, so that a batch whose size is known roughly grows at most once.
+  void reserve(size_t bytes);
+
+ private:
+  friend class ELRulesJSONStream;
+
+  std::unique_ptr<class ELJSONWriter> writer_;  // inside an array that already holds rules
+  size_t size_ = 0;
+  size_t written_ = 0;  // the text of the rules added, without a failed one's
+  bool failed_ = false;
+};
+
 // The same array written rule by rule and handed to a sink in pieces of about 64 KB, for lists too
 // large to hold whole: the pieces joined are what toJSONString writes.
 //
@@ -66,6 +92,8 @@ class ELRulesJSONStream {
   // The stream's first error, if any: a rule that is not well-formed UTF-8, or the sink's. After
   // one nothing more is written.
   foundation::Result<void> add(const ELBlockerEntry& entry);
+  // The batch's rules, written with the same layout as by add(); handed over at once.
+  foundation::Result<void> add(const ELRulesJSONBatch& batch);
   // Closes the array and hands over the last piece.
   foundation::Result<void> finish();
 
@@ -76,6 +104,7 @@ class ELRulesJSONStream {
   std::unique_ptr<class ELJSONWriter> writer_;
   Sink sink_;
   std::optional<foundation::Error> error_;
+  bool holdsRules_ = false;
 };
 
 }  // namespace brenvik

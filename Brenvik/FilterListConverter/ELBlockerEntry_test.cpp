@@ -110,5 +110,71 @@ TEST(ELBlockerEntryToJSONString, ReportsTextThatIsNotUtf8) {
   EXPECT_FALSE(toJSONString({entry}, true).ok());
 }
 
+// Rules written in batches (as on other threads) and added to a stream make the same text as rules
+// added one by one, whatever the split.
+TEST(ELBlockerEntryJSONBatch, AddedToAStreamWritesWhatToJSONStringWrites) {
+  std::vector<ELBlockerEntry> entries(5);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].trigger.urlFilter = "^https://a" + std::to_string(i) + "\\.b";
+    entries[i].action.type = "Block";
+  }
+  entries[2].trigger.ifDomain = {"a.com", "b.org"};
+  // Each split lists the runs added in turn: a batch of that many rules, or (0) one rule alone.
+  const std::vector<std::vector<int>> splits = {
+      {5}, {2, 0, 2}, {0, 0, 0, 0, 0}, {0, 4}, {3, 2}, {1, 1, 1, 1, 1},
+  };
+  for (bool pretty : {false, true}) {
+    for (const std::vector<int>& split : splits) {
+      std::string text;
+      ELRulesJSONStream stream(pretty, [&text](std::string_view piece) {
+        text.append(piece);
+        return foundation::Result<void>();
+      });
+      ELRulesJSONBatch batch(pretty);
+      ASSERT_TRUE(stream.add(batch).ok());  // an empty batch adds nothing
+      size_t next = 0;
+      for (int run : split) {
+        if (run == 0) {
+          ASSERT_TRUE(stream.add(entries[next++]).ok());
+          continue;
+        }
+        batch.clear();
+        for (int i = 0; i < run; ++i) ASSERT_TRUE(batch.add(entries[next++]));
+        EXPECT_EQ(batch.size(), static_cast<size_t>(run));
+        ASSERT_TRUE(stream.add(batch).ok());
+      }
+      ASSERT_TRUE(stream.finish().ok());
+      EXPECT_EQ(text, toJSONString(entries, pretty).value()) << ::testing::PrintToString(split) << pretty;
+    }
+  }
+}
+
+TEST(ELBlockerEntryJSONBatch, KeepsTheRulesBeforeOneThatIsNotUtf8AndFailsTheStream) {
+  ELBlockerEntry good;
+  good.trigger.urlFilter = ".*a.*";
+  good.action.type = "Block";
+  ELBlockerEntry bad = good;
+  bad.action.selector = ".a\xFF";
+
+  ELRulesJSONBatch batch(false);
+  EXPECT_TRUE(batch.add(good));
+  EXPECT_FALSE(batch.add(bad));
+  EXPECT_FALSE(batch.add(good));  // nothing after a failure, as in a stream
+  EXPECT_EQ(batch.size(), 1u);
+
+  std::string text;
+  ELRulesJSONStream stream(false, [&text](std::string_view piece) {
+    text.append(piece);
+    return foundation::Result<void>();
+  });
+  EXPECT_FALSE(stream.add(batch).ok());
+  EXPECT_FALSE(stream.finish().ok());
+  EXPECT_EQ(text, R"([{"action":{"type":"block"},"trigger":{"url-filter":".*a.*"}})");
+
+  batch.clear();
+  EXPECT_TRUE(batch.add(good));
+  EXPECT_EQ(batch.size(), 1u);
+}
+
 }  // namespace
 }  // namespace brenvik

@@ -1,5 +1,7 @@
 #include "Brenvik/FilterListConverter/ELFilterParser.h"
 
+#include <array>
+
 namespace brenvik {
 namespace {
 
@@ -8,10 +10,19 @@ constexpr std::string_view kSeparator = R"([\?\/\-_:])";
 constexpr std::string_view kSeparatorOrEnd = R"(([\?\/\-_:].*)?$)";
 
 // Characters that come out with a backslash in front of them.
-bool isEscaped(char c) { return c == '.' || c == '?' || c == '+' || c == '|'; }
+constexpr bool isEscaped(char c) { return c == '.' || c == '?' || c == '+' || c == '|'; }
 
-// Characters the conversion rewrites.
-bool isSpecial(char c) { return isEscaped(c) || c == '\\' || c == '*' || c == '^'; }
+// Characters the conversion rewrites, looked up for each character of a pattern.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 256; ++c) {
+    const auto character = static_cast<char>(c);
+    special[c] = isEscaped(character) || character == '\\' || character == '*' || character == '^';
+  }
+  return special;
+}();
+
+bool isSpecial(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/safari/ContentRuleCompiler.h"
+
 namespace brenvik {
 namespace {
 
@@ -89,6 +91,28 @@ TEST(ELFilterParserConvertFilter, AgreesWithTheRewritesOnRandomPatterns) {
     std::string pattern;
     for (size_t n = length(random); n > 0; --n) pattern.push_back(kAlphabet[pick(random)]);
     ASSERT_EQ(ELFilterParser::convertFilter(pattern), convertByRewrites(pattern)) << "pattern: " << pattern;
+  }
+}
+
+// The line parser leaves Safari's check out for patterns without "$", groups, sets, counts or
+// backslashes: whatever else a pattern holds, its url-filter must be one that Safari takes.
+TEST(ELFilterParserConvertFilter, PatternsWithoutRegularExpressionSyntaxGiveSupportedUrlFilters) {
+  // Every ASCII character but those, with the ones the conversion rewrites many times over.
+  std::string alphabet = "|||^^^***...???+++";
+  for (int c = 0; c < 0x80; ++c) {
+    if (std::string_view("$()[]{}\\").find(static_cast<char>(c)) == std::string_view::npos) {
+      alphabet.push_back(static_cast<char>(c));
+    }
+  }
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<size_t> length(0, 12);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 50000; ++round) {
+    std::string pattern;
+    for (size_t n = length(random); n > 0; --n) pattern.push_back(alphabet[pick(random)]);
+    const std::string urlFilter = ELFilterParser::convertFilter(pattern);
+    ASSERT_TRUE(safari::ContentRuleCompiler::isSupportedUrlFilter(urlFilter))
+        << "pattern: " << pattern << ", url-filter: " << urlFilter;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "Brenvik/FilterListConverter/ELJSONWriter.h"
 
+#include <algorithm>
 #include <array>
 
-#include "Brenvik/FilterListConverter/ELText.h"
 #include "platform/foundation/Utf8.h"
 
 namespace brenvik {
@@ -15,63 +15,83 @@ constexpr std::string_view kControlEscapes[] = {
     "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f",
 };
 
-// What a character is written as inside a JSON string, or empty when it stands for itself.
-constexpr std::string_view escapeOf(unsigned char c) {
-  if (c < 0x20) return kControlEscapes[c];
-  if (c == '"') return "\\\"";
-  if (c == '\\') return "\\\\";
-  if (c == '/') return "\\/";
-  return {};
+// What a byte is written as inside a JSON string, padded to eight bytes so that every byte is
+// copied the same way, without a branch.
+struct Written {
+  char bytes[8] = {};
+  size_t size = 0;
+};
+constexpr size_t kLongestWritten = 6;
+
+constexpr Written writtenAs(unsigned char c) {
+  std::string_view escape;
+  if (c < 0x20) escape = kControlEscapes[c];
+  if (c == '"') escape = "\\\"";
+  if (c == '\\') escape = "\\\\";
+  if (c == '/') escape = "\\/";
+  Written written;
+  if (escape.empty()) {
+    written.bytes[0] = static_cast<char>(c);
+    written.size = 1;
+  } else {
+    escape.copy(written.bytes, escape.size());
+    written.size = escape.size();
+  }
+  return written;
 }
 
-constexpr auto kEscaped = [] {
-  std::array<bool, 256> escaped{};
-  for (int c = 0; c < 256; ++c) escaped[c] = !escapeOf(static_cast<unsigned char>(c)).empty();
-  return escaped;
+constexpr auto kWritten = [] {
+  std::array<Written, 256> written{};
+  for (int c = 0; c < 256; ++c) written[c] = writtenAs(static_cast<unsigned char>(c));
+  return written;
 }();
 
 }  // namespace
 
+void ELJSONWriter::grow(size_t count) {
+  const size_t capacity = std::max({size_ + count, capacity_ * 2, size_t{4096}});
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  if (size_ > 0) std::memcpy(buffer.get(), buffer_.get(), size_);
+  buffer_ = std::move(buffer);
+  capacity_ = capacity;
+}
+
 void ELJSONWriter::open(char bracket) {
   beginItem();
-  out_.push_back(bracket);
-  empty_.push_back(true);
+  put(bracket);
+  ++depth_;
+  empty_ = true;
 }
 
+// A container that closes held its children, so the one around it holds something too.
 void ELJSONWriter::close(char bracket) {
-  const bool wasEmpty = empty_.back();
-  empty_.pop_back();
+  const bool wasEmpty = empty_;
+  --depth_;
+  empty_ = false;
   if (!wasEmpty) newline();
-  out_.push_back(bracket);
-}
-
-void ELJSONWriter::key(std::string_view name) {
-  beginItem();
-  quote(name);
-  out_ += pretty_ ? " : " : ":";
-  afterKey_ = true;
+  put(bracket);
 }
 
 bool ELJSONWriter::string(std::string_view text) {
-  if (!foundation::isValidUtf8(text)) return false;
   beginItem();
-  quote(text);
-  return true;
+  return quote(text);
 }
 
-void ELJSONWriter::quote(std::string_view text) {
-  // Runs of characters that stand for themselves are appended whole, between the escapes.
-  out_.push_back('"');
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!kEscaped[c]) continue;
-    out_.append(text.substr(run, i - run));
-    out_.append(escapeOf(c));
-    run = i + 1;
+bool ELJSONWriter::quote(std::string_view text) {
+  char* const start = room(text.size() * kLongestWritten + 2 + sizeof(Written::bytes));
+  char* out = start;
+  *out++ = '"';
+  unsigned char seen = 0;  // every byte ORed together, to tell ASCII text
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    seen |= c;
+    std::memcpy(out, kWritten[c].bytes, sizeof kWritten[c].bytes);
+    out += kWritten[c].size;
   }
-  out_.append(text.substr(run));
-  out_.push_back('"');
+  if (seen >= 0x80 && !foundation::isValidUtf8(text)) return false;
+  *out++ = '"';
+  size_ += static_cast<size_t>(out - start);
+  return true;
 }
 
 bool ELJSONWriter::strings(const std::vector<std::string>& texts) {
@@ -85,7 +105,7 @@ bool ELJSONWriter::strings(const std::vector<std::string>& texts) {
 
 void ELJSONWriter::boolean(bool value) {
   beginItem();
-  out_ += value ? "true" : "false";
+  put(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void ELJSONWriter::beginItem() {
@@ -93,16 +113,18 @@ void ELJSONWriter::beginItem() {
     afterKey_ = false;
     return;
   }
-  if (empty_.empty()) return;
-  if (!empty_.back()) out_.push_back(',');
-  empty_.back() = false;
+  if (depth_ == 0) return;
+  if (!empty_) put(',');
+  empty_ = false;
   newline();
 }
 
 void ELJSONWriter::newline() {
   if (!pretty_) return;
-  out_.push_back('\n');
-  out_.append(empty_.size() * 2, ' ');
+  char* out = room(1 + depth_ * 2);
+  *out = '\n';
+  std::memset(out + 1, ' ', depth_ * 2);
+  size_ += 1 + depth_ * 2;
 }
 
 }  // namespace brenvik

@@ -1,5 +1,6 @@
 #include "Brenvik/FilterListConverter/ELLineParser.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "Brenvik/FilterListConverter/ELOptionParser.h"
 #include "Brenvik/FilterListConverter/ELText.h"
 #include "platform/safari/ContentRuleCompiler.h"
-#include "platform/foundation/Utf8.h"
 
 namespace brenvik {
 namespace {
@@ -26,6 +26,27 @@ std::vector<std::string_view> splitOptions(std::string_view text) {
     if (comma == std::string_view::npos) return options;
     text.remove_prefix(comma + 1);
   }
+}
+
+// What a pattern holds, as far as taking its line goes, gathered in one pass: bytes beyond ASCII,
+// a "{", and regular-expression syntax of its own. Only "$", groups, sets, counts and backslashes
+// in a pattern reach its url-filter as syntax; without them the url-filter is made of the
+// converter's own fragments, escaped characters and literal ones, which Safari always takes (a
+// property the converter's tests hold it to), and Safari's check, the costliest step of a line, is
+// left out.
+enum PatternTrait : unsigned char { kNonAscii = 1, kBrace = 2, kSyntax = 4 };
+
+unsigned traitsOf(std::string_view pattern) {
+  static constexpr auto kTraits = [] {
+    std::array<unsigned char, 256> traits{};
+    for (int c = 0x80; c < 0x100; ++c) traits[c] = kNonAscii;
+    for (const char c : std::string_view("$()[]}\\")) traits[static_cast<unsigned char>(c)] = kSyntax;
+    traits['{'] = kBrace | kSyntax;
+    return traits;
+  }();
+  unsigned traits = 0;
+  for (const char c : pattern) traits |= kTraits[static_cast<unsigned char>(c)];
+  return traits;
 }
 
 }  // namespace
@@ -56,8 +77,9 @@ std::optional<ELParserError> ELLineParser::tryParseLine(std::string_view line, E
     }
   }
 
-  if (!foundation::isAscii(pattern)) return refuse("Filter contains non-ASCII", line);
-  if (pattern.find('{') != std::string_view::npos) return refuse("Filter contains {", line);
+  const unsigned traits = traitsOf(pattern);
+  if (traits & kNonAscii) return refuse("Filter contains non-ASCII", line);
+  if (traits & kBrace) return refuse("Filter contains {", line);
 
   const std::vector<std::string_view> options = splitOptions(optionText);
   entry.trigger.urlFilter = ELFilterParser::convertFilter(pattern);
@@ -70,7 +92,7 @@ std::optional<ELParserError> ELLineParser::tryParseLine(std::string_view line, E
   if (auto error = ELOptionParser::tryParseOptions(options, entry)) return error;
 
   // Safari refuses a whole rule file over one url-filter outside its regular-expression subset.
-  if (!safari::ContentRuleCompiler::isSupportedUrlFilter(*entry.trigger.urlFilter)) {
+  if ((traits & kSyntax) && !safari::ContentRuleCompiler::isSupportedUrlFilter(*entry.trigger.urlFilter)) {
     return refuse("Filter contains unsupported regular expression syntax", line);
   }
   return std::nullopt;

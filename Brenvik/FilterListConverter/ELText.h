@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Brenvik/FilterListConverter/ELByteScan.h"
+
 // Text as the converter reads it: UTF-8, split into lines the way the platform splits a string.
 namespace brenvik {
 
@@ -14,9 +16,14 @@ template <typename Visit>
 void enumerateLines(std::string_view text, Visit&& visit) {
   const char* const data = text.data();
   const size_t size = text.size();
+  // The bytes a terminator starts with.
+  auto starts = [](bytescan::Word word) {
+    return bytescan::bytesEqual(word, '\n') | bytescan::bytesEqual(word, '\r') |
+           bytescan::bytesEqual(word, 0xC2) | bytescan::bytesEqual(word, 0xE2);
+  };
   size_t start = 0;
   size_t i = 0;
-  while (i < size) {
+  while ((i = bytescan::findFirst(text, i, starts)) < size) {
     const auto c = static_cast<unsigned char>(data[i]);
     size_t terminator = 0;
     if (c == '\n') {

@@ -41,6 +41,22 @@ TEST(ELTextEnumerateLines, SplitsAtEveryLineTerminator) {
   }
 }
 
+// Lines are split eight bytes at a time: a terminator, or a byte that only starts like one, is
+// found wherever it falls in a word.
+TEST(ELTextEnumerateLines, FindsTerminatorsAtEveryPositionOfALongText) {
+  for (size_t at = 0; at < 24; ++at) {
+    const std::string before(at, 'a'), after(30 - at, 'b');
+    for (std::string_view terminator : {"\n", "\r", "\r\n", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+      EXPECT_EQ(linesOf(before + std::string(terminator) + after), (std::vector<std::string>{before, after}))
+          << at << ::testing::PrintToString(std::string(terminator));
+    }
+    for (std::string_view lookalike : {"\xC2\x86", "\xE2\x80\xAA", "\xE2\x81\xA8"}) {
+      const std::string text = before + std::string(lookalike) + after;
+      EXPECT_EQ(linesOf(text), std::vector<std::string>{text}) << at;
+    }
+  }
+}
+
 TEST(ELTextAscii, LowercasesOnlyAsciiLetters) {
   EXPECT_EQ(asciiLowercased("Example.COM-\xC3\x89"), "example.com-\xC3\x89");
 }

@@ -1,7 +1,7 @@
 // Converts EasyList and EasyPrivacy and prints lines per second, each beside a baseline measured
 // in the same run, as medians of interleaved rounds:
 //  - brenvik-convert as a whole process (start, read, convert, write the rules file atomically),
-//    against `wc -l` of the same file;
+//    into a new file and over the last one, against `wc -l` of the same file;
 //  - the converter in this process (parse, and parse with the JSON text), against reading the file
 //    and splitting it into lines.
 #include <fcntl.h>
@@ -86,14 +86,21 @@ size_t parse(const char* path, bool withJSON) {
   return statistics.linesRead;
 }
 
-// Median wall times, in seconds, of measurements taken in turn round after round, so that a noisy
-// moment reaches each alike.
-std::vector<double> medians(const std::vector<std::function<void()>>& measurements) {
-  std::vector<std::vector<double>> times(measurements.size());
+// A step to time, and what to do untimed before it.
+struct Step {
+  std::function<void()> timed;
+  std::function<void()> before = [] {};
+};
+
+// Median wall times, in seconds, of steps taken in turn round after round, so that a noisy moment
+// reaches each alike.
+std::vector<double> medians(const std::vector<Step>& steps) {
+  std::vector<std::vector<double>> times(steps.size());
   for (int round = 0; round < kRounds; ++round) {
-    for (size_t m = 0; m < measurements.size(); ++m) {
+    for (size_t m = 0; m < steps.size(); ++m) {
+      steps[m].before();
       const Clock::time_point start = Clock::now();
-      measurements[m]();
+      steps[m].timed();
       times[m].push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
   }
@@ -105,17 +112,20 @@ std::vector<double> medians(const std::vector<std::function<void()>>& measuremen
   return result;
 }
 
-void measure(const char* name, const char* path, const fs::path& output) {
+// The rules go to a new file each round (the last one removed untimed) and, apart, over the file
+// the last round wrote, whose replacement makes the kernel finish writing and dropping its pages.
+void measure(const char* name, const char* path, const fs::path& output, const fs::path& replaced) {
   const size_t lines = readAndSplit(path);
   const std::string converter = foundation::besideExecutable(BRENVIK_CONVERT).string();
   const std::vector<double> process = medians({
-      [&] { run({"wc", "-l", path}); },
-      [&] { run({converter, "-o", output.string(), path}); },
+      {[&] { run({"wc", "-l", path}); }},
+      {[&] { run({converter, "-o", output.string(), path}); }, [&] { fs::remove(output); }},
+      {[&] { run({converter, "-o", replaced.string(), path}); }},
   });
   const std::vector<double> inProcess = medians({
-      [&] { readAndSplit(path); },
-      [&] { parse(path, false); },
-      [&] { parse(path, true); },
+      {[&] { readAndSplit(path); }},
+      {[&] { parse(path, false); }},
+      {[&] { parse(path, true); }},
   });
   auto report = [&](const char* what, double seconds, double baseline, const char* goal) {
     std::printf("%-11s %-26s %8zu lines %9.2f ms %12.0f lines/s  %6.2fx baseline%s\n", name, what, lines,
@@ -123,6 +133,7 @@ void measure(const char* name, const char* path, const fs::path& output) {
   };
   report("wc -l (baseline)", process[0], process[0], "");
   report("brenvik-convert process", process[1], process[0], " (goals: 1M lines/s, <= 5x)");
+  report("... replacing its output", process[2], process[0], " (goals: 1M lines/s, <= 5x)");
   report("read+split (baseline)", inProcess[0], inProcess[0], "");
   report("parseList", inProcess[1], inProcess[0], "");
   report("parseList+JSON", inProcess[2], inProcess[0], "");
@@ -131,10 +142,13 @@ void measure(const char* name, const char* path, const fs::path& output) {
 }  // namespace
 
 int main() {
-  const fs::path output = fs::temp_directory_path() / ("converter-bench-" + std::to_string(::getpid()) + ".json");
-  measure("EasyList", BRENVIK_EASYLIST, output);
-  measure("EasyPrivacy", BRENVIK_EASYPRIVACY, output);
+  const std::string stem = "converter-bench-" + std::to_string(::getpid());
+  const fs::path output = fs::temp_directory_path() / (stem + ".json");
+  const fs::path replaced = fs::temp_directory_path() / (stem + "-replaced.json");
+  measure("EasyList", BRENVIK_EASYLIST, output, replaced);
+  measure("EasyPrivacy", BRENVIK_EASYPRIVACY, output, replaced);
   fs::remove(output);
+  fs::remove(replaced);
   std::printf("(medians of %d rounds)\n", kRounds);
   return 0;
 }

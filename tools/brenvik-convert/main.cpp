@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "Brenvik/FilterListConverter/ELListParser.h"
-#include "Brenvik/FilterListConverter/ELText.h"
+#include "Brenvik/FilterListConverter/ELBlockerEntry.h"
+#include "tools/brenvik-convert/LineReader.h"
+#include "tools/brenvik-convert/PieceConversion.h"
 #include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/FileSystem.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/safari/ContentRuleCompiler.h"
 
@@ -79,19 +79,22 @@ std::variant<Options, int> parseArguments(int argc, char** argv) {
   return options;
 }
 
-std::optional<std::string> readStandardInput() {
-  std::string contents;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0) return contents;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    contents.append(buffer, static_cast<size_t>(n));
+// The input's descriptor, closed when done with; nothing when it cannot be opened.
+class Input {
+ public:
+  explicit Input(const std::optional<std::string>& path)
+      : fd_(path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO) {}
+  ~Input() {
+    if (fd_ > STDERR_FILENO) ::close(fd_);
   }
-}
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Where the rules go, piece by piece. A regular file, or none yet, is replaced atomically when all
 // is written and keeps its mode. Anything else (a link to a terminal, a pipe, a device) is opened
@@ -137,25 +140,24 @@ class Output {
 };
 
 struct Conversion {
-  brenvik::ELListStatistics statistics;
-  size_t rulesWritten = 0;
+  PieceConversion pieces;
   std::optional<foundation::Error> jsonError;  // a rule that cannot be written as JSON
   bool outputFailed = false;
 };
 
-// Converts `text` rule by rule into `output`, the refused lines onto `refusals`; writing stops at
-// the first failure.
-Conversion convert(std::string_view text, const Options& options, Output& output, std::ostream& refusals) {
+// Converts the input read by `reader` into `output`, the refused lines onto `refusals`; writing
+// stops at the first failure.
+Conversion convert(LineReader& reader, std::string first, const Options& options, Output& output,
+                   std::ostream& refusals) {
   Conversion done;
   brenvik::ELRulesJSONStream rules(options.pretty, [&](std::string_view piece) {
     foundation::Result<void> written = output.write(piece);
     done.outputFailed = !written;
     return written;
   });
-  done.statistics = brenvik::ELListParser::parseListEach(
-      text, options.limit, options.exceptionDomains, refusals, [&](brenvik::ELBlockerEntry&& entry) {
-        if (rules.add(entry)) ++done.rulesWritten;
-      });
+  const ConversionSettings settings{options.limit, options.exceptionDomains, options.pretty};
+  done.pieces = convertPieces(reader, std::move(first), settings, rules, refusals);
+  if (done.pieces.readFailed) return done;
   const foundation::Result<void> finished = rules.finish();
   if (!finished && !done.outputFailed) done.jsonError = finished.error();
   if (finished && !options.output) done.outputFailed = !output.write("\n");  // standard output ends its line
@@ -171,9 +173,11 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(parsed);
 
   const std::string inputName = options.input.value_or("standard input");
-  std::optional<std::string> text =
-      options.input ? foundation::readFile(*options.input) : readStandardInput();
-  if (!text) {
+  // The first piece is read before the output is opened: an unreadable input leaves it alone.
+  Input input(options.input);
+  LineReader reader(input.fd());
+  std::string first;
+  if (input.fd() < 0 || reader.next(first) == LineReader::Read::kFailed) {
     std::cerr << "brenvik-convert: cannot read " << inputName << "\n";
     return kExitFailure;
   }
@@ -185,7 +189,12 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   // Standard output holds nothing but the rules when they go there.
-  const Conversion done = convert(*text, options, *output, options.output ? std::cout : std::cerr);
+  const Conversion done =
+      convert(reader, std::move(first), options, *output, options.output ? std::cout : std::cerr);
+  if (done.pieces.readFailed) {
+    std::cerr << "brenvik-convert: cannot read " << inputName << "\n";
+    return kExitFailure;
+  }
   if (done.jsonError) {
     std::cerr << "brenvik-convert: cannot write the rules as JSON: " << done.jsonError->localizedDescription << "\n";
     return kExitFailure;
@@ -194,10 +203,12 @@ int main(int argc, char** argv) {
     std::cerr << "brenvik-convert: cannot write " << outputName << "\n";
     return kExitFailure;
   }
-  std::cerr << "lines read: " << done.statistics.linesRead << ", rules written: " << done.rulesWritten
-            << ", lines refused: " << done.statistics.linesRefused << "\n";
-  if (done.rulesWritten > safari::kMaxContentRules) {
-    std::cerr << "brenvik-convert: " << done.rulesWritten << " rules are more than Safari takes ("
+  const brenvik::ELListStatistics& statistics = done.pieces.statistics;
+  const size_t rulesWritten = done.pieces.rulesWritten;
+  std::cerr << "lines read: " << statistics.linesRead << ", rules written: " << rulesWritten
+            << ", lines refused: " << statistics.linesRefused << "\n";
+  if (rulesWritten > safari::kMaxContentRules) {
+    std::cerr << "brenvik-convert: " << rulesWritten << " rules are more than Safari takes ("
               << safari::kMaxContentRules << "); keep to them with --limit " << safari::kMaxContentRules << "\n";
     return kExitFailure;
   }

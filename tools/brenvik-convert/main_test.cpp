@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Brenvik/FilterListConverter/ELBlockerEntry.h"
+#include "Brenvik/FilterListConverter/ELListParser.h"
 #include "platform/foundation/Files.h"
 #include "platform/safari/ContentRuleCompiler.h"
 #include "platform/foundation/ExecutablePath.h"
@@ -170,6 +173,52 @@ TEST_F(BrenvikConvert, AppliesLimitExceptionDomainsAndPrettyPrinting) {
   EXPECT_NE(rules.find("\n    \"trigger\" : {"), std::string::npos) << rules;
   EXPECT_EQ(json::parse(rules), json::parse(R"([{"action":{"type":"block"},
       "trigger":{"url-filter":".*one.*","unless-domain":["a.example","b.example"]}}])"));
+}
+
+// The tool reads and converts a list in pieces, on more than one thread: rules, refusals and counts
+// are those of the whole text converted at once, lines that span pieces and a limit reached in a
+// later piece included.
+TEST_F(BrenvikConvert, ConvertsALargeListAsTheConverterDoesWhole) {
+  std::string list;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 6) {
+      case 0: list += "||ads" + n + ".example^$third-party\n"; break;
+      case 1: list += "! comment " + n + "\r\n"; break;
+      case 2: list += "example" + n + ".com##.banner-\xC3\xA9" + n + "\xE2\x80\xA8"; break;
+      case 3: list += "/ads" + n + "$popup,domain=a.com\r"; break;
+      case 4: list += "track\xFF" + n + "$script\n"; break;
+      default: list += (i % 600 == 5 ? std::string(40000, 'a') : "ok" + n) + "\n";
+    }
+  }
+  const fs::path input = write("list.txt", list), output = file("rules.json");
+  const std::vector<std::string> exceptions = {"x.org"};
+  const struct {
+    std::vector<std::string> arguments;
+    std::int64_t limit;
+    bool pretty;
+    std::vector<std::string> exceptions;
+  } cases[] = {
+      {{}, 0, false, {}},
+      {{"--limit", "2500"}, 2500, false, {}},
+      {{"--pretty", "--except", "x.org"}, 0, true, exceptions},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {input.string(), "-o", output.string()});
+    const Outcome run = convert(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::ostringstream refusals;
+    brenvik::ELListStatistics statistics;
+    const std::vector<brenvik::ELBlockerEntry> entries =
+        brenvik::ELListParser::parseList(list, c.limit, c.exceptions, refusals, &statistics);
+    EXPECT_EQ(foundation::readFile(output), brenvik::toJSONString(entries, c.pretty).value()) << arguments[0];
+    EXPECT_EQ(run.out, refusals.str()) << arguments[0];
+    EXPECT_EQ(run.err, "lines read: " + std::to_string(statistics.linesRead) + ", rules written: " +
+                           std::to_string(entries.size()) + ", lines refused: " +
+                           std::to_string(statistics.linesRefused) + "\n");
+  }
 }
 
 TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {

@@ -1,5 +1,6 @@
 #include "platform/safari/internal/UrlFilterSyntax.h"
 
+#include <array>
 #include <climits>
 #include <cstddef>
 
@@ -74,9 +75,28 @@ unsigned countCapturingGroups(std::string_view pattern) {
   return groups;
 }
 
-// Reads the escape that starts at `i` as one character, inside a set or not; false when Safari
-// refuses it (built-in classes, word boundaries, back-references, non-ASCII) or it ends the text.
-bool readEscape(std::string_view pattern, size_t& i, bool inSet, unsigned groups, unsigned& value) {
+// The capturing groups of a pattern, counted when a back-reference first asks: few patterns have
+// one, and counting reads the whole pattern.
+class GroupCount {
+ public:
+  explicit GroupCount(std::string_view pattern) : pattern_(pattern) {}
+  unsigned get() {
+    if (!counted_) groups_ = countCapturingGroups(pattern_);
+    counted_ = true;
+    return groups_;
+  }
+
+ private:
+  std::string_view pattern_;
+  bool counted_ = false;
+  unsigned groups_ = 0;
+};
+
+// Reads the escape that starts at `i` as one character, inside a set (no `groups`) or not; false
+// when Safari refuses it (built-in classes, word boundaries, back-references, non-ASCII) or it
+// ends the text.
+bool readEscape(std::string_view pattern, size_t& i, GroupCount* groups, unsigned& value) {
+  const bool inSet = groups == nullptr;
   if (i + 1 >= pattern.size()) return false;
   const char c = pattern[i + 1];
   const char after = i + 2 < pattern.size() ? pattern[i + 2] : '\0';
@@ -122,7 +142,7 @@ bool readEscape(std::string_view pattern, size_t& i, bool inSet, unsigned groups
   if (isDigit(c)) {
     if (!inSet && c != '0') {
       size_t end = i + 1;
-      if (readNumber(pattern, end) <= groups) return false;
+      if (readNumber(pattern, end) <= groups->get()) return false;
     }
     ++i;
     if (c == '8' || c == '9') {
@@ -139,14 +159,14 @@ bool readEscape(std::string_view pattern, size_t& i, bool inSet, unsigned groups
 }
 
 // One character of a set at `i`: literal or escaped.
-bool readSetCharacter(std::string_view pattern, size_t& i, unsigned groups, unsigned& value) {
-  if (pattern[i] == '\\') return readEscape(pattern, i, true, groups, value);
+bool readSetCharacter(std::string_view pattern, size_t& i, unsigned& value) {
+  if (pattern[i] == '\\') return readEscape(pattern, i, nullptr, value);
   value = static_cast<unsigned char>(pattern[i++]);
   return isAscii(value);
 }
 
 // The set that opens at `i`: "[" and an optional "^", one or more characters or ranges, "]".
-bool readSet(std::string_view pattern, size_t& i, unsigned groups) {
+bool readSet(std::string_view pattern, size_t& i) {
   ++i;
   if (i < pattern.size() && pattern[i] == '^') ++i;
   if (i < pattern.size() && pattern[i] == ']') return false;  // an empty set
@@ -156,11 +176,11 @@ bool readSet(std::string_view pattern, size_t& i, unsigned groups) {
       return true;
     }
     unsigned low = 0;
-    if (!readSetCharacter(pattern, i, groups, low)) return false;
+    if (!readSetCharacter(pattern, i, low)) return false;
     if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
       ++i;
       unsigned high = 0;
-      if (!readSetCharacter(pattern, i, groups, high) || high < low) return false;
+      if (!readSetCharacter(pattern, i, high) || high < low) return false;
     }
   }
   return false;  // unterminated
@@ -181,6 +201,14 @@ bool readCount(std::string_view pattern, size_t& i, unsigned& least, unsigned& m
   return true;
 }
 
+// ASCII characters that stand for themselves (or "." for any), read in runs.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  constexpr std::string_view kSyntax = "^|$()[?*+{\\";
+  for (int c = 0; c < 0x80; ++c) plain[c] = kSyntax.find(static_cast<char>(c)) == std::string_view::npos;
+  return plain;
+}();
+
 // "?", "*" and "+" spelled as counts.
 bool isSimpleQuantifier(unsigned least, unsigned most) {
   return (least == 0 && most == 1) || (least <= 1 && most == kUnbounded);
@@ -190,7 +218,7 @@ bool isSimpleQuantifier(unsigned least, unsigned most) {
 
 bool isSupportedUrlFilter(std::string_view pattern) {
   if (pattern.empty()) return false;
-  const unsigned groups = countCapturingGroups(pattern);
+  GroupCount groups(pattern);
   size_t i = pattern.front() == '^' ? 1 : 0;
   size_t depth = 0;
   bool quantifiable = false;  // whether a quantifier may follow here
@@ -210,8 +238,8 @@ bool isSupportedUrlFilter(std::string_view pattern) {
         quantifiable = false;
         break;
       case '(':
-        if (pattern.substr(i, 2) == "(?") {
-          if (pattern.substr(i, 3) != "(?:") return false;  // lookaround, named groups
+        if (i + 1 < pattern.size() && pattern[i + 1] == '?') {
+          if (i + 2 >= pattern.size() || pattern[i + 2] != ':') return false;  // lookaround, named groups
           i += 3;
         } else {
           i += 1;
@@ -226,7 +254,7 @@ bool isSupportedUrlFilter(std::string_view pattern) {
         quantifiable = true;
         break;
       case '[':
-        if (!readSet(pattern, i, groups)) return false;
+        if (!readSet(pattern, i)) return false;
         quantifiable = true;
         break;
       case '?':
@@ -250,14 +278,16 @@ bool isSupportedUrlFilter(std::string_view pattern) {
       }
       case '\\': {
         unsigned value = 0;
-        if (!readEscape(pattern, i, false, groups, value)) return false;
+        if (!readEscape(pattern, i, &groups, value)) return false;
         quantifiable = true;
         break;
       }
-      default:
-        if (!isAscii(static_cast<unsigned char>(c))) return false;
-        ++i;
+      default: {
+        const size_t run = i;
+        while (i < pattern.size() && kPlain[static_cast<unsigned char>(pattern[i])]) ++i;
+        if (i == run) return false;  // not ASCII
         quantifiable = true;
+      }
     }
   }
   return depth == 0;
