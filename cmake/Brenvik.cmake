@@ -55,13 +55,16 @@ endfunction()
 # framework's and the JSON library's templates: names at file scope of one module's test files must
 # therefore differ (share a helper through a testing/ header rather than copying it).
 #
-# Each test suite is one ctest test that runs the suite's tests in one process: starting a test
-# process costs more than most tests (under the sanitizers most of a second), so a process per
-# test would spend more time starting than testing. `ctest -R` then selects suites; the executable
-# itself runs single tests (--gtest_filter). With TESTS_APART every test is a ctest test of its
-# own, for executables whose tests are long scenarios best spread over the cores.
+# Consecutive test suites share one ctest test that runs their tests in one process, about two
+# dozen tests to a process: starting a test process costs more than most tests (under the
+# sanitizers a third of a second of processor time), so a process per test, or per suite, would
+# spend more time starting than testing. `ctest -R SUITE` then selects the process that runs SUITE;
+# the executable itself runs single tests (--gtest_filter). With TESTS_APART every test is a ctest
+# test of its own, for executables whose tests are long scenarios best spread over the cores; with
+# TESTS_IN_PAIRS two consecutive tests share a process, for long scenarios in an executable that is
+# costly to start.
 function(brenvik_test_executable name)
-  cmake_parse_arguments(arg "TESTS_APART" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(arg "TESTS_APART;TESTS_IN_PAIRS" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} brenvik_test_main)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
@@ -70,20 +73,26 @@ function(brenvik_test_executable name)
     # Listing the tests starts the executable, which under the sanitizers on a busy machine can
     # take longer than the default five seconds.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  elseif(arg_TESTS_IN_PAIRS)
+    brenvik_suite_tests(${name} 2 SPLIT_SUITES)
   else()
-    brenvik_suite_tests(${name})
+    brenvik_suite_tests(${name} 24)
   endif()
 endfunction()
 
-# One ctest test per test suite of `target`, listed from the executable when ctest runs (as
+# The tests of `target` as ctest tests, whole suites to each until it holds `batch` tests (with
+# SPLIT_SUITES, `batch` consecutive tests to each), listed from the executable when ctest runs (as
 # gtest_discover_tests does in its PRE_TEST mode), so that a rebuilt executable is listed anew.
-function(brenvik_suite_tests target)
+function(brenvik_suite_tests target batch)
+  cmake_parse_arguments(arg "SPLIT_SUITES" "" "" ${ARGN})
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_loader.cmake")
   file(GENERATE OUTPUT "${loader}" CONTENT
-"if(NOT EXISTS \"${listed}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${listed}\")
+"if(NOT EXISTS \"${listed}\" OR \"$<TARGET_FILE:${target}>\" IS_NEWER_THAN \"${listed}\"
+   OR \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\" IS_NEWER_THAN \"${listed}\"
+   OR \"${loader}\" IS_NEWER_THAN \"${listed}\")
   execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DEXECUTABLE=$<TARGET_FILE:${target}>\" \"-DOUTPUT=${listed}\"
-                          \"-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}\" -P \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\"
+                          \"-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}\" -DBATCH_TESTS=${batch} -DSPLIT_SUITES=${arg_SPLIT_SUITES} -P \"${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake\"
                   RESULT_VARIABLE listing)
   if(NOT listing EQUAL 0)
     message(FATAL_ERROR \"cannot list the test suites of $<TARGET_FILE:${target}>\")
@@ -95,16 +104,18 @@ include(\"${listed}\")
 endfunction()
 
 # One test executable for a module folder, from every *_test.cpp below it; arguments after the
-# folder are libraries, and TESTS_APART among them as above.
+# folder are libraries, and TESTS_APART or TESTS_IN_PAIRS among them as above.
 function(brenvik_tests name dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT tests)
     return()
   endif()
-  cmake_parse_arguments(arg "TESTS_APART" "" "" ${ARGN})
+  cmake_parse_arguments(arg "TESTS_APART;TESTS_IN_PAIRS" "" "" ${ARGN})
   set(apart)
   if(arg_TESTS_APART)
     set(apart TESTS_APART)
+  elseif(arg_TESTS_IN_PAIRS)
+    set(apart TESTS_IN_PAIRS)
   endif()
   brenvik_test_executable(${name} ${apart} SOURCES ${tests} LIBRARIES ${arg_UNPARSED_ARGUMENTS})
 endfunction()

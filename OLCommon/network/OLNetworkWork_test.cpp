@@ -105,6 +105,10 @@ TEST_F(OLNetworkWorkTest, EachFileGoesNewestFirstToItsEndpointsUntilOneFails) {
     testing::Collector collector;
     collector.serveOnDevice(*device_);
     for (const Answer& answer : c.answers) collector.answerNext(answer);
+    // A server that never answers costs the whole timeout: a short one there.
+    const bool hangs = std::any_of(c.answers.begin(), c.answers.end(),
+                                   [](const Answer& answer) { return answer.kind == Answer::Kind::hang; });
+    internal::setUploadTimeout(hangs ? 0.5 : kTestUploadTimeout);
 
     const auto recorder = std::make_shared<testing::RecordingEnvelopeBuilder>();
     runUpload(c.files, recorder);

@@ -56,6 +56,7 @@
 // device at a time: another waits up to SECONDS (default 30) for it. Status 2 on a bad command or
 // argument, or "device busy".
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,8 +75,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "OLAnalytics/Core/AnalyticsInventory.h"
-#include "OLCommon/package/EnvelopeInventory.h"
 #include "platform/device/Device.h"
 #include "platform/device/DeviceLock.h"
 #include "platform/dispatch/Runtime.h"
@@ -88,6 +87,7 @@
 #include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/EnvelopeReport.h"
 #include "tools/brenvik-device/BundleInstall.h"
+#include "tools/brenvik-device/ClientLibraryReports.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -257,11 +257,27 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run,
   return 1;
 }
 
+// Loaded on first use and kept: most commands never need the client library.
+const brenvik_device::ClientLibraryReports& clientLibraryReports() {
+  static const brenvik_device::ClientLibraryReports* reports = [] {
+    const fs::path module = foundation::besideExecutable(BRENVIK_DEVICE_REPORTS);
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(std::string("cannot load the client library's reports: ") + dlerror());
+    auto entry = reinterpret_cast<brenvik_device::ClientLibraryReportsEntry>(
+        dlsym(handle, brenvik_device::kClientLibraryReportsSymbol));
+    if (!entry) throw std::runtime_error("cannot load the client library's reports: no entry in " + module.string());
+    return entry();
+  }();
+  return *reports;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  simulator::setEnvelopeReport(olcommon::envelopeInventory);
-  simulator::setAnalyticsReport(olanalytics::analyticsInventory);
+  simulator::setEnvelopeReport([](const device::Device& device, bool show) {
+    return clientLibraryReports().envelopes(device, show);
+  });
+  simulator::setAnalyticsReport([](const device::Device& device) { return clientLibraryReports().analytics(device); });
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path deviceDirectory = defaultDeviceDirectory();
   try {

@@ -58,7 +58,8 @@ class ReportBodyTest : public testing::AnalyticsTest {
 };
 
 TEST_F(ReportBodyTest, TheBodyFitsItsBudget) {
-  storeEvents(4000, 150);
+  // Events of more than the smallest budget, in few rows: each row costs a read and a parse.
+  storeEvents(800, 750);
   storeSession("S1");
   const nlohmann::json full = setupReportData(4'000'000);
   const std::int64_t length = lengthOf(full);
@@ -88,7 +89,7 @@ TEST_F(ReportBodyTest, TheBodyFitsItsBudget) {
     EXPECT_EQ(body["content"]["analytics"].contains("ekv"), c.events);
     EXPECT_THAT(body["content"]["analytics"]["sessions"], SizeIs(1));
   }
-  EXPECT_EQ(rows(OLUaDB::kEventTable), 4000) << "nothing goes before an envelope took it";
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 800) << "nothing goes before an envelope took it";
 
   EXPECT_TRUE(setupReportData(511999).is_null());
   drain();
