@@ -13,6 +13,7 @@
 namespace olcommon {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -54,7 +55,9 @@ TEST_F(OLEnvelopeCacheTest, RowsOutliveARelaunchAndComeBackAsEnvelopesInOrder) {
   advanceClock(10);  // the new launch's clock starts where the test device's always does
   activate();
   builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"n", 4}});
-  EXPECT_THAT(bodiesOf(mainFiles()), ElementsAre(1)) << "a new body waits behind the older rows, the oldest is sent";
+  // Each replayed row asks the work queue for the next, so the replay may already have gone on.
+  EXPECT_THAT(bodiesOf(mainFiles()), AnyOf(ElementsAre(1), ElementsAre(1, 2), ElementsAre(1, 2, 3), ElementsAre(1, 2, 3, 4)))
+      << "a new body waits behind the older rows, the oldest is sent first";
   replay();
   EXPECT_EQ(builder().cacheRowCount(), 0);
   EXPECT_THAT(bodiesOf(mainFiles()), ElementsAre(1, 2, 3, 4));
