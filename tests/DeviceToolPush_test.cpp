@@ -83,8 +83,8 @@ TEST_F(DeviceToolPushTest, ARecallWithdrawsExactlyWhatItNamesAndCompletesOnce) {
 }
 
 TEST_F(DeviceToolPushTest, BadInputEndsWithStatusTwo) {
-  for (const std::string& command : {"notifications token xyz", "notifications token abc", "launch --notification '{'",
-                                     "notify --id", "notifications maybe"}) {
+  for (const char* command : {"notifications token xyz", "notifications token abc", "launch --notification '{'",
+                               "notify --id", "notifications maybe"}) {
     ToolRun run = tool(command);
     EXPECT_EQ(run.status, 2) << command << ": " << run.output;
   }
@@ -108,8 +108,12 @@ TEST_F(DeviceToolPushTest, TheRegisterAndAClickReachTheUploadServiceOnTheirPushP
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
     const nlohmann::json body = nlohmann::json::parse(request.envelope.value().text);
     EXPECT_EQ(body["header"]["p_sdk_v"], "3.3.1") << request.envelope.value().text;
-    if (request.path.ends_with("olpx_push_register")) EXPECT_EQ(body["push"][0]["device_token"].get<std::string>().size(), 64u);
-    if (request.path.ends_with("olpx_push_logs")) EXPECT_EQ(body["push"][0]["msg_id"], "m1");
+    if (request.path.ends_with("olpx_push_register")) {
+      EXPECT_EQ(body["push"][0]["device_token"].get<std::string>().size(), 64u);
+    }
+    if (request.path.ends_with("olpx_push_logs")) {
+      EXPECT_EQ(body["push"][0]["msg_id"], "m1");
+    }
   }
   EXPECT_THAT(push, ::testing::Contains(::testing::EndsWith("/olpx_push_register")));
   EXPECT_THAT(push, ::testing::Contains(::testing::EndsWith("/olpx_push_logs")));

@@ -136,7 +136,9 @@ TEST_F(OLAAttributeTest, TheApplicationSetsAtMostFiveFirstLaunchEvents) {
     Metrova::setFirstLaunchEvent(c.ids);
     EXPECT_EQ(trackList(), c.after);
     EXPECT_EQ(loggedKeys(before), c.logged);
-    if (c.logged.empty()) EXPECT_EQ(OLConfigureCache::objectWithKey(OLAAttribute::kFirstLaunchEventsKey), c.after);
+    if (c.logged.empty()) {
+      EXPECT_EQ(OLConfigureCache::objectWithKey(OLAAttribute::kFirstLaunchEventsKey), c.after);
+    }
   }
 }
 
