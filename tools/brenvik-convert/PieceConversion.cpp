@@ -108,7 +108,7 @@ class Converters {
 // Converts one piece; `taken` counts the rules of the pieces before it when there is a limit.
 void convert(Piece& piece, const ConversionSettings& settings, size_t& taken) {
   piece.rules.clear();
-  // A list's JSON is about five times its text: the batch is given room for it at once.
+  // A list's JSON is about five times its text: the batch is given room for more at once.
   piece.rules.reserve(piece.text.size() * 8);
   piece.refusals.str({});
   piece.statistics = {};

@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <optional>
 
 namespace safari::internal {
 namespace {
@@ -81,15 +82,13 @@ class GroupCount {
  public:
   explicit GroupCount(std::string_view pattern) : pattern_(pattern) {}
   unsigned get() {
-    if (!counted_) groups_ = countCapturingGroups(pattern_);
-    counted_ = true;
-    return groups_;
+    if (!groups_) groups_ = countCapturingGroups(pattern_);
+    return *groups_;
   }
 
  private:
   std::string_view pattern_;
-  bool counted_ = false;
-  unsigned groups_ = 0;
+  std::optional<unsigned> groups_;
 };
 
 // Reads the escape that starts at `i` as one character, inside a set (no `groups`) or not; false
