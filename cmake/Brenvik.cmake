@@ -22,25 +22,37 @@ set(BRENVIK_LIBRARY_PCH
   <set> <string> <string_view> <vector> <nlohmann/json.hpp>)
 set(BRENVIK_TEST_PCH ${BRENVIK_LIBRARY_PCH} <gtest/gtest.h> <gmock/gmock.h> <httplib.h>)
 
+# Plug-ins hide all but their entry points, and clang reuses a set only between targets of one
+# visibility: they have a holder of their own.
 function(brenvik_library_pch)
-  add_library(brenvik_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/library.cpp)
-  target_link_libraries(brenvik_library_pch PRIVATE nlohmann_json::nlohmann_json)
-  target_precompile_headers(brenvik_library_pch PRIVATE ${BRENVIK_LIBRARY_PCH})
+  foreach(holder IN ITEMS brenvik_library_pch brenvik_plugin_pch)
+    add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/library.cpp)
+    target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(${holder} PRIVATE ${BRENVIK_LIBRARY_PCH})
+  endforeach()
+  set_target_properties(brenvik_plugin_pch PROPERTIES CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# A library or plug-in: it reuses the libraries' precompiled headers, and its sources are compiled
-# in batches of sixteen (a unity build), which shares the instantiation of templates between them;
-# names at file scope, anonymous namespaces included, must therefore differ across the target.
+# A library or plug-in (PLUGIN): it reuses the precompiled headers of its kind, and its sources are
+# compiled in batches of thirty-two (a unity build), which shares the instantiation of templates
+# between them; names at file scope, anonymous namespaces included, must therefore differ across
+# the target.
 function(brenvik_library_settings target)
+  cmake_parse_arguments(arg "PLUGIN" "" "" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
-  target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
+  if(arg_PLUGIN)
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+    target_precompile_headers(${target} REUSE_FROM brenvik_plugin_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM brenvik_library_pch)
+  endif()
 endfunction()
 
 # The entry point shared by every test executable (it runs the class-load hooks of the platform),
 # and the holder of their precompiled headers.
 # Tests are compiled without optimisation: their own code is thin and the code under test comes
 # optimised from the libraries. Test executables take the compiler's default position-independent
-# code (Debian's g++ builds PIE), the same as the entry point, so that its headers can be reused.
+# code (Debian's compilers build PIE), the same as the entry point, so that its headers can be reused.
 function(brenvik_test_main)
   add_library(brenvik_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/test_main.cpp)
   target_link_libraries(brenvik_test_main PUBLIC platform GTest::gtest GTest::gmock nlohmann_json::nlohmann_json

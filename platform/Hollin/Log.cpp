@@ -41,8 +41,15 @@ std::string_view baseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "bool ns::Store::replace(const json&)" as "Store::replace"; a plain name stays as it is.
-std::string_view shortMethodName(std::string_view method) {
+// "bool ns::Store::replace(const json&)" as "Store::replace"; a plain name stays as it is. An
+// anonymous namespace reads "{anonymous}" from either compiler (clang says "(anonymous namespace)").
+std::string shortMethodName(std::string_view compilersName) {
+  std::string spelled(compilersName);
+  constexpr std::string_view clangAnonymous = "(anonymous namespace)";
+  for (size_t at = spelled.find(clangAnonymous); at != std::string::npos; at = spelled.find(clangAnonymous, at)) {
+    spelled.replace(at, clangAnonymous.size(), "{anonymous}");
+  }
+  std::string_view method = spelled;
   method = method.substr(0, method.find('('));
   size_t space = method.rfind(' ');
   if (space != std::string_view::npos) method.remove_prefix(space + 1);
@@ -51,7 +58,7 @@ std::string_view shortMethodName(std::string_view method) {
     size_t previous = method.rfind("::", last - 1);
     if (previous != std::string_view::npos) method.remove_prefix(previous + 2);
   }
-  return method;
+  return std::string(method);
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/device/VirtualClock.h"
@@ -49,6 +50,26 @@ TEST(LLog, NamesTheCallerByDefault) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], HasSubstr("Log_test.cpp:"));
   EXPECT_THAT(lines[0], HasSubstr(" LLog_NamesTheCallerByDefault_Test::TestBody hello"));
+}
+
+TEST(LLog, ShortensMethodNamesAsEitherCompilerSpellsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"bool ns::Store::replace(const json&)", "Store::replace"},
+      {"virtual void ns::{anonymous}::Suite_Case_Test::TestBody()", "Suite_Case_Test::TestBody"},
+      {"virtual void ns::(anonymous namespace)::Suite_Case_Test::TestBody()", "Suite_Case_Test::TestBody"},
+      {"void ns::(anonymous namespace)::helper(int)", "{anonymous}::helper"},
+      {"int main()", "main"},
+  };
+  device::testing::TemporaryDevice device;
+  ::testing::internal::CaptureStderr();
+  for (const auto& [spelled, shortened] : cases) LLog("m", "A.cpp", spelled, 1);
+  ::testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> lines = logLines(*device);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i], HasSubstr(std::string(" A.cpp:1 ") + cases[i].second + " m")) << cases[i].first;
+  }
 }
 
 TEST(LLog, KeepsLinesWholeUnderConcurrentCallers) {

@@ -29,8 +29,8 @@ constexpr const char* kCreateTableStatements[] = {
     "varchar,version_number varchar,reportId varchar,identifier double,model text,lastSuccessTime "
     "double,lastSuccessTimeCount double,lastFailTime double,lastFailTimeCount double,getConfigTime "
     "double,reportInterval double)",
-    "create table if not exists abConfigFailedTable(_OLRemoteConfigID INTEGER PRIMARY KEY autoincrement "
-    ",appVersion varchar,version_number varchar,reportId varchar,reportJson text)",
+    ("create table if not exists abConfigFailedTable(_OLRemoteConfigID INTEGER PRIMARY KEY autoincrement "
+     ",appVersion varchar,version_number varchar,reportId varchar,reportJson text)"),
 };
 
 constexpr const char* kDeleteDefaults = "delete from defaultsConfigTable where appversion = ?";

@@ -13,6 +13,8 @@ template <class... Handlers>
 struct ValueVisitor : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+ValueVisitor(Handlers...) -> ValueVisitor<Handlers...>;
 
 }  // namespace
 
