@@ -46,7 +46,7 @@ std::string_view baseName(std::string_view path) {
 std::string shortMethodName(std::string_view compilersName) {
   std::string spelled(compilersName);
   constexpr std::string_view clangAnonymous = "(anonymous namespace)";
-  for (size_t at = spelled.find(clangAnonymous); at != std::string::npos; at = spelled.find(clangAnonymous, at)) {
+  for (size_t at; (at = spelled.find(clangAnonymous)) != std::string::npos;) {
     spelled.replace(at, clangAnonymous.size(), "{anonymous}");
   }
   std::string_view method = spelled;

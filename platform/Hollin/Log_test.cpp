@@ -62,7 +62,7 @@ TEST(LLog, ShortensMethodNamesAsEitherCompilerSpellsThem) {
   };
   device::testing::TemporaryDevice device;
   ::testing::internal::CaptureStderr();
-  for (const auto& [spelled, shortened] : cases) LLog("m", "A.cpp", spelled, 1);
+  for (const auto& oneCase : cases) LLog("m", "A.cpp", oneCase.first, 1);
   ::testing::internal::GetCapturedStderr();
 
   std::vector<std::string> lines = logLines(*device);
