@@ -1,5 +1,6 @@
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLTimerManager.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/package/OLImprintObserverManager.h"
 
 namespace olanalytics {
@@ -201,8 +203,12 @@ TEST_F(OLComReportPolicyTest, AnImprintChangeChoosesAgainOnTheWorkQueueAndTellsT
   manager->setDelegate(delegate);
   ASSERT_EQ(manager->curReportPolicy()->reportPolicyType(), kReportPolicyBatch);
   serve({{"report_policy", "8"}});
+  // The work queue is held until the change has been asked for, so that it cannot run the choice first.
+  std::promise<void> release;
+  olcommon::OLWorkDispatch::getWorkQueue()->async([held = release.get_future().share()] { held.wait(); });
   olcommon::OLImprintObserverManager::sharedInstance().processImprintKey("client_test", "x", std::nullopt);
   EXPECT_EQ(manager->curReportPolicy()->reportPolicyType(), kReportPolicyBatch) << "moved to the work queue";
+  release.set_value();
   drain();
   EXPECT_EQ(manager->curReportPolicy()->reportPolicyType(), kReportPolicySmart);
   EXPECT_EQ(manager->curReportPolicy()->delegate(), delegate);
