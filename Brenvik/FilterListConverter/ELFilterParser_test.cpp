@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,30 @@ std::string convertByRewrites(std::string text) {
   return text;
 }
 
-TEST(ELFilterParserConvertFilter, AgreesWithTheRewritesOnRandomPatterns) {
-  static constexpr std::string_view kAlphabet = R"(|^*.?+\a$()[]{}#/)";
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<size_t> length(0, 10);
-  std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
-  for (int round = 0; round < 50000; ++round) {
+// Patterns of up to `maxLength` characters drawn from `alphabet`, the same ones for the same seed.
+class RandomPatterns {
+ public:
+  RandomPatterns(std::string alphabet, size_t maxLength, unsigned seed)
+      : alphabet_(std::move(alphabet)), random_(seed), length_(0, maxLength),
+        pick_(0, alphabet_.size() - 1) {}
+
+  std::string next() {
     std::string pattern;
-    for (size_t n = length(random); n > 0; --n) pattern.push_back(kAlphabet[pick(random)]);
+    for (size_t n = length_(random_); n > 0; --n) pattern.push_back(alphabet_[pick_(random_)]);
+    return pattern;
+  }
+
+ private:
+  std::string alphabet_;
+  std::mt19937 random_;
+  std::uniform_int_distribution<size_t> length_;
+  std::uniform_int_distribution<size_t> pick_;
+};
+
+TEST(ELFilterParserConvertFilter, AgreesWithTheRewritesOnRandomPatterns) {
+  RandomPatterns patterns(R"(|^*.?+\a$()[]{}#/)", 10, 20240611);
+  for (int round = 0; round < 50000; ++round) {
+    const std::string pattern = patterns.next();
     ASSERT_EQ(ELFilterParser::convertFilter(pattern), convertByRewrites(pattern)) << "pattern: " << pattern;
   }
 }
@@ -104,12 +121,9 @@ TEST(ELFilterParserConvertFilter, PatternsWithoutRegularExpressionSyntaxGiveSupp
       alphabet.push_back(static_cast<char>(c));
     }
   }
-  std::mt19937 random(20261213);
-  std::uniform_int_distribution<size_t> length(0, 12);
-  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  RandomPatterns patterns(alphabet, 12, 20261213);
   for (int round = 0; round < 50000; ++round) {
-    std::string pattern;
-    for (size_t n = length(random); n > 0; --n) pattern.push_back(alphabet[pick(random)]);
+    const std::string pattern = patterns.next();
     const std::string urlFilter = ELFilterParser::convertFilter(pattern);
     ASSERT_TRUE(safari::ContentRuleCompiler::isSupportedUrlFilter(urlFilter))
         << "pattern: " << pattern << ", url-filter: " << urlFilter;
