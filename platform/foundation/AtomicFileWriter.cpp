@@ -15,6 +15,10 @@ namespace {
 constexpr size_t kBufferSize = 64 << 10;
 constexpr size_t kDirectBytes = 32 << 10;
 constexpr int kNameAttempts = 100;
+// A file written in many pieces goes to the disk as it grows, this much at a time, rather than all at
+// once when it is synced or, on ext4, when it replaces another file. The last piece stays in memory:
+// a file written in one piece is left to the kernel.
+constexpr size_t kWritebackBytes = 1 << 20;
 
 // The mode the new file takes: that of the file it replaces, or readable by everyone (the
 // extensions read what the app writes).
@@ -59,7 +63,7 @@ void AtomicFileWriter::write(std::string_view bytes) {
   if (bytes.size() >= kDirectBytes || buffer_.size() + bytes.size() > kBufferSize) {
     flush();
     if (bytes.size() >= kDirectBytes) {
-      failed_ = failed_ || !FileSystem::current().write(fd_, bytes).ok();
+      writeToFile(bytes);
       return;
     }
   }
@@ -67,8 +71,18 @@ void AtomicFileWriter::write(std::string_view bytes) {
 }
 
 void AtomicFileWriter::flush() {
-  if (!buffer_.empty()) failed_ = failed_ || !FileSystem::current().write(fd_, buffer_).ok();
+  if (!buffer_.empty()) writeToFile(buffer_);
   buffer_.clear();
+}
+
+void AtomicFileWriter::writeToFile(std::string_view bytes) {
+  if (written_ - writebackStarted_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(written_ - writebackStarted_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = written_;
+  }
+  failed_ = failed_ || !FileSystem::current().write(fd_, bytes).ok();
+  written_ += bytes.size();
 }
 
 bool AtomicFileWriter::commit() { return finish(false); }

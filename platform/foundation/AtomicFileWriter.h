@@ -34,6 +34,7 @@ class AtomicFileWriter final {
  private:
   AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary, int fd);
   void flush();
+  void writeToFile(std::string_view bytes);
   bool finish(bool durably);
 
   const std::filesystem::path path_;
@@ -41,6 +42,8 @@ class AtomicFileWriter final {
   int fd_;
   bool failed_ = false;
   std::string buffer_;
+  size_t written_ = 0;           // bytes handed to the file so far
+  size_t writebackStarted_ = 0;  // bytes the disk has been asked to take
 };
 
 }  // namespace foundation

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/testing/FileSizeLimit.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
 
@@ -62,6 +63,26 @@ TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFile) {
     EXPECT_EQ(readFile(file), "old contents");
     EXPECT_THAT(entries(), ElementsAre("rules.json"));
   }
+}
+
+// Small pieces are gathered, large ones written straight, and the file goes to the disk as it grows:
+// several megabytes of mixed pieces still arrive whole and in order.
+TEST_F(FilesTest, AStreamedFileKeepsEveryPieceInOrder) {
+  const fs::path file = dir_ / "rules.json";
+  ASSERT_TRUE(writeFileAtomically(file, "old contents"));
+  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(file);
+  ASSERT_NE(writer, nullptr);
+  std::string expected;
+  const size_t sizes[] = {1, 700, 40'000, 5'000, 300'000, 65'535, 3};
+  for (int piece = 0; expected.size() < (3 << 20); ++piece) {
+    const std::string bytes(sizes[piece % std::size(sizes)], static_cast<char>('a' + piece % 26));
+    writer->write(bytes);
+    expected += bytes;
+  }
+  EXPECT_EQ(readFile(file), "old contents");
+  ASSERT_TRUE(writer->commit());
+  EXPECT_EQ(readFile(file), expected);
+  EXPECT_THAT(entries(), ElementsAre("rules.json"));
 }
 
 TEST_F(FilesTest, AtomicWriteIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
