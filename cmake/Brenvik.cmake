@@ -23,14 +23,23 @@ set(BRENVIK_LIBRARY_PCH
 set(BRENVIK_TEST_PCH ${BRENVIK_LIBRARY_PCH} <gtest/gtest.h> <gmock/gmock.h> <httplib.h>)
 
 # Plug-ins hide all but their entry points, and clang reuses a set only between targets of one
-# visibility: they have a holder of their own.
+# visibility: they have a holder of their own; so have the programs (tools and benchmarks), which
+# are compiled as executables rather than as shared code.
 function(brenvik_library_pch)
-  foreach(holder IN ITEMS brenvik_library_pch brenvik_plugin_pch)
+  foreach(holder IN ITEMS brenvik_library_pch brenvik_plugin_pch brenvik_program_pch)
     add_library(${holder} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/library.cpp)
     target_link_libraries(${holder} PRIVATE nlohmann_json::nlohmann_json)
     target_precompile_headers(${holder} PRIVATE ${BRENVIK_LIBRARY_PCH})
   endforeach()
   set_target_properties(brenvik_plugin_pch PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  set_target_properties(brenvik_program_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+endfunction()
+
+# A tool or benchmark: it reuses the programs' precompiled headers and, like the test executables,
+# is linked as a plain executable (no relocations to apply at each start).
+function(brenvik_program target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${target} REUSE_FROM brenvik_program_pch)
 endfunction()
 
 # A library or plug-in (PLUGIN): it reuses the precompiled headers of its kind, and its sources are
