@@ -156,7 +156,12 @@ TEST_F(BrenvikConvert, MoreRulesThanSafariTakesFailAndNameTheLimit) {
   EXPECT_NE(run.err.find("150001 rules are more than Safari takes (150000); keep to them with --limit 150000"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(json::parse(foundation::readFile(output).value_or("[]")).size(), 150001u);
+  // Counted, not parsed: parsing this much JSON in unoptimised test code takes seconds.
+  const std::string rules = foundation::readFile(output).value_or("");
+  size_t written = 0;
+  for (size_t at = rules.find("\"trigger\""); at != std::string::npos; at = rules.find("\"trigger\"", at + 1)) ++written;
+  EXPECT_EQ(written, 150001u);
+  EXPECT_TRUE(rules.starts_with("[{") && rules.ends_with("\".*a150000.*\"}}]")) << rules.substr(rules.size() - std::min<size_t>(rules.size(), 80));
 
   run = convert({"-o", output.string(), "--limit", "150000"}, list);
   EXPECT_EQ(run.status, 0) << run.err;
