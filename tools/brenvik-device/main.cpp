@@ -58,6 +58,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,17 +226,26 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run,
     arguments.push_back(run.notification->c_str());
   }
   arguments.push_back(nullptr);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (child == 0) {
+  // Spawned rather than forked: a copy of this process's memory map (large under the sanitizers)
+  // would only be thrown away by the exec.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!shell) {
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, input[0]);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+  }
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, executable.c_str(), &actions, nullptr,
+                                  const_cast<char* const*>(arguments.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     if (!shell) {
-      dup2(input[0], STDIN_FILENO);
       close(input[0]);
       close(input[1]);
     }
-    execv(executable.c_str(), const_cast<char* const*>(arguments.data()));
-    std::cerr << "brenvik-device: cannot start " << executable << ": " << std::strerror(errno) << "\n";
-    _exit(127);
+    std::cerr << "brenvik-device: cannot start " << executable << ": " << std::strerror(spawned) << "\n";
+    return 127;
   }
   if (!shell) {
     close(input[0]);
