@@ -1,5 +1,7 @@
 #include "OLCommon/package/OLEnvelopeBuild.h"
 
+#include <future>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -227,12 +229,16 @@ TEST_F(OLEnvelopeBuildTest, AnUploadTakesTheHundredNewestWaitingFiles) {
   for (int i = 0; i < 103; ++i) {
     ASSERT_TRUE(foundation::writeFile(OLFileUtility::ostrelDirectory() / ("a==7.2.5&=1.0_" + std::to_string(1000 + i) + "_envelope.log"), "x"));
   }
+  // The upload queue is held, so that the run cannot end before the checks of its start.
+  std::promise<void> release;
+  builder().networkerQueue().addOperation([held = release.get_future().share()] { held.wait(); });
   builder().preparePerformLog();
   EXPECT_TRUE(builder().jobRunning());
   EXPECT_THAT(mainFiles(), SizeIs(100));
   EXPECT_EQ(mainFiles().front().filename(), "a==7.2.5&=1.0_1003_envelope.log");
   EXPECT_THAT(logManager_.linesWithFormat("common_envelope_warn1"), SizeIs(3));
   EXPECT_FALSE(builder().isReadyBuild());
+  release.set_value();
   drain();
   EXPECT_FALSE(builder().jobRunning()) << "the upload run ended";
 }
