@@ -37,9 +37,11 @@ int mapWritableSegments(dl_phdr_info* object, size_t, void*) {
 }
 
 // Exit handlers run last first: this one, registered after the sanitizer's, runs before its check.
-[[maybe_unused]] const int registered = std::atexit([] { dl_iterate_phdr(mapWritableSegments, nullptr); });
+[[maybe_unused]] const int leakCheckPagesMapper = std::atexit([] { dl_iterate_phdr(mapWritableSegments, nullptr); });
 
 }  // namespace
 }  // namespace foundation::internal
 
 #endif
+// This file is compiled in a batch with others.
+#undef BRENVIK_ADDRESS_SANITIZER
