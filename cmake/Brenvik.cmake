@@ -57,6 +57,20 @@ function(brenvik_library_settings target)
   endif()
 endfunction()
 
+# A library `name` of `kind` (SHARED or STATIC) made of the objects of `name`_objects, compiled here
+# from SOURCES as a library: a program can link those objects statically without compiling them twice.
+function(brenvik_library_from_objects name kind)
+  cmake_parse_arguments(arg "" "" "SOURCES" ${ARGN})
+  add_library(${name}_objects OBJECT ${arg_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  brenvik_library_settings(${name}_objects)
+  target_link_libraries(${name}_objects PUBLIC nlohmann_json::nlohmann_json)
+  add_library(${name} ${kind} $<TARGET_OBJECTS:${name}_objects>)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC nlohmann_json::nlohmann_json)
+endfunction()
+
 # The entry point shared by every test executable (it runs the class-load hooks of the platform),
 # and the holder of their precompiled headers.
 # Tests are compiled without optimisation: their own code is thin and the code under test comes
