@@ -22,7 +22,7 @@ inline void makeRuleArchive(const std::filesystem::path& path,
     zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
     zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0 || (!password.empty() &&
-                      zip_file_set_encryption(archive, index, ZIP_EM_AES_256, password.c_str()) != 0)) {
+                      zip_file_set_encryption(archive, index, ZIP_EM_AES_128, password.c_str()) != 0)) {
       zip_discard(archive);
       throw std::runtime_error("cannot add " + name);
     }

@@ -47,7 +47,7 @@ bool addEntry(zip_t* archive, const std::string& name, const std::string& bytes,
     return false;
   }
   return zip_set_file_compression(archive, index, ZIP_CM_DEFLATE, 9) == 0 &&
-         zip_file_set_encryption(archive, index, ZIP_EM_AES_256, password.c_str()) == 0 &&
+         zip_file_set_encryption(archive, index, ZIP_EM_AES_128, password.c_str()) == 0 &&
          zip_file_set_mtime(archive, index, kEntryTime, 0) == 0;
 }
 
