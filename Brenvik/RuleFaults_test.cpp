@@ -58,14 +58,16 @@ class RuleFaultsTest : public ::testing::Test {
     ASSERT_TRUE(foundation::writeFile(bundle_ / "Info.json",
                                       nlohmann::json{{"CFBundleShortVersionString", version}}.dump()));
     ASSERT_TRUE(foundation::writeFile(bundle_ / "Resources/Rules100.json", "{}"));
-    // Each archive is made once: encrypting it takes longer than anything else here.
+    // Each archive is made once. The cases install it hundreds of times, so its entries use the
+    // old zip encryption: the install reads it as it reads AES entries, without deriving a key
+    // for each entry, which would take longer than anything else here.
     const fs::path archive = bundleDirectory_ / (version + ".zip");
     if (!fs::exists(archive)) {
       std::vector<std::pair<std::string, std::string>> entries;
       for (const auto& [name, bytes] : lists) entries.emplace_back("BlockRules/" + name, bytes);
       entries.emplace_back("BlockRules/block_whiteList.json", "[]");
       entries.emplace_back("BlockRules/block_blackList.json", "[]");
-      testing::makeRuleArchive(archive, entries, ruleArchivePassword());
+      testing::makeRuleArchive(archive, entries, ruleArchivePassword(), ZIP_EM_TRAD_PKWARE);
     }
     fs::copy_file(archive, bundle_ / "Resources/BlockRules.zip", fs::copy_options::overwrite_existing);
     foundation::Bundle::setMain(bundle_);
