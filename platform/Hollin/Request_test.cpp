@@ -71,7 +71,9 @@ struct Call {
 // Requests to "service.brenvik.test" reach the loopback server.
 class RequestTest : public ::testing::Test {
  protected:
-  RequestTest() { network::NetworkSettings(*device_).setRoute("service.brenvik.test", server_.endpoint()); }
+  RequestTest() {
+    EXPECT_TRUE(network::NetworkSettings(*device_).setRoute("service.brenvik.test", server_.endpoint()).ok());
+  }
 
   static std::string url(const std::string& target) { return "http://service.brenvik.test" + target; }
 

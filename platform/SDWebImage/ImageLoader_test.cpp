@@ -23,7 +23,7 @@ class ImageLoaderTest : public ui::testing::ScreenTest {
       response.set_content("png-" + request.matches[1].str(), "image/png");
     });
     running = std::make_unique<network::testing::ServerThread>(server);
-    network::NetworkSettings(*device_).setRoute("images.brenvik.test", running->endpoint());
+    EXPECT_TRUE(network::NetworkSettings(*device_).setRoute("images.brenvik.test", running->endpoint()).ok());
   }
   std::string url(const std::string& path) const { return "http://images.brenvik.test" + path; }
   std::string bytesOf(const std::shared_ptr<ui::Image>& image) const {

@@ -22,7 +22,7 @@ struct Error {
 
 // Either a value or the error that prevented it.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::move(value)) {}
   Result(Error error) : state_(std::move(error)) {}
@@ -62,9 +62,10 @@ class [[nodiscard]] Result<void> {
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
 
 // A failed system call: the errno value as the code, with what was being done ("rename a to b")
-// and the system's text for the cause.
+// and the system's text, which is also kept as the cause.
 inline Error posixError(std::string_view context, int code) {
-  return Error{kPOSIXErrorDomain, code, std::string(context) + ": " + std::strerror(code)};
+  std::string cause = std::strerror(code);
+  return Error{kPOSIXErrorDomain, code, std::string(context) + ": " + cause, cause};
 }
 
 }  // namespace foundation
