@@ -50,6 +50,11 @@ TEST(ELLineParserParseLine, SplitsPatternSelectorAndOptions) {
       {"ad]b}x", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad]b}x.*"}})"},
       {"ad[a[b]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad[a[b].*"}})"},
       {"tab\there", R"({"action":{"type":"block"},"trigger":{"url-filter":".*tab\there.*"}})"},
+      // A backslash and a digit is an octal escape or a digit to Safari, never a back-reference.
+      {R"((a)\1)", R"({"action":{"type":"block"},"trigger":{"url-filter":".*(a)\\1.*"}})"},
+      {R"(ex\1(a))", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ex\\1(a).*"}})"},
+      {R"(/(x)\1$script)",
+       R"({"action":{"type":"block"},"trigger":{"url-filter":".*/(x)\\1.*","resource-type":["script"]}})"},
   };
   for (const LineCase& c : cases) expectParse(c);
 }
@@ -77,7 +82,7 @@ TEST(ELLineParserParseLine, RefusesWithTheseMessages) {
       {"ad)", nullptr, "Filter contains unsupported regular expression syntax"},
       {"a[b", nullptr, "Filter contains unsupported regular expression syntax"},
       {"a[b]c[", nullptr, "Filter contains unsupported regular expression syntax"},
-      {R"((a)\1)", nullptr, "Filter contains unsupported regular expression syntax"},
+      {R"((a)\200)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/banner\d+/)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/ad\b)", nullptr, "Filter contains unsupported regular expression syntax"},
       // The refusals the text already had take precedence.

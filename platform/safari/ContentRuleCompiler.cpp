@@ -88,7 +88,8 @@ bool isLowerCaseAscii(const std::string& domain) {
   return true;
 }
 
-// Reads the one optional condition list; the message of the failure, or null.
+// Reads the one optional condition list; the message of the failure, or null. Top-URL conditions
+// are url-filters, checked once the list is read.
 const char* readCondition(const json& trigger, ContentRule& rule) {
   const json* list = nullptr;
   for (const auto& condition : kConditions) {
@@ -106,6 +107,11 @@ const char* readCondition(const json& trigger, ContentRule& rule) {
     const std::string& value = item.get_ref<const std::string&>();
     if (domains && !isLowerCaseAscii(value)) return kDomainsLowerCase;
     rule.conditionValues.push_back(value);
+  }
+  if (!domains) {
+    for (const std::string& topUrl : rule.conditionValues) {
+      if (!ContentRuleCompiler::isSupportedUrlFilter(topUrl)) return kUnsupportedRegex;
+    }
   }
   return nullptr;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <climits>
 #include <cstddef>
-#include <optional>
 
 namespace safari::internal {
 namespace {
@@ -44,7 +43,8 @@ unsigned readNumber(std::string_view pattern, size_t& i) {
   return value;
 }
 
-// A legacy octal escape at `i`: up to three octal digits, at most 0377.
+// A legacy octal escape at `i`: three octal digits at most when the first is 0 to 3, else two, so
+// "\400" is "\40" and "0". At most 0377.
 unsigned readOctal(std::string_view pattern, size_t& i) {
   const size_t most = pattern[i] <= '3' ? 3 : 2;
   unsigned value = 0;
@@ -54,48 +54,9 @@ unsigned readOctal(std::string_view pattern, size_t& i) {
   return value;
 }
 
-// Capturing groups anywhere in the pattern: "\N" up to this count is a back-reference.
-unsigned countCapturingGroups(std::string_view pattern) {
-  unsigned groups = 0;
-  bool inSet = false;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '\\') {
-      ++i;
-    } else if (inSet) {
-      inSet = c != ']';
-    } else if (c == '[') {
-      if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
-      // "[]" and "[^]" are sets of their own; any other "]" right after the opening closes nothing.
-      inSet = !(i + 1 < pattern.size() && pattern[i + 1] == ']');
-      if (!inSet) ++i;
-    } else if (c == '(' && (i + 1 == pattern.size() || pattern[i + 1] != '?')) {
-      ++groups;
-    }
-  }
-  return groups;
-}
-
-// The capturing groups of a pattern, counted when a back-reference first asks: few patterns have
-// one, and counting reads the whole pattern.
-class GroupCount {
- public:
-  explicit GroupCount(std::string_view pattern) : pattern_(pattern) {}
-  unsigned get() {
-    if (!groups_) groups_ = countCapturingGroups(pattern_);
-    return *groups_;
-  }
-
- private:
-  std::string_view pattern_;
-  std::optional<unsigned> groups_;
-};
-
-// Reads the escape that starts at `i` as one character, inside a set (no `groups`) or not; false
-// when Safari refuses it (built-in classes, word boundaries, back-references, non-ASCII) or it
-// ends the text.
-bool readEscape(std::string_view pattern, size_t& i, GroupCount* groups, unsigned& value) {
-  const bool inSet = groups == nullptr;
+// Reads the escape that starts at `i` as one character, inside a set or not; false when Safari
+// refuses it (built-in classes, word boundaries, non-ASCII) or it ends the text.
+bool readEscape(std::string_view pattern, size_t& i, bool inSet, unsigned& value) {
   if (i + 1 >= pattern.size()) return false;
   const char c = pattern[i + 1];
   const char after = i + 2 < pattern.size() ? pattern[i + 2] : '\0';
@@ -138,11 +99,7 @@ bool readEscape(std::string_view pattern, size_t& i, GroupCount* groups, unsigne
     default:
       break;
   }
-  if (isDigit(c)) {
-    if (!inSet && c != '0') {
-      size_t end = i + 1;
-      if (readNumber(pattern, end) <= groups->get()) return false;
-    }
+  if (isDigit(c)) {  // Safari allows no back-reference, so "\1" is octal even after a group
     ++i;
     if (c == '8' || c == '9') {
       value = static_cast<unsigned char>(c);
@@ -159,7 +116,7 @@ bool readEscape(std::string_view pattern, size_t& i, GroupCount* groups, unsigne
 
 // One character of a set at `i`: literal or escaped.
 bool readSetCharacter(std::string_view pattern, size_t& i, unsigned& value) {
-  if (pattern[i] == '\\') return readEscape(pattern, i, nullptr, value);
+  if (pattern[i] == '\\') return readEscape(pattern, i, true, value);
   value = static_cast<unsigned char>(pattern[i++]);
   return isAscii(value);
 }
@@ -217,7 +174,6 @@ bool isSimpleQuantifier(unsigned least, unsigned most) {
 
 bool isSupportedUrlFilter(std::string_view pattern) {
   if (pattern.empty()) return false;
-  GroupCount groups(pattern);
   size_t i = pattern.front() == '^' ? 1 : 0;
   size_t depth = 0;
   bool quantifiable = false;  // whether a quantifier may follow here
@@ -277,7 +233,7 @@ bool isSupportedUrlFilter(std::string_view pattern) {
       }
       case '\\': {
         unsigned value = 0;
-        if (!readEscape(pattern, i, &groups, value)) return false;
+        if (!readEscape(pattern, i, false, value)) return false;
         quantifiable = true;
         break;
       }
