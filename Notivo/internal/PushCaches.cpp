@@ -2,6 +2,7 @@
 
 #include "Notivo/OLPCoreData.h"
 #include "Notivo/OLPTools.h"
+#include "Notivo/internal/ObjectText.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
@@ -13,13 +14,8 @@ namespace {
 
 using olcommon::OLConfigureCache;
 
-// The text of a value as "%@" writes it.
-std::string describe(const nlohmann::json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string clickKey(const nlohmann::json& record) {
-  return describe(record.value("msg_id", nlohmann::json(""))) + describe(record.value("action_type", nlohmann::json("")));
+  return objectText(record.value("msg_id", nlohmann::json(""))) + objectText(record.value("action_type", nlohmann::json("")));
 }
 
 const nlohmann::json* firstPushElement(const nlohmann::json& result) {
