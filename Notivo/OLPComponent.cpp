@@ -52,29 +52,41 @@ void OLPComponent::setStateBuild(bool envelopeMode) { sharedInstance().envelopeM
 void OLPComponent::setStateBuildDirect(bool direct) { sharedInstance().direct_ = direct; }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& url) {
-  sendDeviceToken(token, std::string(), url);
+  if (takesDeviceToken()) sendDeviceTokenForEnvelope(token, url);
 }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& oldToken, const std::string& url) {
+  if (takesDeviceToken()) sendDeviceTokenForEnvelope(token, oldToken, url);
+}
+
+bool OLPComponent::takesDeviceToken() {
   OLPUtils::getNotificationState([coreData = OLPCoreData::shared()](const std::string& state) {
     if (std::shared_ptr<OLPCoreData> live = coreData.lock()) live->setNotificationstate(state);
   });
   // Without a network the fact is dropped: the next launch decides again.
-  if (olcommon::OLConfigureCache::sharedInstance().eNetStatus() == 0 || !envelopeMode_) return;
-  sendDeviceTokenForEnvelope(token, oldToken, url);
+  return olcommon::OLConfigureCache::sharedInstance().eNetStatus() != 0 && envelopeMode_;
 }
 
-void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::optional<std::string>& oldToken,
+void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::string& url) {
+  handInDeviceToken({{"devicetoken", token}, {"url", url}});
+}
+
+void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::string& oldToken,
                                               const std::string& url) {
-  const nlohmann::json fact = {{"devicetoken", token}, {"old_device_token", oldToken.value_or("")}, {"url", url}};
+  handInDeviceToken({{"devicetoken", token}, {"old_device_token", oldToken}, {"url", url}});
+}
+
+void OLPComponent::handInDeviceToken(const nlohmann::json& fact) {
   if (!direct_) return olcommon::OLWorkDispatch::sendEvent(fact, kEventDeviceToken, self());
   olcommon::OLWorkDispatch::getWorkQueue()->async([weak = weak_from_this(), fact] {
     std::shared_ptr<OLPComponent> component = weak.lock();
     if (!component || !olcommon::OLUtils::notEmptyString(fact["devicetoken"])) return;
     logPush(olcommon::kLogFlagDebug, "push_notivo_debug13", fact["devicetoken"].get<std::string>());
     logPush(olcommon::kLogFlagDebug, "push_notivo_debug14");
-    store(fact, kDeviceTokenCacheKey);
-    component->buildTokenEnvelope(fact["url"].get<std::string>());
+    store(fact, kDeviceTokenCacheKey);  // waits if the build fails
+    nlohmann::json record = {{"device_token", fact["devicetoken"]}};
+    if (fact.contains("old_device_token")) record["old_device_token"] = fact["old_device_token"];
+    component->buildTokenEnvelope({{"push", nlohmann::json::array({record})}}, fact["url"].get<std::string>());
   });
 }
 
@@ -127,13 +139,12 @@ void OLPComponent::deviceTokenReport(const nlohmann::json& fact) {
   logPush(olcommon::kLogFlagDebug, "push_notivo_debug13", textOf(fact, "devicetoken"));
   if (!fact.contains("url") || !fact.contains("devicetoken")) return;
   store(fact, kDeviceTokenCacheKey);  // only the last token fact waits
-  buildTokenEnvelope(textOf(fact, "url"));
+  const nlohmann::json data = doSetupReportDataForDevicetoken();
+  if (data.contains("content")) buildTokenEnvelope(data["content"], textOf(fact, "url"));
 }
 
-void OLPComponent::buildTokenEnvelope(const std::string& path) {
-  const nlohmann::json data = doSetupReportDataForDevicetoken();
-  if (!data.contains("content")) return;
-  const nlohmann::json result = buildPushEnvelope(data["header"], data["content"], path);
+void OLPComponent::buildTokenEnvelope(const nlohmann::json& content, const std::string& path) {
+  const nlohmann::json result = buildPushEnvelope(extensionHeader(), content, path);
   if (hasException(result)) return;
   if (path == kRegisterPath) {
     OLPCoreData::sharedInstance().updateRegisterSendedDate();

@@ -64,6 +64,36 @@ TEST_F(PushComponentTest, OnlyTheLastTokenFactWaitsUntilItsEnvelopeIsBuilt) {
   EXPECT_FALSE(OLPCoreData::sharedInstance().registerDailySended());
 }
 
+TEST_F(PushComponentTest, OnlyTheDirectTwoArgumentFormLeavesTheOldTokenOut) {
+  OLPComponent& component = OLPComponent::sharedInstance();
+  struct Case {
+    std::string name;
+    bool direct;
+    std::function<void()> send;
+    nlohmann::json record;
+  };
+  const std::vector<Case> cases = {
+      {"direct, two arguments", true, [&] { component.sendDeviceToken(hex('a'), "olpx_push_launch"); },
+       {{"device_token", hex('a')}}},
+      {"direct, three arguments", true, [&] { component.sendDeviceToken(hex('b'), hex('a'), "olpx_push_launch"); },
+       {{"device_token", hex('b')}, {"old_device_token", hex('a')}}},
+      {"direct, three arguments and no old token", true, [&] { component.sendDeviceToken(hex('c'), "", "olpx_push_launch"); },
+       {{"device_token", hex('c')}, {"old_device_token", ""}}},
+      {"an event, two arguments", false, [&] { component.sendDeviceToken(hex('d'), "olpx_push_launch"); },
+       {{"device_token", hex('d')}, {"old_device_token", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OLPComponent::setStateBuildDirect(c.direct);
+    c.send();
+    drain();
+    ASSERT_FALSE(pushEnvelopes().empty());
+    EXPECT_EQ(pushEnvelopes().back()["push"], nlohmann::json::array({c.record}));
+    EXPECT_EQ(pushEnvelopes().back()["path"], "olpx_push_launch");
+    EXPECT_TRUE(cached(kDeviceTokenCacheKey).is_null()) << "the built fact is removed";
+  }
+}
+
 // A click record carries the device token too; sending clicks must not drop a token report that
 // has not gone out.
 TEST_F(PushComponentTest, AClickResultLeavesTheWaitingTokenFact) {
