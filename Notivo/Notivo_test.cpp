@@ -146,6 +146,16 @@ TEST_F(NotivoTest, AForegroundPayloadIsReportedAndShownUnlessAutoAlertIsOff) {
   EXPECT_EQ(logManager_.linesWithFormat("push_notivo_error1").size(), 1u);
 }
 
+TEST_F(NotivoTest, AForegroundAlertWithNoWindowToShowItOnIsLogged) {
+  launch();
+  Notivo::didReceiveRemoteNotification({{"d", "m1"}, {"aps", {{"alert", "hi"}}}});
+  drain();
+  const auto lines = logManager_.linesWithFormat("No window to show the alert of message %@ on.");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].arguments, nlohmann::json::array({"m1"}));
+  EXPECT_EQ(pushEnvelopes().size(), 1u) << "the click goes all the same";
+}
+
 TEST_F(NotivoTest, OnlyClickPolicyZeroReportsAPayloadAsOpened) {
   launch();
   struct Policy {

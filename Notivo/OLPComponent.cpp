@@ -20,7 +20,7 @@ using internal::cachedArray;
 using internal::cachedDictionary;
 using internal::extensionHeader;
 using internal::forget;
-using internal::hasException;
+using internal::failedAndKept;
 using internal::isClickResult;
 using internal::isTokenResult;
 using internal::kClickCacheKey;
@@ -29,6 +29,7 @@ using internal::kDeviceTokenCacheKey;
 using internal::kLogsPath;
 using internal::kRegisterPath;
 using internal::logPush;
+using internal::logPushLine;
 using internal::store;
 
 std::string textOf(const nlohmann::json& fact, const char* key) { return OLPUtils::getStringFromDictionary(fact, key); }
@@ -52,19 +53,23 @@ void OLPComponent::setStateBuild(bool envelopeMode) { sharedInstance().envelopeM
 void OLPComponent::setStateBuildDirect(bool direct) { sharedInstance().direct_ = direct; }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& url) {
-  if (takesDeviceToken()) sendDeviceTokenForEnvelope(token, url);
+  if (takesDeviceToken(url)) sendDeviceTokenForEnvelope(token, url);
 }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& oldToken, const std::string& url) {
-  if (takesDeviceToken()) sendDeviceTokenForEnvelope(token, oldToken, url);
+  if (takesDeviceToken(url)) sendDeviceTokenForEnvelope(token, oldToken, url);
 }
 
-bool OLPComponent::takesDeviceToken() {
+bool OLPComponent::takesDeviceToken(const std::string& url) {
   OLPUtils::getNotificationState([coreData = OLPCoreData::shared()](const std::string& state) {
     if (std::shared_ptr<OLPCoreData> live = coreData.lock()) live->setNotificationstate(state);
   });
-  // Without a network the fact is dropped: the next launch decides again.
-  return olcommon::OLConfigureCache::sharedInstance().eNetStatus() != 0 && envelopeMode_;
+  if (olcommon::OLConfigureCache::sharedInstance().eNetStatus() == 0) {
+    logPushLine(olcommon::kLogFlagWarning, "No network: the device-token report (%@) is dropped; the next launch decides again.",
+                url);
+    return false;
+  }
+  return envelopeMode_;
 }
 
 void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::string& url) {
@@ -112,7 +117,8 @@ void OLPComponent::sendClickMsgIdForEnvelope(const std::optional<std::string>& m
     const nlohmann::json taken = internal::readCachedData();
     if (taken.is_null()) return;
     const nlohmann::json result = buildPushEnvelope(extensionHeader(), taken["content"], kLogsPath);
-    if (!hasException(result)) component->removeCacheData(result);
+    if (failedAndKept(result, kLogsPath)) return internal::restoreTakenClicks();
+    component->removeCacheData(result);
   });
 }
 
@@ -132,7 +138,7 @@ void OLPComponent::clickReport(const nlohmann::json& fact) {
   if (!data.is_object() || !data.contains("content")) return;
   // A failed build keeps the clicks: they go out with the next click report.
   const nlohmann::json result = buildPushEnvelope(data["header"], data["content"], kLogsPath);
-  if (!hasException(result)) doRemoveCacheDataForMsgID(result);
+  if (!failedAndKept(result, kLogsPath)) doRemoveCacheDataForMsgID(result);
 }
 
 void OLPComponent::deviceTokenReport(const nlohmann::json& fact) {
@@ -145,7 +151,7 @@ void OLPComponent::deviceTokenReport(const nlohmann::json& fact) {
 
 void OLPComponent::buildTokenEnvelope(const nlohmann::json& content, const std::string& path) {
   const nlohmann::json result = buildPushEnvelope(extensionHeader(), content, path);
-  if (hasException(result)) return;
+  if (failedAndKept(result, path)) return;
   if (path == kRegisterPath) {
     OLPCoreData::sharedInstance().updateRegisterSendedDate();
   } else {

@@ -48,8 +48,9 @@ class OLPComponent final : public olcommon::OLWorkComponent, public std::enable_
   bool cacheDataReady() const { return true; }
 
  private:
-  // Asks for the permission state; whether a token fact is taken now.
-  bool takesDeviceToken();
+  // Asks for the permission state; whether a token fact for `url` is taken now (a fact without a
+  // network is dropped and logged: the next launch decides again).
+  bool takesDeviceToken(const std::string& url);
   // {"devicetoken", "url"} and, but for the two-argument form, "old_device_token".
   void handInDeviceToken(const nlohmann::json& fact);
   void clickReport(const nlohmann::json& fact);
