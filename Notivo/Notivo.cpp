@@ -201,8 +201,10 @@ void Notivo::didReceiveRemoteNotification(const nlohmann::json& userInfo) {
   logPush(kLogFlagInfo, "push_notivo_debug3", message.description());
   if (!OLPInstallation::currentInstallation().autoAlert()) return;
   const foundation::Bundle& bundle = foundation::Bundle::main();
-  OLPAlertView::showWithTitle(bundle.localizedString("Notification"), message.alert().value_or(""), [](long) {},
-                              bundle.localizedString("OK"), {});
+  if (!OLPAlertView::showWithTitle(bundle.localizedString("Notification"), message.alert().value_or(""), [](long) {},
+                                   bundle.localizedString("OK"), {})) {
+    internal::logPushLine(olcommon::kLogFlagWarning, "No window to show the alert of message %@ on.", *message.msgId());
+  }
 }
 
 void Notivo::sendClickReportForRemoteNotification(const nlohmann::json& userInfo) {

@@ -146,6 +146,60 @@ TEST_F(NotivoTest, AForegroundPayloadIsReportedAndShownUnlessAutoAlertIsOff) {
   EXPECT_EQ(logManager_.linesWithFormat("push_notivo_error1").size(), 1u);
 }
 
+TEST_F(NotivoTest, AForegroundAlertWithNoWindowToShowItOnIsLogged) {
+  launch();
+  Notivo::didReceiveRemoteNotification({{"d", "m1"}, {"aps", {{"alert", "hi"}}}});
+  drain();
+  const auto lines = logManager_.linesWithFormat("No window to show the alert of message %@ on.");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].arguments, nlohmann::json::array({"m1"}));
+  EXPECT_EQ(pushEnvelopes().size(), 1u) << "the click goes all the same";
+}
+
+TEST_F(NotivoTest, OnlyClickPolicyZeroReportsAPayloadAsOpened) {
+  launch();
+  struct Policy {
+    nlohmann::json p;  // null: no "p"
+    bool opened;
+  };
+  const std::vector<Policy> policies = {{0, true},  {nullptr, true}, {5, true},   {-1, true},
+                                        {1, false}, {2, false},      {"1", false}, {"2", false}};
+  struct Path {
+    std::string name;
+    std::function<void(const nlohmann::json&)> deliver;
+  };
+  const std::vector<Path> paths = {
+      {"arrival in the foreground", [](const nlohmann::json& payload) { Notivo::didReceiveRemoteNotification(payload); }},
+      {"an explicit click report",
+       [](const nlohmann::json& payload) { Notivo::sendClickReportForRemoteNotification(payload); }},
+      {"the launch payload on becoming active",
+       [](const nlohmann::json& payload) {
+         ui::Application::shared().resignActive();
+         Notivo::setLaunchOptions({{ui::UIApplicationLaunchOptionsRemoteNotificationKey, payload}});
+         ui::Application::shared().becomeActive();
+       }},
+  };
+  std::set<std::string> expected;
+  for (std::size_t path = 0; path < paths.size(); ++path) {
+    for (std::size_t policy = 0; policy < policies.size(); ++policy) {
+      const std::string msgId = paths[path].name + " p=" + policies[policy].p.dump();
+      nlohmann::json payload = {{"d", msgId}, {"aps", {{"alert", "hi"}}}};
+      if (!policies[policy].p.is_null()) payload["p"] = policies[policy].p;
+      paths[path].deliver(payload);
+      drain();
+      if (policies[policy].opened) expected.insert(msgId);
+    }
+  }
+  std::set<std::string> opened;
+  for (const nlohmann::json& envelope : pushEnvelopes()) {
+    if (envelope["path"] != "olpx_push_logs") continue;
+    for (const nlohmann::json& record : envelope["push"]) {
+      if (record["action_type"] == kClickActionOpened) opened.insert(record["msg_id"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(opened, expected);
+}
+
 TEST_F(NotivoTest, PayloadsOfAnyShapeParse) {
   const OLPushMessage m = OLPushMessage::initWithPushDictionary(
       {{"d", "m1"}, {"p", 5}, {"aps", {{"alert", {{"body", "hi"}}}, {"badge", 3}}}});

@@ -18,9 +18,10 @@ class OLPAlertView {
   using AlertBlock = std::function<void(long buttonIndex)>;
 
   // The alert shown; nullptr when there is no key window to show it in.
-  static std::shared_ptr<OLPAlertView> showWithTitle(const std::string& title, const std::string& message,
-                                                     AlertBlock block, const std::string& cancelButtonTitle,
-                                                     const std::vector<std::string>& otherButtonTitles);
+  [[nodiscard]] static std::shared_ptr<OLPAlertView> showWithTitle(const std::string& title,
+                                                                   const std::string& message, AlertBlock block,
+                                                                   const std::string& cancelButtonTitle,
+                                                                   const std::vector<std::string>& otherButtonTitles);
   // The delegate's call for a tap.
   void alertViewClickedButtonAtIndex(long buttonIndex);
 

@@ -20,7 +20,7 @@ using internal::cachedArray;
 using internal::cachedDictionary;
 using internal::extensionHeader;
 using internal::forget;
-using internal::hasException;
+using internal::failedAndKept;
 using internal::isClickResult;
 using internal::isTokenResult;
 using internal::kClickCacheKey;
@@ -29,6 +29,7 @@ using internal::kDeviceTokenCacheKey;
 using internal::kLogsPath;
 using internal::kRegisterPath;
 using internal::logPush;
+using internal::logPushLine;
 using internal::store;
 
 std::string textOf(const nlohmann::json& fact, const char* key) { return OLPUtils::getStringFromDictionary(fact, key); }
@@ -52,29 +53,45 @@ void OLPComponent::setStateBuild(bool envelopeMode) { sharedInstance().envelopeM
 void OLPComponent::setStateBuildDirect(bool direct) { sharedInstance().direct_ = direct; }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& url) {
-  sendDeviceToken(token, std::string(), url);
+  if (takesDeviceToken(url)) sendDeviceTokenForEnvelope(token, url);
 }
 
 void OLPComponent::sendDeviceToken(const std::string& token, const std::string& oldToken, const std::string& url) {
+  if (takesDeviceToken(url)) sendDeviceTokenForEnvelope(token, oldToken, url);
+}
+
+bool OLPComponent::takesDeviceToken(const std::string& url) {
   OLPUtils::getNotificationState([coreData = OLPCoreData::shared()](const std::string& state) {
     if (std::shared_ptr<OLPCoreData> live = coreData.lock()) live->setNotificationstate(state);
   });
-  // Without a network the fact is dropped: the next launch decides again.
-  if (olcommon::OLConfigureCache::sharedInstance().eNetStatus() == 0 || !envelopeMode_) return;
-  sendDeviceTokenForEnvelope(token, oldToken, url);
+  if (olcommon::OLConfigureCache::sharedInstance().eNetStatus() == 0) {
+    logPushLine(olcommon::kLogFlagWarning, "No network: the device-token report (%@) is dropped; the next launch decides again.",
+                url);
+    return false;
+  }
+  return envelopeMode_;
 }
 
-void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::optional<std::string>& oldToken,
+void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::string& url) {
+  handInDeviceToken({{"devicetoken", token}, {"url", url}});
+}
+
+void OLPComponent::sendDeviceTokenForEnvelope(const std::string& token, const std::string& oldToken,
                                               const std::string& url) {
-  const nlohmann::json fact = {{"devicetoken", token}, {"old_device_token", oldToken.value_or("")}, {"url", url}};
+  handInDeviceToken({{"devicetoken", token}, {"old_device_token", oldToken}, {"url", url}});
+}
+
+void OLPComponent::handInDeviceToken(const nlohmann::json& fact) {
   if (!direct_) return olcommon::OLWorkDispatch::sendEvent(fact, kEventDeviceToken, self());
   olcommon::OLWorkDispatch::getWorkQueue()->async([weak = weak_from_this(), fact] {
     std::shared_ptr<OLPComponent> component = weak.lock();
     if (!component || !olcommon::OLUtils::notEmptyString(fact["devicetoken"])) return;
     logPush(olcommon::kLogFlagDebug, "push_notivo_debug13", fact["devicetoken"].get<std::string>());
     logPush(olcommon::kLogFlagDebug, "push_notivo_debug14");
-    store(fact, kDeviceTokenCacheKey);
-    component->buildTokenEnvelope(fact["url"].get<std::string>());
+    store(fact, kDeviceTokenCacheKey);  // waits if the build fails
+    nlohmann::json record = {{"device_token", fact["devicetoken"]}};
+    if (fact.contains("old_device_token")) record["old_device_token"] = fact["old_device_token"];
+    component->buildTokenEnvelope({{"push", nlohmann::json::array({record})}}, fact["url"].get<std::string>());
   });
 }
 
@@ -100,7 +117,8 @@ void OLPComponent::sendClickMsgIdForEnvelope(const std::optional<std::string>& m
     const nlohmann::json taken = internal::readCachedData();
     if (taken.is_null()) return;
     const nlohmann::json result = buildPushEnvelope(extensionHeader(), taken["content"], kLogsPath);
-    if (!hasException(result)) component->removeCacheData(result);
+    if (failedAndKept(result, kLogsPath)) return internal::restoreTakenClicks();
+    component->removeCacheData(result);
   });
 }
 
@@ -120,21 +138,20 @@ void OLPComponent::clickReport(const nlohmann::json& fact) {
   if (!data.is_object() || !data.contains("content")) return;
   // A failed build keeps the clicks: they go out with the next click report.
   const nlohmann::json result = buildPushEnvelope(data["header"], data["content"], kLogsPath);
-  if (!hasException(result)) doRemoveCacheDataForMsgID(result);
+  if (!failedAndKept(result, kLogsPath)) doRemoveCacheDataForMsgID(result);
 }
 
 void OLPComponent::deviceTokenReport(const nlohmann::json& fact) {
   logPush(olcommon::kLogFlagDebug, "push_notivo_debug13", textOf(fact, "devicetoken"));
   if (!fact.contains("url") || !fact.contains("devicetoken")) return;
   store(fact, kDeviceTokenCacheKey);  // only the last token fact waits
-  buildTokenEnvelope(textOf(fact, "url"));
+  const nlohmann::json data = doSetupReportDataForDevicetoken();
+  if (data.contains("content")) buildTokenEnvelope(data["content"], textOf(fact, "url"));
 }
 
-void OLPComponent::buildTokenEnvelope(const std::string& path) {
-  const nlohmann::json data = doSetupReportDataForDevicetoken();
-  if (!data.contains("content")) return;
-  const nlohmann::json result = buildPushEnvelope(data["header"], data["content"], path);
-  if (hasException(result)) return;
+void OLPComponent::buildTokenEnvelope(const nlohmann::json& content, const std::string& path) {
+  const nlohmann::json result = buildPushEnvelope(extensionHeader(), content, path);
+  if (failedAndKept(result, path)) return;
   if (path == kRegisterPath) {
     OLPCoreData::sharedInstance().updateRegisterSendedDate();
   } else {

@@ -33,10 +33,11 @@ class OLPComponent final : public olcommon::OLWorkComponent, public std::enable_
   bool isBuildEnvelopeDirect() const { return direct_; }
 
   // Stores the permission state, then, with a network and in envelope mode, hands the fact in.
+  // Built directly, the report of the two-argument form has no "old_device_token".
   void sendDeviceToken(const std::string& token, const std::string& url);
   void sendDeviceToken(const std::string& token, const std::string& oldToken, const std::string& url);
-  void sendDeviceTokenForEnvelope(const std::string& token, const std::optional<std::string>& oldToken,
-                                  const std::string& url);
+  void sendDeviceTokenForEnvelope(const std::string& token, const std::string& url);
+  void sendDeviceTokenForEnvelope(const std::string& token, const std::string& oldToken, const std::string& url);
   // In envelope mode, hands the click in (a click without a message id is dropped).
   void sendClickMsgId(const std::optional<std::string>& msgId, std::int64_t actionType, std::uint64_t ts);
   void sendClickMsgIdForEnvelope(const std::optional<std::string>& msgId, std::int64_t actionType, std::uint64_t ts);
@@ -47,10 +48,15 @@ class OLPComponent final : public olcommon::OLWorkComponent, public std::enable_
   bool cacheDataReady() const { return true; }
 
  private:
+  // Asks for the permission state; whether a token fact for `url` is taken now (a fact without a
+  // network is dropped and logged: the next launch decides again).
+  bool takesDeviceToken(const std::string& url);
+  // {"devicetoken", "url"} and, but for the two-argument form, "old_device_token".
+  void handInDeviceToken(const nlohmann::json& fact);
   void clickReport(const nlohmann::json& fact);
   void deviceTokenReport(const nlohmann::json& fact);
-  // Builds the waiting token fact on its path; on success updates the day and removes the fact.
-  void buildTokenEnvelope(const std::string& path);
+  // Builds the content on the path; on success updates the day and removes the waiting token fact.
+  void buildTokenEnvelope(const nlohmann::json& content, const std::string& path);
   nlohmann::json doSetupReportDataForMsgID() const;
   nlohmann::json doSetupReportDataForDevicetoken() const;
   void doRemoveCacheDataForDevicetoken(const nlohmann::json& result);

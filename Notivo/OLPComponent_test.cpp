@@ -15,6 +15,8 @@ namespace {
 using internal::kClickCacheKey;
 using internal::kDeviceTokenCacheKey;
 
+constexpr const char* kBuildFailedLine = "The push envelope (%@) was not built, exception %@: %@.";
+
 class PushComponentTest : public testing::PushTest {
  protected:
   static std::vector<std::string> clickKeys(const nlohmann::json& records) {
@@ -62,6 +64,54 @@ TEST_F(PushComponentTest, OnlyTheLastTokenFactWaitsUntilItsEnvelopeIsBuilt) {
   EXPECT_TRUE(cached(kDeviceTokenCacheKey).is_null());
   EXPECT_TRUE(OLPCoreData::sharedInstance().launchDailySended());
   EXPECT_FALSE(OLPCoreData::sharedInstance().registerDailySended());
+}
+
+TEST_F(PushComponentTest, OnlyTheDirectTwoArgumentFormLeavesTheOldTokenOut) {
+  OLPComponent& component = OLPComponent::sharedInstance();
+  struct Case {
+    std::string name;
+    bool direct;
+    std::function<void()> send;
+    nlohmann::json record;
+  };
+  const std::vector<Case> cases = {
+      {"direct, two arguments", true, [&] { component.sendDeviceToken(hex('a'), "olpx_push_launch"); },
+       {{"device_token", hex('a')}}},
+      {"direct, three arguments", true, [&] { component.sendDeviceToken(hex('b'), hex('a'), "olpx_push_launch"); },
+       {{"device_token", hex('b')}, {"old_device_token", hex('a')}}},
+      {"direct, three arguments and no old token", true, [&] { component.sendDeviceToken(hex('c'), "", "olpx_push_launch"); },
+       {{"device_token", hex('c')}, {"old_device_token", ""}}},
+      {"an event, two arguments", false, [&] { component.sendDeviceToken(hex('d'), "olpx_push_launch"); },
+       {{"device_token", hex('d')}, {"old_device_token", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OLPComponent::setStateBuildDirect(c.direct);
+    c.send();
+    drain();
+    ASSERT_FALSE(pushEnvelopes().empty());
+    EXPECT_EQ(pushEnvelopes().back()["push"], nlohmann::json::array({c.record}));
+    EXPECT_EQ(pushEnvelopes().back()["path"], "olpx_push_launch");
+    EXPECT_TRUE(cached(kDeviceTokenCacheKey).is_null()) << "the built fact is removed";
+  }
+}
+
+TEST_F(PushComponentTest, EveryFailedBuildIsLoggedAndItsReportsWait) {
+  failBuilds(true);
+  click("m1", 1);
+  OLPComponent::sharedInstance().sendDeviceToken(hex('a'), "", "olpx_push_register");
+  drain();
+  OLPComponent::setStateBuildDirect(true);
+  click("m2", 1);
+  failBuilds(false);
+  click("m3", 1);
+  EXPECT_THAT(clickKeys(pushEnvelopes().back()["push"]), ::testing::ElementsAre("m1/1", "m2/1", "m3/1"))
+      << "a failed direct report keeps its clicks too";
+  std::vector<std::string> logged;
+  for (const auto& line : logManager_.linesWithFormat(kBuildFailedLine)) logged.push_back(line.arguments.dump());
+  const std::string waits = R"(,101,"its reports wait for the next one"])";
+  EXPECT_THAT(logged, ::testing::ElementsAre(R"(["olpx_push_logs")" + waits, R"(["olpx_push_register")" + waits,
+                                             R"(["olpx_push_logs")" + waits));
 }
 
 // A click record carries the device token too; sending clicks must not drop a token report that
@@ -145,6 +195,34 @@ TEST_F(PushComponentTest, LegacyClicksOfOneMessageAreKeptOnceAndAFailedWriteKeep
   const nlohmann::json waiting = internal::cachedArray(kClickCacheKey);
   ASSERT_EQ(waiting.size(), 1u) << waiting.dump();
   EXPECT_EQ(builder_->callsNamed("buildEnvelopeWithExtHeader").back().arguments.size(), 2u) << "the default kind";
+}
+
+TEST_F(PushComponentTest, LegacyClicksAFailedBuildDropsAreLoggedAsDropped) {
+  OLPComponent::setStateBuild(false);
+  struct Case {
+    int exception;
+    std::size_t waiting;
+    std::string outcome;
+    unsigned flag;
+  };
+  const std::vector<Case> cases = {{101, 1, "its reports wait for the next one", olcommon::kLogFlagWarning},
+                                   {114, 1, "its reports wait for the next one", olcommon::kLogFlagWarning},
+                                   {113, 0, "its clicks are dropped", olcommon::kLogFlagError},
+                                   {110, 0, "its clicks are dropped", olcommon::kLogFlagError}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exception);
+    internal::forget(kClickCacheKey);
+    failBuildsWith(c.exception);
+    const std::size_t before = logManager_.linesWithFormat(kBuildFailedLine).size();
+    olcommon::OLWorkDispatch::sendEvent(nlohmann::json{{"content", {{"msg_id", "m1"}}}, {"header", {{"h", 2}}}},
+                                        kEventOldClick, OLPComponent::sharedInstance().shared_from_this());
+    drain();
+    EXPECT_EQ(internal::cachedArray(kClickCacheKey).size(), c.waiting);
+    const auto lines = logManager_.linesWithFormat(kBuildFailedLine);
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back().arguments, nlohmann::json::array({"default kind", c.exception, c.outcome}));
+    EXPECT_EQ(lines.back().flag, c.flag);
+  }
 }
 
 }  // namespace

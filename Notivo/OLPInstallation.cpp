@@ -3,6 +3,7 @@
 #include "Notivo/OLPCoreData.h"
 #include "Notivo/OLPTools.h"
 #include "Notivo/OLPUtils.h"
+#include "Notivo/internal/ObjectText.h"
 #include "Notivo/internal/PushLayer.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
@@ -146,7 +147,7 @@ nlohmann::json OLPInstallation::headerDictionaryWithTs(const std::optional<doubl
   if (const std::optional<std::string> olid = olcommon::imprintProperty("olid"); olid && nonEmpty(*olid)) {
     header["olid"] = *olid;
   }
-  if (ts) header["req_time"] = *ts;
+  if (ts) header["req_time"] = internal::objectText(*ts);
   OLPUtils::getNotificationState([coreData = OLPCoreData::shared()](const std::string& state) {
     if (std::shared_ptr<OLPCoreData> live = coreData.lock()) live->setNotificationstate(state);
   });

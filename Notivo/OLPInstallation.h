@@ -41,9 +41,9 @@ class OLPInstallation {
   void clearOldDeviceTokenData();
   static std::optional<std::string> deviceTokenForData(const std::optional<std::string>& raw);
 
-  // The device header with "req_time" now (seconds since 1970).
+  // The device header with "req_time" now (seconds since 1970, as text).
   nlohmann::json headerDictionary() const;
-  // The device header; "req_time" only with a time.
+  // The device header; "req_time" only with a time, as the text "%@" makes of it.
   nlohmann::json headerDictionaryWithTs(const std::optional<double>& ts) const;
   // {"p_sdk_v", "push_switch"}.
   nlohmann::json ComponseHeaderDictionaryWithTs(const std::optional<double>& ts) const;

@@ -125,6 +125,9 @@ TEST_F(TokenDecisionTest, WithoutANetworkTheFactIsDroppedAndTheNextDecisionSends
   drain();
   EXPECT_TRUE(pushEnvelopes().empty());
   EXPECT_FALSE(OLPCoreData::sharedInstance().launchDailySended());
+  EXPECT_EQ(logManager_.linesWithFormat("No network: the device-token report (%@) is dropped; the next launch decides again.")
+                .size(),
+            1u);
   olcommon::OLConfigureCache::sharedInstance().setENetStatus(1);
   OLPIntermediateLogic::registerDeviceToken(std::nullopt);
   drain();

@@ -2,6 +2,7 @@
 
 #include "Notivo/OLPInstallation.h"
 #include "Notivo/internal/PushLayer.h"
+#include "Notivo/internal/PushLog.h"
 #include "Notivo/internal/SystemVersion.h"
 #include "platform/UserNotifications/UNUserNotificationCenter.h"
 #include "platform/objc/Registry.h"
@@ -72,7 +73,11 @@ void OLPushManager::clearTokenDataIfPushNotEnabled() {
 void OLPushManager::swizzle() {
   const std::shared_ptr<ui::ApplicationDelegate>& delegate = ui::Application::shared().delegate();
   std::shared_ptr<objc::Object> object = delegate ? delegate->runtimeObject() : nullptr;
-  if (!object) return;
+  if (!object) {
+    internal::logPushLine(olcommon::kLogFlagError,
+                          "The application delegate has no runtime class: its push callbacks are not exchanged.");
+    return;
+  }
   const std::shared_ptr<const objc::Class> cls = objc::object_getClass(*object);
   swizzleMethodForClass(cls, ui::kDidRegisterForRemoteNotificationsSelector,
                         replacementFor(ui::kDidRegisterForRemoteNotificationsSelector));

@@ -130,6 +130,14 @@ TEST_F(PushExchangeTest, ARecallWithdrawsWhatItNamesAndCompletesOnce) {
   EXPECT_EQ(device_->records("fetch-completion").size(), 2u);
 }
 
+TEST_F(PushExchangeTest, ADelegateWithoutARuntimeClassIsLoggedAndLeftAlone) {
+  launchAndRegister("");
+  EXPECT_EQ(
+      logManager_.linesWithFormat("The application delegate has no runtime class: its push callbacks are not exchanged.").size(),
+      1u);
+  EXPECT_THAT(*notes_, ElementsAre("app token 32")) << "the app's own method still runs";
+}
+
 TEST_F(PushExchangeTest, OnIOS9ThePayloadCallbackIsNotExchanged) {
   setSystemVersion("9.3");
   launchAndRegister("PushOwnDelegate");

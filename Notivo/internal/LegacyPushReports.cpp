@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::int64_t kSmallestBudget = 2048;
 constexpr std::int64_t kRecordBudget = 300;
+constexpr const char* kDefaultKind = "default kind";
 
 std::shared_ptr<olcommon::EnvelopeBuilding> envelopeBuilder() {
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = olcommon::LibraryContext::current().envelopeBuilder();
@@ -38,17 +39,24 @@ void legacyWorkEvent(std::int32_t type, const nlohmann::json& fact, olcommon::OL
   if (fact.is_null() || !builder->isReadyBuild()) return;
   const nlohmann::json data = component.setupReportData(builder->maxDataSpace());
   if (!data.is_object() || !data.contains("content")) {
-    builder->buildEnvelopeWithExtHeader(legacyHeader(), {{"push", nlohmann::json::array()}});
+    const int code = exceptionCode(builder->buildEnvelopeWithExtHeader(legacyHeader(), {{"push", nlohmann::json::array()}}));
+    if (code != 0) logFailedBuild(kDefaultKind, code, UnbuiltReports::none);
     return;
   }
   const nlohmann::json result = builder->buildEnvelopeWithExtHeader(data.value("header", nlohmann::json::object()), data["content"]);
-  const int code = hasException(result) && result["exception"].is_number_integer() ? result["exception"].get<int>() : 0;
+  const int code = exceptionCode(result);
+  if (code == 0) return component.removeCacheData(result);
   if (code == olcommon::kEnvelopeNotWritten || code == olcommon::kEnvelopeTooLong) {
-    putTakenBack(cachedArray(kClickTempCacheKey));
-    forget(kClickTempCacheKey);
-  } else if (code == 0 || (code >= olcommon::kEnvelopeNoJSON && code <= olcommon::kEnvelopeJSONTooLong)) {
-    component.removeCacheData(result);
+    restoreTakenClicks();
+    return logFailedBuild(kDefaultKind, code, UnbuiltReports::wait);
   }
+  if (code >= olcommon::kEnvelopeNoJSON && code <= olcommon::kEnvelopeJSONTooLong) component.removeCacheData(result);
+  logFailedBuild(kDefaultKind, code, UnbuiltReports::dropped);
+}
+
+void restoreTakenClicks() {
+  putTakenBack(cachedArray(kClickTempCacheKey));
+  forget(kClickTempCacheKey);
 }
 
 nlohmann::json legacySetupReportData(std::int64_t budget, const std::shared_ptr<olcommon::OLWorkComponent>& component) {

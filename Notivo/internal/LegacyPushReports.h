@@ -23,6 +23,8 @@ void legacyWorkEvent(std::int32_t type, const nlohmann::json& fact, olcommon::OL
 nlohmann::json legacySetupReportData(std::int64_t budget, const std::shared_ptr<olcommon::OLWorkComponent>& component);
 // Forgets the click header and the taken clicks.
 void legacyRemoveCacheData();
+// The taken clicks wait again, before what arrived since.
+void restoreTakenClicks();
 // Moves every waiting click to the taken ones: {"content": {"push": [...]}, "header": the click
 // header}, or null when none waits.
 nlohmann::json readCachedData();

@@ -2,6 +2,8 @@
 
 #include "Notivo/OLPCoreData.h"
 #include "Notivo/OLPTools.h"
+#include "Notivo/internal/ObjectText.h"
+#include "Notivo/internal/PushLog.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigureCache.h"
@@ -13,13 +15,8 @@ namespace {
 
 using olcommon::OLConfigureCache;
 
-// The text of a value as "%@" writes it.
-std::string describe(const nlohmann::json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string clickKey(const nlohmann::json& record) {
-  return describe(record.value("msg_id", nlohmann::json(""))) + describe(record.value("action_type", nlohmann::json("")));
+  return objectText(record.value("msg_id", nlohmann::json(""))) + objectText(record.value("action_type", nlohmann::json("")));
 }
 
 const nlohmann::json* firstPushElement(const nlohmann::json& result) {
@@ -94,6 +91,24 @@ nlohmann::json buildPushEnvelope(const nlohmann::json& header, nlohmann::json co
   return builder->buildEnvelopeWithExtHeader(header, content, path, kPushEnvelopeType, OLPTools::sdkVersionString());
 }
 
-bool hasException(const nlohmann::json& result) { return result.is_object() && result.contains("exception"); }
+int exceptionCode(const nlohmann::json& result) {
+  if (!result.is_object() || !result.contains("exception")) return 0;
+  const nlohmann::json& code = result["exception"];
+  return code.is_number_integer() && code.get<int>() != 0 ? code.get<int>() : -1;
+}
+
+void logFailedBuild(const std::string& path, int code, UnbuiltReports reports) {
+  const char* outcome = reports == UnbuiltReports::wait      ? "its reports wait for the next one"
+                        : reports == UnbuiltReports::dropped ? "its clicks are dropped"
+                                                             : "it was empty";
+  logPushLine(reports == UnbuiltReports::dropped ? olcommon::kLogFlagError : olcommon::kLogFlagWarning,
+              "The push envelope (%@) was not built, exception %@: %@.", path, code, outcome);
+}
+
+bool failedAndKept(const nlohmann::json& result, const std::string& path) {
+  const int code = exceptionCode(result);
+  if (code != 0) logFailedBuild(path, code, UnbuiltReports::wait);
+  return code != 0;
+}
 
 }  // namespace notivo::internal

@@ -43,7 +43,15 @@ bool isClickResult(const nlohmann::json& result);
 
 // The envelope on `path` through the library's envelope builder; its result.
 nlohmann::json buildPushEnvelope(const nlohmann::json& header, nlohmann::json content, const std::string& path);
-// Whether a build failed.
-bool hasException(const nlohmann::json& result);
+// The exception code of a build result: 0 when it was built, -1 for an exception without a code.
+int exceptionCode(const nlohmann::json& result);
+
+// What becomes of the reports of an envelope that was not built.
+enum class UnbuiltReports { wait, dropped, none };
+// Logs a build that failed: the envelope's path (or kind), its exception code and what becomes of
+// its reports; an error when they are dropped, else a warning.
+void logFailedBuild(const std::string& path, int code, UnbuiltReports reports);
+// Whether the build failed; a failure is logged as one whose reports wait.
+bool failedAndKept(const nlohmann::json& result, const std::string& path);
 
 }  // namespace notivo::internal

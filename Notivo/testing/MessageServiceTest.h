@@ -26,7 +26,8 @@ class MessageServiceTest : public PushTest {
     foundation::Bundle::setMain(olcommon::testing::shippedBundlePath());
     collector_.serveOnDevice(*device_);
     OLPInstallation::currentInstallation().setDeviceTokenData(raw(32, 'a'));
-    (void)OLPDBManager::shareDataBaseHandle().open(OLPDBManager::defaultPath());
+    const foundation::Result<void> opened = OLPDBManager::shareDataBaseHandle().open(OLPDBManager::defaultPath());
+    EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().localizedDescription);
     OLPMessageStore::createTables(OLPCacheTable::card);
   }
   ~MessageServiceTest() override { foundation::Bundle::setMain(device_.root() / "NoBundle.app"); }

@@ -13,7 +13,7 @@ namespace notivo::testing {
 
 // The push library on a fresh device and library context with a network, whose envelope builder
 // records each build and answers as the real one does: the header with the content's entries, or
-// an exception while `failBuilds` is set.
+// an exception (101, or the code given to failBuildsWith) while builds fail.
 class PushTest : public olcommon::testing::LibraryTest {
  protected:
   PushTest() {
@@ -25,12 +25,13 @@ class PushTest : public olcommon::testing::LibraryTest {
       if (call.arguments[1].is_object()) {
         for (const auto& [key, value] : call.arguments[1].items()) result[key] = value;
       }
-      if (*failing) result["exception"] = 101;
+      if (*failing) result["exception"] = *failing;
       builder->buildResult = result;
     };
   }
 
-  void failBuilds(bool fail) { *failing_ = fail; }
+  void failBuilds(bool fail) { *failing_ = fail ? 101 : 0; }
+  void failBuildsWith(int code) { *failing_ = code; }
   void setSystemVersion(const std::string& version) {
     device::Description description = device_->description();
     description.osVersion = version;
@@ -60,7 +61,7 @@ class PushTest : public olcommon::testing::LibraryTest {
     return text;
   }
 
-  const std::shared_ptr<bool> failing_ = std::make_shared<bool>(false);
+  const std::shared_ptr<int> failing_ = std::make_shared<int>(0);  // the exception code; 0: builds succeed
 };
 
 }  // namespace notivo::testing
