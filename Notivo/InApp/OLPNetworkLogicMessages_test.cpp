@@ -83,6 +83,25 @@ TEST_F(MessageRequestTest, EveryRequestAnswersOnce) {
   }
 }
 
+// The launch window waits for this call: a reply of any shape must end in it, once.
+TEST_F(MessageRequestTest, EveryReplyShapeEndsInExactlyOneCall) {
+  const std::vector<Answer> answers = {
+      json(R"({"errors":[]})"),  json(R"({"errors":5})"),    json(R"({"errors":null})"),
+      json(R"({"errors":"x"})"), json(R"({"errors":{}})"),   json(R"({"success":5})"),
+      json("[]"),                json("5"),                  json("\"ok\""),
+      json("null"),              json("{\"success\":"),      json(""),
+  };
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.body);
+    collector_.answerNext(answer);
+    collector_.answerNext(answer);
+    EXPECT_EQ(launch().size(), 1u);
+    EXPECT_EQ(cardFor("home").size(), 1u);
+    OLPADTool::removeUserdefaultsByKey("kOLPADUserDefaultKeyForLaunchADPostLimited");
+    OLPADTool::removeUserdefaultsByKey("homePostLimited");
+  }
+}
+
 TEST_F(MessageRequestTest, TheServicesIntervalHoldsBackTheNextRequest) {
   collector_.answerNext(json(R"({"success":"ok","data":{"sduration":600,"pduration":"30"}})"));
   ASSERT_EQ(launch("0").size(), 1u);  // the very first request passes

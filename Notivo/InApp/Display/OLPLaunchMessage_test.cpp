@@ -50,6 +50,16 @@ TEST_F(OLPLaunchMessageTest, WithNothingToShowTheWindowGoesAtOnceAndTheKeyComesB
   EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
 }
 
+TEST_F(OLPLaunchMessageTest, AReplyOfAnyShapeTakesTheWindowAway) {
+  for (const char* reply : {R"({"errors":[]})", R"({"errors":5})", R"({"errors":null})", "[]", "<html>"}) {
+    SCOPED_TRACE(reply);
+    collector_.answerPath("/admsg/v2/launch", json(reply));
+    OLPLaunchMessage::initLaunchMessage();
+    drain();
+    EXPECT_FALSE(windowShown());
+  }
+}
+
 TEST_F(OLPLaunchMessageTest, TheCountdownRunsOnTheDeviceClockAndRemovesTheWindowOnce) {
   launchWith("l1", 0, {{"msg_info", {{"display_button", 1}, {"display_time", 3}, {"display_name", "Skip"}}}});
   ASSERT_TRUE(windowShown());
