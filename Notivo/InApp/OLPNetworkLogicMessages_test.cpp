@@ -105,8 +105,8 @@ TEST_F(MessageRequestTest, EveryReplyShapeEndsInExactlyOneCall) {
 TEST_F(MessageRequestTest, TheServicesIntervalHoldsBackTheNextRequest) {
   collector_.answerNext(json(R"({"success":"ok","data":{"sduration":600,"pduration":"30"}})"));
   ASSERT_EQ(launch("0").size(), 1u);  // the very first request passes
-  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostsDuration"), "600");
-  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostpDuration"), "\"30\"");
+  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostsDuration"), "600.0");
+  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostpDuration"), "30.0");  // a text is kept as its number
 
   device_->dispatch().runFor(599);
   std::vector<Heard> heard = launch("0");
