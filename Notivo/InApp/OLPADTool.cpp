@@ -213,9 +213,11 @@ void OLPADTool::settleStatisticsUpload(std::string_view msgId, const std::option
     return OLPMessageStore::settleStatistics(msgId, counts);
   }
   OLPMessageStore::releaseStatistics(msgId);
-  internal::logPush(olcommon::kLogFlagError, "push_innermessage_error1",
-                    reply ? internal::compactJSON(*reply) : std::string("(null)"),
-                    error ? error->localizedDescription : std::string("(null)"));
+  // A request without a reply has said why already.
+  if (reply) {
+    internal::logPush(olcommon::kLogFlagError, "push_innermessage_error1", internal::shortJSON(*reply),
+                      error ? internal::failureText(*error) : std::string("(null)"));
+  }
 }
 
 }  // namespace notivo

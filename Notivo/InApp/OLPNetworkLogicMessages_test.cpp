@@ -3,6 +3,7 @@
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/testing/MessageServiceTest.h"
+#include "platform/network/NetworkSettings.h"
 
 namespace notivo {
 namespace {
@@ -193,6 +194,67 @@ TEST_F(MessageRequestTest, StatisticsAreSentOnlyWithParameters) {
   EXPECT_EQ(body(0)["num_display"], 1);
   EXPECT_TRUE(body(0)["num_close"].is_null());
   EXPECT_FALSE(body(0).contains("pmode"));
+}
+
+// A request that fails leaves one error line saying which request it was and why it failed.
+TEST_F(MessageRequestTest, AFailedRequestLogsWhichRequestAndWhy) {
+  olcommon::testing::Collector untrusted;
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string why;  // in the line
+  };
+  const std::vector<Case> cases = {
+      {"offline", [&] { device_->setConnection(device::ConnectionKind::none); }, "offline"},
+      {"no route", [&] { ASSERT_TRUE(network::NetworkSettings(*device_).removeAllRoutes().ok()); }, "no route"},
+      {"refused certificate",
+       [&] { ASSERT_TRUE(network::NetworkSettings(*device_).setRoute("*", untrusted.endpoint()).ok()); },
+       "certificate"},
+      {"a status other than 2xx", [&] { collector_.answer(json(R"({"success":"ok"})", 503)); }, "HTTP 503"},
+      {"a body that is no JSON", [&] { collector_.answer(json("<html>")); }, "no JSON"},
+      {"a body too large to keep",
+       [&] {
+         const std::string digits(300 * 1024, '9');
+         collector_.answer(json(R"({"success":"ok","data":{"pduration":")" + digits + R"("}})"));
+       },
+       "more than 262144 bytes"},
+  };
+  struct Request {
+    std::string path;
+    std::function<void()> send;
+  };
+  const std::vector<Request> requests = {
+      {"/admsg/v2/launch", [&] { launch(); }},
+      {"/admsg/v2/getmsg", [&] { cardFor("home"); }},
+      {"/admsg/v2/stats",
+       [&] {
+         OLPNetworkLogic::postStatisticsWithParams(nlohmann::json{{kOLPStatisticsMsgIDKey, "m"}}, nullptr);
+         drain();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    for (const Request& request : requests) {
+      SCOPED_TRACE(request.path);
+      const std::size_t before = logManager_.lines().size();
+      request.send();
+      std::vector<std::string> errors;
+      const auto lines = logManager_.lines();
+      for (std::size_t i = before; i < lines.size(); ++i) {
+        if (lines[i].component == olcommon::kLogComponentPush && lines[i].flag == olcommon::kLogFlagError) {
+          errors.push_back(lines[i].format + " " + lines[i].arguments.dump());
+        }
+      }
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(request.path), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    }
+    EXPECT_FALSE(OLPADTool::readUserdefaultsByKey("kOLPADUserDefaultKeyForPostpDuration")) << "nothing is kept";
+    device_->setConnection(device::ConnectionKind::wifi);
+    collector_.serveOnDevice(*device_);
+    collector_.answer(json(R"({"success":"ok"})"));
+  }
 }
 
 TEST(CheckNumberTest, ValuesAreJoinedInKeyOrderWithTheHeaderDigestedFirst) {
