@@ -201,25 +201,23 @@ std::optional<network::Request> OLPTools::requestWithUrl(const std::string& url,
 
 void OLPTools::handleResponeString(const std::string& text, const std::optional<foundation::Error>& error,
                                    const OLPResponseHandler& handle) {
-  if (text.empty()) return handle(std::nullopt, error ? *error : errorWithType(kOLPErrorNoResponse));
+  if (text.empty()) return handle(std::nullopt, error ? *error : errorWithType(kOLPErrorNoResponse, "the answer is empty"));
   std::optional<nlohmann::json> parsed = olcommon::OLUtils::JSONValue(text);
   if (!parsed || !parsed->is_object()) {
     logPush(olcommon::kLogFlagDebug, "push_notivo_debug10", text);
-    return handle(parsed, errorWithType(kOLPErrorBadResponse));
+    return handle(parsed, errorWithType(kOLPErrorBadResponse, parsed ? "the answer is no JSON object" : "the answer is no JSON"));
   }
   const nlohmann::json& answer = *parsed;
   if (olcommon::OLUtils::notEmptyString(answer.value("success", nlohmann::json()))) return handle(answer, std::nullopt);
-  if (auto errors = answer.find("errors"); errors != answer.end()) {
-    if (errors->is_object()) {
-      foundation::Error failure = errorWithType(kOLPErrorServerFailure);
-      failure.cause = errors->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      return handle(answer, failure);
-    }
+  // "errors" of any kind is the server's failure; only a text says it in words.
+  if (auto errors = answer.find("errors"); errors != answer.end() && !errors->is_null()) {
     if (errors->is_string()) return handle(answer, errorWithType(kOLPErrorServerFailure, errors->get<std::string>()));
-    return;
+    foundation::Error failure = errorWithType(kOLPErrorServerFailure);
+    failure.cause = internal::compactJSON(*errors);
+    return handle(answer, failure);
   }
-  logPush(olcommon::kLogFlagDebug, "push_notivo_debug9", answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  handle(answer, errorWithType(kOLPErrorBadResponse));
+  logPush(olcommon::kLogFlagDebug, "push_notivo_debug9", internal::compactJSON(answer));
+  handle(answer, errorWithType(kOLPErrorBadResponse, "the answer has neither \"success\" nor \"errors\""));
 }
 
 }  // namespace notivo

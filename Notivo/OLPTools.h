@@ -71,7 +71,10 @@ class OLPTools {
   // A JSON POST of the parameters; nothing for an empty URL or parameters. 60 s, 2 s for
   // parameters with "pmode" and without "label".
   static std::optional<network::Request> requestWithUrl(const std::string& url, const nlohmann::json& parameters);
-  // The answer's text as the push service's: see the error codes.
+  // The answer's text as the push service's, handed on in exactly one call: (answer, none) with a
+  // non-empty "success"; (answer, error 2) with "errors" of any kind but null; (answer, error 1)
+  // for any other JSON; (none, error 1) for text that is no JSON; (none, the connection's error or
+  // error 0) for no text.
   static void handleResponeString(const std::string& text, const std::optional<foundation::Error>& error,
                                   const OLPResponseHandler& handle);
 };

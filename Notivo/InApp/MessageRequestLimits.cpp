@@ -1,10 +1,14 @@
 #include "Notivo/InApp/MessageRequestLimits.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/OLPADTool.h"
+#include "Notivo/InApp/OLPBaseModel.h"
 #include "Notivo/OLPTools.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 
 namespace notivo {
@@ -16,6 +20,8 @@ constexpr const char* kCardLabelsKey = "kOLPADUserDefaultKeyForCardADinitLimit";
 constexpr const char* kPostDurationKey = "kOLPADUserDefaultKeyForPostDuration";
 constexpr const char* kPostsDurationKey = "kOLPADUserDefaultKeyForPostsDuration";
 constexpr const char* kPostpDurationKey = "kOLPADUserDefaultKeyForPostpDuration";
+// The longest interval the service may set; a longer one would silence the requests for good.
+constexpr double kLongestInterval = 7 * 24 * 3600;
 
 struct CounterKeys {
   const char* total;
@@ -50,6 +56,49 @@ double storedNumber(const std::string& key) {
   if (value->is_number()) return value->get<double>();
   if (value->is_string()) return std::strtod(value->get_ref<const std::string&>().c_str(), nullptr);
   return 0;
+}
+
+// An interval in seconds as the service sends it or an earlier version stored it: a number, or a
+// text by its leading number. Nothing, after a line naming `source`, for a value that is no
+// finite number from 0 to a week.
+std::optional<double> intervalSeconds(const nlohmann::json& value, std::string_view source) {
+  std::optional<double> seconds;
+  if (value.is_number()) {
+    seconds = value.get<double>();
+  } else if (value.is_string()) {
+    const char* text = value.get_ref<const std::string&>().c_str();
+    char* end = nullptr;
+    const double leading = std::strtod(text, &end);
+    if (end != text) seconds = leading;
+  }
+  if (seconds && std::isfinite(*seconds) && *seconds >= 0 && *seconds <= kLongestInterval) return seconds;
+  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagWarning,
+                       "The message service's interval %@ = %@ is no number of 0 to %@ seconds; it is not kept.",
+                       std::string(source), internal::shortJSON(value),
+                       std::to_string(static_cast<std::int64_t>(kLongestInterval)));
+  return std::nullopt;
+}
+
+// The interval stored under the key, kept as a number from its first reading on; a value that is
+// no interval is removed.
+std::optional<double> storedInterval(const char* key) {
+  const std::optional<nlohmann::json> value = OLPADTool::readUserdefaultsByKey(key);
+  if (!value) return std::nullopt;
+  const std::optional<double> seconds = intervalSeconds(*value, key);
+  if (!seconds) {
+    OLPADTool::removeUserdefaultsByKey(key);
+  } else if (!value->is_number()) {
+    OLPADTool::writeUserdefaultsByKey(key, *seconds);
+  }
+  return seconds;
+}
+
+void storeInterval(const char* key, std::optional<double> seconds) {
+  if (seconds) {
+    OLPADTool::writeUserdefaultsByKey(key, *seconds);
+  } else {
+    OLPADTool::removeUserdefaultsByKey(key);
+  }
 }
 
 void count(MessageRequestKind kind, bool success) {
@@ -89,18 +138,10 @@ std::string MessageRequestLimits::lastReplyKey(MessageRequestKind kind, const st
 }
 
 bool MessageRequestLimits::mayRequest(const std::string& pmode, const std::string& lastReplyKey) {
-  auto inForce = [](const char* key) {
-    const std::optional<nlohmann::json> interval = OLPADTool::readUserdefaultsByKey(key);
-    if (interval) {
-      OLPADTool::writeUserdefaultsByKey(kPostDurationKey, *interval);
-    } else {
-      OLPADTool::removeUserdefaultsByKey(kPostDurationKey);
-    }
-  };
-  if (pmode == "0") inForce(kPostsDurationKey);
-  if (pmode == "1") inForce(kPostpDurationKey);
+  if (pmode == "0") storeInterval(kPostDurationKey, storedInterval(kPostsDurationKey));
+  if (pmode == "1") storeInterval(kPostDurationKey, storedInterval(kPostpDurationKey));
   if (!OLPADTool::readUserdefaultsByKey(lastReplyKey)) OLPADTool::writeUserdefaultsByKey(lastReplyKey, kOLPNeverDateText);
-  return OLPTools::getTimeIntervalS() - storedNumber(lastReplyKey) >= storedNumber(kPostDurationKey);
+  return OLPTools::getTimeIntervalS() - storedNumber(lastReplyKey) >= storedInterval(kPostDurationKey).value_or(0);
 }
 
 void MessageRequestLimits::recordReplyTime(const std::string& lastReplyKey) {
@@ -108,13 +149,10 @@ void MessageRequestLimits::recordReplyTime(const std::string& lastReplyKey) {
 }
 
 void MessageRequestLimits::recordIntervals(const nlohmann::json& reply) {
-  const nlohmann::json data = reply.is_object() ? reply.value("data", nlohmann::json()) : nlohmann::json();
+  const nlohmann::json data = OLPBaseModel::entry(reply, "data");
   auto keep = [&](const char* name, const char* key) {
-    if (data.is_object() && data.contains(name) && !data[name].is_null()) {
-      OLPADTool::writeUserdefaultsByKey(key, data[name]);
-    } else {
-      OLPADTool::removeUserdefaultsByKey(key);
-    }
+    const nlohmann::json value = OLPBaseModel::entry(data, name);
+    storeInterval(key, value.is_null() ? std::nullopt : intervalSeconds(value, name));
   };
   keep("sduration", kPostsDurationKey);
   keep("pduration", kPostpDurationKey);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/OLPDBManager.h"
 #include "Notivo/InApp/OLPMessageStore.h"
 #include "Notivo/OLPNetworkLogic.h"
@@ -75,7 +76,7 @@ bool OLPADTool::writePlistFile(const std::string& name, const nlohmann::json& di
   return foundation::createDirectory(directory) && foundation::writeDictionaryFile(directory / name, dictionary);
 }
 
-void OLPADTool::removePlistFile(const std::string& name) { foundation::removeItem(toolDevice().documentsPath() / name); }
+void OLPADTool::removePlistFile(const std::string& name) { internal::removeCachedItem(toolDevice().documentsPath() / name); }
 
 std::string OLPADTool::getNowDateStr() { return stringFromDate(nowToTheSecond()); }
 
@@ -140,12 +141,12 @@ std::filesystem::path OLPADTool::cacheImagePathWithType(const std::string& type)
 }
 
 void OLPADTool::removeCacheImageWithType(const std::optional<std::string>& type) {
-  if (type) foundation::removeItem(cacheImagePathWithType(*type));
+  if (type) internal::removeCachedItem(cacheImagePathWithType(*type));
 }
 
 void OLPADTool::removeCacheImageWithURL(const std::string& url, const std::string& type) {
   const std::optional<std::string> name = md5String(url);
-  if (name) foundation::removeItem(cacheImagePathWithType(type) / *name);
+  if (name) internal::removeCachedItem(cacheImagePathWithType(type) / *name);
 }
 
 std::optional<std::string> OLPADTool::md5String(const std::string& text) {
@@ -212,9 +213,11 @@ void OLPADTool::settleStatisticsUpload(std::string_view msgId, const std::option
     return OLPMessageStore::settleStatistics(msgId, counts);
   }
   OLPMessageStore::releaseStatistics(msgId);
-  internal::logPush(olcommon::kLogFlagError, "push_innermessage_error1",
-                    reply ? internal::compactJSON(*reply) : std::string("(null)"),
-                    error ? error->localizedDescription : std::string("(null)"));
+  // A request without a reply has said why already.
+  if (reply) {
+    internal::logPush(olcommon::kLogFlagError, "push_innermessage_error1", internal::shortJSON(*reply),
+                      error ? internal::failureText(*error) : std::string("(null)"));
+  }
 }
 
 }  // namespace notivo

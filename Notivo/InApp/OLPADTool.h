@@ -83,7 +83,8 @@ class OLPADTool {
   static std::optional<nlohmann::json> dealWithCacheStatisticsWithMsgid(std::string_view msgId);
   // The end of one message's counters upload of `sent` (nothing when no row was claimed): a reply
   // whose "success" is "ok" takes the counts sent off its row, deleting a row left with none;
-  // anything else gives the row back for the next pass, with an error line.
+  // anything else gives the row back for the next pass, with an error line for a reply (a request
+  // without one has logged why).
   static void settleStatisticsUpload(std::string_view msgId, const std::optional<nlohmann::json>& sent,
                                      const std::optional<nlohmann::json>& reply,
                                      const std::optional<foundation::Error>& error);

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "Notivo/internal/PushLog.h"
+#include "Notivo/InApp/InAppLog.h"
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/SqliteStatement.h"
 #include "platform/device/Device.h"
 
@@ -22,8 +23,18 @@ void bindValues(SqliteStatement& statement, const std::vector<OLPSQLValue>& valu
   }
 }
 
-void logStoreFailure(const foundation::Error& error) {
-  olcommon::sdk_debug_log("OLPMessageDB: %@", error.localizedDescription);
+bool isDamage(const foundation::Error& error) {
+  const int code = olcommon::internal::primaryCode(error);
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+void removeStoreFiles(const std::filesystem::path& path) {
+  internal::removeCachedItem(path);
+  for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) internal::removeCachedItem(path.string() + suffix);
+}
+
+foundation::Error noDatabase() {
+  return foundation::Error{olcommon::internal::kSQLiteErrorDomain, SQLITE_MISUSE, "no open database"};
 }
 
 }  // namespace
@@ -46,15 +57,32 @@ bool OLPDBManager::isStoreTable(std::string_view table) {
 foundation::Result<void> OLPDBManager::open(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (connection_) return {};
-  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(path);
-  if (!opened) {
-    logStoreFailure(opened.error());
-    return opened.error();
+  // A file SQLite cannot use would fail every later open too: the store starts again, empty.
+  if (olcommon::internal::hasForeignDatabaseFile(path)) removeStoreFiles(path);
+  foundation::Result<void> opened = openLocked(path);
+  if (!opened && isDamage(opened.error())) {
+    olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagError,
+                         "%@ is damaged (%@); it is replaced by an empty store.", path.filename().string(),
+                         internal::failureText(opened.error()));
+    removeStoreFiles(path);
+    opened = openLocked(path);
   }
+  return opened;
+}
+
+foundation::Result<void> OLPDBManager::openLocked(const std::filesystem::path& path) {
+  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(path);
+  if (!opened) return opened.error();
+  // Reading the schema finds a file that is no database.
+  foundation::Result<std::int64_t> hasStatistics = olcommon::internal::queryInteger(
+      opened.value().get(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='OLPStatisticsTable'");
+  if (!hasStatistics) return hasStatistics.error();
   connection_.reset(opened.value().release());
   // An upload cut off by the end of an earlier process leaves its row claimed: give it back.
-  // Without the table yet there is nothing to give back.
-  (void)runLocked("update OLPStatisticsTable set flag=0 where flag<>0", {});
+  if (hasStatistics.value() > 0) {
+    internal::logStoreResult("give back the uploads of an earlier run",
+                             runLocked("update OLPStatisticsTable set flag=0 where flag<>0", {}));
+  }
   return {};
 }
 
@@ -126,23 +154,28 @@ std::optional<OLPRow> OLPDBManager::claimStatisticsRow(std::string_view msgId) {
       "num_open_top>0 or num_open_bottom>0 or num_close>0 or num_duration>0 or num_custom>0)",
       {std::string(msgId)});
   if (rows.empty()) return std::nullopt;
-  if (!runLocked("update OLPStatisticsTable set flag=1 where msg_id=?", {std::string(msgId)})) return std::nullopt;
+  foundation::Result<void> claimed = runLocked("update OLPStatisticsTable set flag=1 where msg_id=?", {std::string(msgId)});
+  if (!claimed) {
+    internal::logStoreFailure("claim counters for an upload", claimed.error());
+    return std::nullopt;
+  }
   return std::move(rows.front());
 }
 
 foundation::Result<void> OLPDBManager::runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values) {
-  if (!connection_) return foundation::Error{olcommon::internal::kSQLiteErrorDomain, SQLITE_MISUSE, "no open database"};
-  foundation::Result<void> ran = olcommon::internal::execute(
-      connection_.get(), sql, [&](SqliteStatement& statement) { bindValues(statement, values); });
-  if (!ran) logStoreFailure(ran.error());
-  return ran;
+  if (!connection_) return noDatabase();
+  return olcommon::internal::execute(connection_.get(), sql,
+                                     [&](SqliteStatement& statement) { bindValues(statement, values); });
 }
 
 std::vector<OLPRow> OLPDBManager::selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values) {
-  if (!connection_) return {};
+  if (!connection_) {
+    internal::logStoreFailure("read", noDatabase());
+    return {};
+  }
   foundation::Result<SqliteStatement> statement = SqliteStatement::prepare(connection_.get(), sql);
   if (!statement) {
-    logStoreFailure(statement.error());
+    internal::logStoreFailure("read", statement.error());
     return {};
   }
   bindValues(statement.value(), values);
@@ -150,7 +183,7 @@ std::vector<OLPRow> OLPDBManager::selectLocked(std::string_view sql, const std::
   for (;;) {
     foundation::Result<bool> row = statement.value().step();
     if (!row) {
-      logStoreFailure(row.error());
+      internal::logStoreFailure("read", row.error());
       return {};
     }
     if (!row.value()) return rows;

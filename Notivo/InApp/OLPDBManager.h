@@ -31,7 +31,8 @@ using OLPRow = std::vector<std::string>;
 // The in-app message store "OLPMessageDB.sqlite": one connection for the process (the library
 // context's), used under one mutex by every caller, so the card queue, the main queue and the
 // timers' queues may share it. Values are always bound; a table name must be one of the three
-// tables, else the call finds nothing and changes nothing. Failed queries give no rows.
+// tables, else the call finds nothing and changes nothing. Failed queries give no rows, with an
+// error line; a failed statement is the caller's to log.
 class OLPDBManager {
  public:
   // The instance of the current library context, made on first use.
@@ -44,7 +45,9 @@ class OLPDBManager {
   OLPDBManager& operator=(const OLPDBManager&) = delete;
 
   // Opens (creating) the file when no connection is open yet; later calls keep the first one.
-  // Every upload flag of "OLPStatisticsTable" starts at 0: no upload outlives its process.
+  // A file SQLite cannot use (no database, a link, a directory, a FIFO, or such a thing beside it)
+  // is replaced by an empty store, with a line naming it. Every upload flag of
+  // "OLPStatisticsTable" starts at 0: no upload outlives its process.
   foundation::Result<void> open(const std::filesystem::path& path);
   // Closes the connection; it is forgotten only when the close succeeds.
   bool closeDB();
@@ -74,6 +77,7 @@ class OLPDBManager {
   std::optional<OLPRow> claimStatisticsRow(std::string_view msgId);
 
  private:
+  foundation::Result<void> openLocked(const std::filesystem::path& path);  // requires mutex_
   std::vector<OLPRow> selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
   foundation::Result<void> runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
 

@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
 #include <thread>
 
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPMessageStore.h"
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
 
 namespace notivo {
 namespace {
@@ -110,6 +115,91 @@ TEST_F(MessageStoreTest, ASecondOpenKeepsTheFirstConnection) {
   EXPECT_TRUE(db().closeDB());
   EXPECT_FALSE(db().isOpen());
   EXPECT_TRUE(db().selectAllWithTableName(kOLPCardCacheTable).empty());
+}
+
+// A store file that SQLite cannot use is replaced by an empty store at the next open, with a line
+// that names it; what a link pointed to is left alone.
+TEST_F(MessageStoreTest, ADamagedStoreIsReplacedWithALineNamingIt) {
+  namespace fs = std::filesystem;
+  foundation::testing::TemporaryDirectory elsewhere;
+  ASSERT_TRUE(foundation::writeFileAtomically(elsewhere / "theirs", "theirs"));
+  const fs::path file = OLPDBManager::defaultPath();
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"random bytes",
+       [&] {
+         std::mt19937 random(38);
+         std::string bytes(8192, '\0');
+         for (char& byte : bytes) byte = static_cast<char>(random());
+         ASSERT_TRUE(foundation::writeFileAtomically(file, bytes));
+       }},
+      {"a link", [&] { fs::create_symlink(elsewhere / "theirs", file); }},
+      {"a directory",
+       [&] {
+         fs::create_directory(file);
+         ASSERT_TRUE(foundation::writeFileAtomically(file / "inside", "x"));
+       }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a link beside it", [&] { fs::create_symlink(elsewhere / "theirs", file.string() + "-journal"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    card("before", "home", "2026-01-01 08:00:00");
+    ASSERT_TRUE(db().closeDB());
+    for (const char* suffix : {"", "-journal"}) foundation::removeItem(file.string() + suffix);
+    c.damage();
+    relaunch();
+    const std::size_t linesBefore = logManager_.lines().size();
+    openStore();
+    EXPECT_TRUE(db().selectAllWithTableName(kOLPCardCacheTable).empty());
+    card("after", "home", "2026-01-01 08:00:00");
+    EXPECT_EQ(db().selectAllWithTableName(kOLPCardCacheTable).size(), 1u) << "the new store works";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(foundation::readFile(elsewhere / "theirs"), "theirs");
+    const auto lines = logManager_.lines();
+    bool named = false;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+      named = named || lines[i].arguments.dump().find(kOLPMessageDBName) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "a line names the store";
+    foundation::removeItem(file.string() + "-journal");
+  }
+}
+
+// Every statement of the store that fails leaves a line naming what was not done.
+TEST_F(MessageStoreTest, AFailedStatementIsLogged) {
+  const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+      {"create", [] { OLPMessageStore::createTables(OLPCacheTable::card); }},
+      {"insert card", [] { card("m", "home", "2026-01-01 08:00:00"); }},
+      {"insert launch",
+       [] { OLPMessageStore::insertLaunchMessage("m", "2026-01-01 08:00:00", "2030-01-01 00:00:00", 1, "{}", "t", "b"); }},
+      {"revoke", [] { OLPMessageStore::revokeAll(OLPCacheTable::card); }},
+      {"make available", [] { OLPMessageStore::makeAvailable(OLPCacheTable::card, "m"); }},
+      {"set display times", [] { OLPMessageStore::setDisplayTimes(OLPCacheTable::card, "m", 3); }},
+      {"set display time", [] { OLPMessageStore::setDisplayTime(OLPCacheTable::card, "m", "2026-01-01 08:00:00"); }},
+      {"count down", [] { OLPMessageStore::countDownDisplayTimes(OLPCacheTable::card, "m"); }},
+      {"delete expired", [] { OLPMessageStore::deleteExpired(OLPCacheTable::card, "2026-01-01 08:00:00"); }},
+      {"create statistics", [] { OLPMessageStore::createStatistics("m", 2); }},
+      {"count", [] { OLPMessageStore::countStatistics("m", 2, OLPStatisticsColumn::num_close); }},
+      {"settle", [] { OLPMessageStore::settleStatistics("m", {{OLPStatisticsColumn::num_close, 1}}); }},
+      {"release", [] { OLPMessageStore::releaseStatistics("m"); }},
+      {"query", [] { OLPMessageStore::unexpiredRows(OLPCacheTable::card, "2026-01-01 08:00:00"); }},
+      {"claim", [] { db().claimStatisticsRow("m"); }},
+  };
+  ASSERT_TRUE(db().closeDB());
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    const std::size_t before = logManager_.lines().size();
+    operation();
+    const auto lines = logManager_.lines();
+    ASSERT_GE(lines.size(), before + 1);
+    EXPECT_EQ(lines[before].component, olcommon::kLogComponentPush);
+    EXPECT_EQ(lines[before].flag, olcommon::kLogFlagError);
+    EXPECT_NE(lines[before].arguments.dump().find(kOLPMessageDBName), std::string::npos) << lines[before].arguments;
+  }
 }
 
 TEST_F(MessageStoreTest, CountsGrowOneColumnAndMakeTheRowWhenMissing) {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "OLCommon/LibraryContext.h"
-#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/OperationQueue.h"
@@ -30,6 +30,12 @@ ImageCache& imageCache() { return olcommon::LibraryContext::current().slot<Image
 
 std::filesystem::path imageListPath() { return OLPDownloadManager::cacheImagePath() / kOLPImageListName; }
 
+void writeImageListLocked(const nlohmann::json& list) {
+  if (!foundation::writeDictionaryFile(imageListPath(), list)) {
+    internal::logCacheFailure(std::string("write ") + kOLPImageListName, "the file could not be written");
+  }
+}
+
 // The state list, or nothing when its file is missing. A first read in this process drops the
 // entries an earlier one left downloading: nothing will finish them. Requires cache.mutex.
 std::optional<nlohmann::json> readImageListLocked(ImageCache& cache) {
@@ -48,13 +54,9 @@ std::optional<nlohmann::json> readImageListLocked(ImageCache& cache) {
         ++entry;
       }
     }
-    if (dropped) foundation::writeDictionaryFile(path, list);
+    if (dropped) writeImageListLocked(list);
   }
   return list;
-}
-
-void writeImageListLocked(const nlohmann::json& list) {
-  if (!foundation::writeDictionaryFile(imageListPath(), list)) olcommon::sdk_debug_log("cannot write the image list");
 }
 
 // Changes the list under the lock and writes it back when `change` says so. `create` makes a
@@ -108,11 +110,14 @@ void OLPDownloadManager::startDownloadImageWithUrlArray(const std::vector<std::s
 void OLPDownloadManager::didFinishDownloading(const std::string& url, const foundation::Result<network::Response>& answer) {
   const std::string name = md5(url);
   bool kept = false;
-  if (isSuccess(answer)) {
-    kept = foundation::writeFileAtomically(cacheImagePath() / name, answer.value().body);
+  if (!answer) {
+    internal::logCacheFailure("download " + url, internal::failureText(answer.error()));
+  } else if (!isSuccess(answer)) {
+    internal::logCacheFailure("download " + url, "HTTP " + std::to_string(answer.value().statusCode) + ", " +
+                                                     std::to_string(answer.value().body.size()) + " bytes");
   } else {
-    olcommon::sdk_debug_log("image download failed: %@ (%@)", url,
-                            answer ? std::to_string(answer.value().statusCode) : answer.error().localizedDescription);
+    kept = foundation::writeFileAtomically(cacheImagePath() / name, answer.value().body);
+    if (!kept) internal::logCacheFailure("keep " + url, "the file could not be written");
   }
   changeImageList(kept, [&](nlohmann::json& list) {
     if (kept) {
@@ -138,7 +143,7 @@ void OLPDownloadManager::removeImageWithUrl(const std::string& url) { removeImag
 void OLPDownloadManager::removeImageWithUrlArray(const std::vector<std::string>& urls) {
   for (const std::string& url : urls) {
     removeItemFromPlistByKey(md5(url));
-    foundation::removeItem(cacheImagePath() / md5(url));
+    internal::removeCachedItem(cacheImagePath() / md5(url));
   }
 }
 
@@ -152,7 +157,7 @@ void OLPDownloadManager::removExpireImageWithUrlArray(const std::vector<std::str
         ++entry;
         continue;
       }
-      foundation::removeItem(cacheImagePath() / entry.key());
+      internal::removeCachedItem(cacheImagePath() / entry.key());
       entry = list.erase(entry);
       changed = true;
     }
@@ -204,7 +209,9 @@ std::string OLPDownloadManager::getItemFromPlistByKey(const std::string& key) {
 
 std::filesystem::path OLPDownloadManager::cacheImagePath() {
   const std::filesystem::path path = olcommon::LibraryContext::current().device().libraryPath() / "OLPLaunchMessageCache";
-  if (!checkDirectory(path)) createBaseDirectoryAtPath(path);
+  if (!checkDirectory(path) && !createBaseDirectoryAtPath(path)) {
+    internal::logCacheFailure("make " + path.filename().string(), "the directory could not be made");
+  }
   return path;
 }
 
@@ -212,7 +219,7 @@ bool OLPDownloadManager::checkDirectory(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
   if (std::filesystem::is_directory(status)) return true;
-  if (std::filesystem::exists(status)) foundation::removeItem(path);
+  if (std::filesystem::exists(status)) internal::removeCachedItem(path);
   return false;
 }
 

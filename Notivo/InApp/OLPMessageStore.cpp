@@ -1,5 +1,6 @@
 #include "Notivo/InApp/OLPMessageStore.h"
 
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "OLCommon/OLLogBridge.h"
 
@@ -52,20 +53,28 @@ const char* columnName(OLPStatisticsColumn column) {
   return "num_display";
 }
 
+std::filesystem::path OLPMessageStore::open(OLPCacheTable table) {
+  const std::filesystem::path file = OLPDBManager::defaultPath();
+  internal::logStoreResult("open", messageStore().open(file));
+  createTables(table);
+  return file;
+}
+
 void OLPMessageStore::createTables(OLPCacheTable table) {
-  (void)messageStore().updateSQL(table == OLPCacheTable::card ? kCreateCardTable : kCreateLaunchTable);
-  (void)messageStore().updateSQL(kCreateStatisticsTable);
+  internal::logStoreResult(std::string("create ") + tableName(table),
+                           messageStore().updateSQL(table == OLPCacheTable::card ? kCreateCardTable : kCreateLaunchTable));
+  internal::logStoreResult("create OLPStatisticsTable", messageStore().updateSQL(kCreateStatisticsTable));
 }
 
 void OLPMessageStore::insertCardMessage(std::string_view msgId, std::string_view label, std::string_view createtime,
                                         std::string_view expireTime, std::int64_t displaytimes,
                                         std::string_view content, std::string_view topImageUrl) {
   if (msgId.empty()) return logNoMessage();
-  (void)messageStore().updateSQL(
+  internal::logStoreResult("keep a card message", messageStore().updateSQL(
       "insert into OLPCardCacheTable(msg_id, label,createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ) values(?,?,?,?,?,?,?,?,?)",
       {boundText(msgId), boundText(label), boundText(createtime), boundText(expireTime), displaytimes, kOLPNeverDateText, boundText(content),
-       kOLPADMessageStateAvaliable, boundText(topImageUrl)});
+       kOLPADMessageStateAvaliable, boundText(topImageUrl)}));
 }
 
 void OLPMessageStore::insertLaunchMessage(std::string_view msgId, std::string_view createtime,
@@ -73,31 +82,38 @@ void OLPMessageStore::insertLaunchMessage(std::string_view msgId, std::string_vi
                                           std::string_view content, std::string_view topImageUrl,
                                           std::string_view bottomImageUrl) {
   if (msgId.empty()) return logNoMessage();
-  (void)messageStore().updateSQL(
+  internal::logStoreResult("keep a launch message", messageStore().updateSQL(
       "insert into OLPLaunchCacheTable(msg_id, createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ,bottomimageurl ) values(?,?,?,?,?,?,?,?,?)",
       {boundText(msgId), boundText(createtime), boundText(expireTime), displaytimes, kOLPNeverDateText, boundText(content),
-       kOLPADMessageStateAvaliable, boundText(topImageUrl), boundText(bottomImageUrl)});
+       kOLPADMessageStateAvaliable, boundText(topImageUrl), boundText(bottomImageUrl)}));
 }
 
 void OLPMessageStore::revokeAll(OLPCacheTable table) {
-  (void)messageStore().updateSQL(inTable(table, " set state = ?"), {kOLPADMessageStateRevoke});
+  internal::logStoreResult("revoke the messages",
+                           messageStore().updateSQL(inTable(table, " set state = ?"), {kOLPADMessageStateRevoke}));
 }
 
 void OLPMessageStore::makeAvailable(OLPCacheTable table, std::string_view msgId) {
-  (void)messageStore().updateSQL(inTable(table, " set state=? where msg_id=?"), {kOLPADMessageStateAvaliable, boundText(msgId)});
+  internal::logStoreResult("make a message available again",
+                           messageStore().updateSQL(inTable(table, " set state=? where msg_id=?"),
+                                                    {kOLPADMessageStateAvaliable, boundText(msgId)}));
 }
 
 void OLPMessageStore::setDisplayTimes(OLPCacheTable table, std::string_view msgId, std::int64_t displaytimes) {
-  (void)messageStore().updateSQL(inTable(table, " set displaytimes=? where msg_id=?"), {displaytimes, boundText(msgId)});
+  internal::logStoreResult("renew a display count", messageStore().updateSQL(inTable(table, " set displaytimes=? where msg_id=?"),
+                                                                          {displaytimes, boundText(msgId)}));
 }
 
 void OLPMessageStore::setDisplayTime(OLPCacheTable table, std::string_view msgId, std::string_view dateText) {
-  (void)messageStore().updateSQL(inTable(table, " set displaytime=? where msg_id=?"), {boundText(dateText), boundText(msgId)});
+  internal::logStoreResult("stamp a display", messageStore().updateSQL(inTable(table, " set displaytime=? where msg_id=?"),
+                                                                     {boundText(dateText), boundText(msgId)}));
 }
 
 void OLPMessageStore::countDownDisplayTimes(OLPCacheTable table, std::string_view msgId) {
-  (void)messageStore().updateSQL(inTable(table, " set displaytimes=displaytimes-1 where msg_id=?"), {boundText(msgId)});
+  internal::logStoreResult("count a display down", messageStore().updateSQL(
+                                                       inTable(table, " set displaytimes=displaytimes-1 where msg_id=?"),
+                                                       {boundText(msgId)}));
 }
 
 std::vector<OLPRow> OLPMessageStore::unexpiredRows(OLPCacheTable table, std::string_view now) {
@@ -105,14 +121,15 @@ std::vector<OLPRow> OLPMessageStore::unexpiredRows(OLPCacheTable table, std::str
 }
 
 void OLPMessageStore::deleteExpired(OLPCacheTable table, std::string_view now) {
-  (void)messageStore().updateSQL(inTable(table, " where expire_time < ?", "delete from "), {boundText(now)});
+  internal::logStoreResult("delete expired messages",
+                           messageStore().updateSQL(inTable(table, " where expire_time < ?", "delete from "), {boundText(now)}));
 }
 
 void OLPMessageStore::createStatistics(std::string_view msgId, std::int64_t msgType) {
-  (void)messageStore().updateSQL(
+  internal::logStoreResult("make a message's counters", messageStore().updateSQL(
       "insert or ignore into OLPStatisticsTable(msg_id, msg_type,num_display,num_open_full ,num_open_top "
       ",num_open_bottom ,num_close ,num_duration ,num_custom ,flag) values(?,?,0,0,0,0,0,0,0,0)",
-      {boundText(msgId), msgType});
+      {boundText(msgId), msgType}));
 }
 
 void OLPMessageStore::countStatistics(std::string_view msgId, std::int64_t msgType, OLPStatisticsColumn column,
@@ -121,11 +138,11 @@ void OLPMessageStore::countStatistics(std::string_view msgId, std::int64_t msgTy
   std::string values;
   for (OLPStatisticsColumn each : kAllColumns) values += each == column ? ",?" : ",0";
   const std::string name = columnName(column);
-  (void)messageStore().updateSQL(
+  internal::logStoreResult(std::string("count ") + columnName(column), messageStore().updateSQL(
       "insert into OLPStatisticsTable(msg_id, msg_type,num_display,num_open_full ,num_open_top ,num_open_bottom "
       ",num_close ,num_duration ,num_custom ,flag) values(?,?" + values + ",0) on conflict(msg_id) do update set " +
           name + "=" + name + "+excluded." + name,
-      {boundText(msgId), msgType, amount});
+      {boundText(msgId), msgType, amount}));
 }
 
 void OLPMessageStore::settleStatistics(std::string_view msgId, const std::map<OLPStatisticsColumn, std::int64_t>& sent) {
@@ -139,15 +156,18 @@ void OLPMessageStore::settleStatistics(std::string_view msgId, const std::map<OL
     values.emplace_back(amount);
   }
   values.emplace_back(boundText(msgId));
-  (void)messageStore().updateSQL("update OLPStatisticsTable set " + assignments + " where msg_id=?", values);
+  internal::logStoreResult("take uploaded counts off",
+                           messageStore().updateSQL("update OLPStatisticsTable set " + assignments + " where msg_id=?", values));
   std::string nothingCounted;
   for (OLPStatisticsColumn each : kAllColumns) nothingCounted += std::string(" and ") + columnName(each) + "<=0";
-  (void)messageStore().updateSQL("delete from OLPStatisticsTable where msg_id=? and flag=0" + nothingCounted,
-                                 {boundText(msgId)});
+  internal::logStoreResult("delete counters sent",
+                           messageStore().updateSQL("delete from OLPStatisticsTable where msg_id=? and flag=0" + nothingCounted,
+                                                    {boundText(msgId)}));
 }
 
 void OLPMessageStore::releaseStatistics(std::string_view msgId) {
-  (void)messageStore().updateSQL("update OLPStatisticsTable set flag=0 where msg_id=?", {boundText(msgId)});
+  internal::logStoreResult("give counters back for the next upload",
+                           messageStore().updateSQL("update OLPStatisticsTable set flag=0 where msg_id=?", {boundText(msgId)}));
 }
 
 }  // namespace notivo

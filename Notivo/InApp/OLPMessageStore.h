@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,11 +20,15 @@ const char* tableName(OLPCacheTable table);
 const char* columnName(OLPStatisticsColumn column);
 
 // The statements the in-app displays run on the store, each with its values bound, on the shared
-// OLPDBManager (which must be open). Any thread. Failures change nothing and are logged.
+// OLPDBManager. Any thread. A failure changes nothing and leaves an error line saying what was
+// not done.
 class OLPMessageStore {
  public:
   OLPMessageStore() = delete;
 
+  // Opens the store in Documents (a failure leaves a line) and creates the display's table;
+  // returns the file's path.
+  static std::filesystem::path open(OLPCacheTable table);
   // The CREATE statements of the table and of "OLPStatisticsTable".
   static void createTables(OLPCacheTable table);
 

@@ -1,6 +1,9 @@
 // OLPNetworkLogic's in-app message requests: launch and card messages and statistics.
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/MessageRequestLimits.h"
+#include "Notivo/InApp/MessageServicePost.h"
 #include "Notivo/InApp/OLPADTool.h"
+#include "Notivo/InApp/OLPBaseModel.h"
 #include "Notivo/OLPInstallation.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/internal/PushLog.h"
@@ -9,10 +12,7 @@ namespace notivo {
 namespace {
 
 using internal::logPush;
-
-constexpr const char* kLaunchMessagePath = "/admsg/v2/launch";
-constexpr const char* kCardMessagePath = "/admsg/v2/getmsg";
-constexpr const char* kStatisticsPath = "/admsg/v2/stats";
+using internal::requestFailure;
 
 // "header", the device token when there is one, and "t".
 nlohmann::json messageRequestBody() {
@@ -22,32 +22,29 @@ nlohmann::json messageRequestBody() {
   return body;
 }
 
-std::string errorText(const std::optional<foundation::Error>& error) {
-  return error ? error->domain + " " + std::to_string(error->code) + " " + error->localizedDescription : "(null)";
-}
-
 // One reply of a launch or card request, answered once: counts it, keeps the reply time and the
 // service's intervals, and hands on (reply, none), or (none, error) for no reply or a "success"
-// that is neither "ok" nor "fail".
+// that is neither "ok" nor "fail". Each failure leaves one error line naming the request.
 void settleMessageReply(MessageRequestKind kind, const std::string& lastReplyKey, std::optional<nlohmann::json> reply,
                         std::optional<foundation::Error> error, const OLPResponseHandler& response) {
-  const bool card = kind == MessageRequestKind::card;
+  const char* path = kind == MessageRequestKind::card ? internal::kCardMessagePath : internal::kLaunchMessagePath;
+  const char* failedKey = kind == MessageRequestKind::card ? "push_innermessage_error4" : "push_innermessage_error3";
   if (!reply) {
     MessageRequestLimits::countFailure(kind);
-    logPush(olcommon::kLogFlagError, card ? "push_innermessage_error4" : "push_innermessage_error3", errorText(error));
+    logPush(olcommon::kLogFlagError, failedKey, requestFailure(path, error));
     if (response) response(std::nullopt, std::move(error));
     return;
   }
-  const nlohmann::json success = reply->is_object() ? reply->value("success", nlohmann::json()) : nlohmann::json();
+  const nlohmann::json success = OLPBaseModel::entry(*reply, "success");
   std::optional<foundation::Error> failure;
   if (success == "fail") {
-    logPush(olcommon::kLogFlagError, "push_innermessage_error3", internal::compactJSON(*reply));
+    logPush(olcommon::kLogFlagError, "push_innermessage_error3", std::string(path) + ": " + internal::shortJSON(*reply));
   } else if (success == "ok") {
     MessageRequestLimits::countSuccess(kind);
   } else {
     MessageRequestLimits::countFailure(kind);
-    failure = OLPTools::errorWithType(kOLPErrorBadResponse, "unexpected success value");
-    if (card) logPush(olcommon::kLogFlagError, "push_innermessage_error3", errorText(failure));
+    failure = OLPTools::errorWithType(kOLPErrorBadResponse, "unexpected success " + internal::shortJSON(success));
+    logPush(olcommon::kLogFlagError, failedKey, requestFailure(path, failure));
   }
   MessageRequestLimits::recordReplyTime(lastReplyKey);
   if (response) {
@@ -72,11 +69,12 @@ void OLPNetworkLogic::getLaunchMessageWithPmode(const std::string& pmode, OLPRes
   body["c"] = MessageRequestLimits::counterText(MessageRequestKind::launch);
   const std::string lastReplyKey = MessageRequestLimits::lastReplyKey(MessageRequestKind::launch);
   if (!MessageRequestLimits::mayRequest(pmode, lastReplyKey)) return answerTooFast(response);
-  post(baseAddress() + kLaunchMessagePath, body,
-       [lastReplyKey, response = std::move(response)](std::optional<nlohmann::json> reply,
-                                                      std::optional<foundation::Error> error) {
-         settleMessageReply(MessageRequestKind::launch, lastReplyKey, std::move(reply), std::move(error), response);
-       });
+  internal::postMessageRequest(internal::kLaunchMessagePath, body,
+                               [lastReplyKey, response = std::move(response)](std::optional<nlohmann::json> reply,
+                                                                              std::optional<foundation::Error> error) {
+                                 settleMessageReply(MessageRequestKind::launch, lastReplyKey, std::move(reply),
+                                                    std::move(error), response);
+                               });
 }
 
 void OLPNetworkLogic::getCardMessageWithLabel(const std::string& label, const std::string& pmode,
@@ -96,11 +94,12 @@ void OLPNetworkLogic::postCardMessageByLabel(const std::string& label, const std
                                              OLPResponseHandler response) {
   const std::string lastReplyKey = MessageRequestLimits::lastReplyKey(MessageRequestKind::card, label);
   if (!MessageRequestLimits::mayRequest(pmode, lastReplyKey)) return answerTooFast(response);
-  post(baseAddress() + kCardMessagePath, params,
-       [lastReplyKey, response = std::move(response)](std::optional<nlohmann::json> reply,
-                                                      std::optional<foundation::Error> error) {
-         settleMessageReply(MessageRequestKind::card, lastReplyKey, std::move(reply), std::move(error), response);
-       });
+  internal::postMessageRequest(internal::kCardMessagePath, params,
+                               [lastReplyKey, response = std::move(response)](std::optional<nlohmann::json> reply,
+                                                                              std::optional<foundation::Error> error) {
+                                 settleMessageReply(MessageRequestKind::card, lastReplyKey, std::move(reply),
+                                                    std::move(error), response);
+                               });
 }
 
 void OLPNetworkLogic::postStatisticsWithParams(const std::optional<nlohmann::json>& params, OLPResponseHandler response) {
@@ -118,15 +117,16 @@ void OLPNetworkLogic::postStatisticsWithParams(const std::optional<nlohmann::jso
       {"num_custom", kOLPStatisticsCustomClickTimesKey},
   };
   for (const auto& [field, key] : kFields) body[field] = params->value(key, nlohmann::json());
-  post(baseAddress() + kStatisticsPath, body,
-       [response = std::move(response)](std::optional<nlohmann::json> reply, std::optional<foundation::Error> error) {
-         if (!reply) {
-           logPush(olcommon::kLogFlagError, "push_innermessage_error1", errorText(error));
-           if (response) response(std::nullopt, std::move(error));
-           return;
-         }
-         if (response) response(std::move(reply), std::nullopt);
-       });
+  internal::postMessageRequest(
+      internal::kStatisticsPath, body,
+      [response = std::move(response)](std::optional<nlohmann::json> reply, std::optional<foundation::Error> error) {
+        if (!reply) {
+          logPush(olcommon::kLogFlagError, "push_innermessage_error1", "(null)", requestFailure(internal::kStatisticsPath, error));
+          if (response) response(std::nullopt, std::move(error));
+          return;
+        }
+        if (response) response(std::move(reply), std::nullopt);
+      });
 }
 
 }  // namespace notivo

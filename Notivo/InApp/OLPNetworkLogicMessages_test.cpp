@@ -3,6 +3,7 @@
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/testing/MessageServiceTest.h"
+#include "platform/network/NetworkSettings.h"
 
 namespace notivo {
 namespace {
@@ -83,11 +84,30 @@ TEST_F(MessageRequestTest, EveryRequestAnswersOnce) {
   }
 }
 
+// The launch window waits for this call: a reply of any shape must end in it, once.
+TEST_F(MessageRequestTest, EveryReplyShapeEndsInExactlyOneCall) {
+  const std::vector<Answer> answers = {
+      json(R"({"errors":[]})"),  json(R"({"errors":5})"),    json(R"({"errors":null})"),
+      json(R"({"errors":"x"})"), json(R"({"errors":{}})"),   json(R"({"success":5})"),
+      json("[]"),                json("5"),                  json("\"ok\""),
+      json("null"),              json("{\"success\":"),      json(""),
+  };
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.body);
+    collector_.answerNext(answer);
+    collector_.answerNext(answer);
+    EXPECT_EQ(launch().size(), 1u);
+    EXPECT_EQ(cardFor("home").size(), 1u);
+    OLPADTool::removeUserdefaultsByKey("kOLPADUserDefaultKeyForLaunchADPostLimited");
+    OLPADTool::removeUserdefaultsByKey("homePostLimited");
+  }
+}
+
 TEST_F(MessageRequestTest, TheServicesIntervalHoldsBackTheNextRequest) {
   collector_.answerNext(json(R"({"success":"ok","data":{"sduration":600,"pduration":"30"}})"));
   ASSERT_EQ(launch("0").size(), 1u);  // the very first request passes
-  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostsDuration"), "600");
-  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostpDuration"), "\"30\"");
+  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostsDuration"), "600.0");
+  EXPECT_EQ(stored("kOLPADUserDefaultKeyForPostpDuration"), "30.0");  // a text is kept as its number
 
   device_->dispatch().runFor(599);
   std::vector<Heard> heard = launch("0");
@@ -174,6 +194,67 @@ TEST_F(MessageRequestTest, StatisticsAreSentOnlyWithParameters) {
   EXPECT_EQ(body(0)["num_display"], 1);
   EXPECT_TRUE(body(0)["num_close"].is_null());
   EXPECT_FALSE(body(0).contains("pmode"));
+}
+
+// A request that fails leaves one error line saying which request it was and why it failed.
+TEST_F(MessageRequestTest, AFailedRequestLogsWhichRequestAndWhy) {
+  olcommon::testing::Collector untrusted;
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::string why;  // in the line
+  };
+  const std::vector<Case> cases = {
+      {"offline", [&] { device_->setConnection(device::ConnectionKind::none); }, "offline"},
+      {"no route", [&] { ASSERT_TRUE(network::NetworkSettings(*device_).removeAllRoutes().ok()); }, "no route"},
+      {"refused certificate",
+       [&] { ASSERT_TRUE(network::NetworkSettings(*device_).setRoute("*", untrusted.endpoint()).ok()); },
+       "certificate"},
+      {"a status other than 2xx", [&] { collector_.answer(json(R"({"success":"ok"})", 503)); }, "HTTP 503"},
+      {"a body that is no JSON", [&] { collector_.answer(json("<html>")); }, "no JSON"},
+      {"a body too large to keep",
+       [&] {
+         const std::string digits(300 * 1024, '9');
+         collector_.answer(json(R"({"success":"ok","data":{"pduration":")" + digits + R"("}})"));
+       },
+       "more than 262144 bytes"},
+  };
+  struct Request {
+    std::string path;
+    std::function<void()> send;
+  };
+  const std::vector<Request> requests = {
+      {"/admsg/v2/launch", [&] { launch(); }},
+      {"/admsg/v2/getmsg", [&] { cardFor("home"); }},
+      {"/admsg/v2/stats",
+       [&] {
+         OLPNetworkLogic::postStatisticsWithParams(nlohmann::json{{kOLPStatisticsMsgIDKey, "m"}}, nullptr);
+         drain();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    for (const Request& request : requests) {
+      SCOPED_TRACE(request.path);
+      const std::size_t before = logManager_.lines().size();
+      request.send();
+      std::vector<std::string> errors;
+      const auto lines = logManager_.lines();
+      for (std::size_t i = before; i < lines.size(); ++i) {
+        if (lines[i].component == olcommon::kLogComponentPush && lines[i].flag == olcommon::kLogFlagError) {
+          errors.push_back(lines[i].format + " " + lines[i].arguments.dump());
+        }
+      }
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(request.path), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    }
+    EXPECT_FALSE(OLPADTool::readUserdefaultsByKey("kOLPADUserDefaultKeyForPostpDuration")) << "nothing is kept";
+    device_->setConnection(device::ConnectionKind::wifi);
+    collector_.serveOnDevice(*device_);
+    collector_.answer(json(R"({"success":"ok"})"));
+  }
 }
 
 TEST(CheckNumberTest, ValuesAreJoinedInKeyOrderWithTheHeaderDigestedFirst) {

@@ -4,7 +4,9 @@
 
 #include "Notivo/InApp/Display/DisplayStatistics.h"
 #include "Notivo/InApp/Display/InAppLink.h"
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/OLPMessageStore.h"
+#include "OLCommon/OLLogBridge.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ui/Application.h"
@@ -14,6 +16,8 @@ namespace notivo::internal {
 namespace {
 
 constexpr std::int64_t kDefaultCountdown = 5;
+// A launch screen stands for a few seconds, however long a message asks to be shown.
+constexpr std::int64_t kLongestCountdown = 10;
 constexpr const char* kDefaultSkipName = "跳过";
 
 double nowMs() { return device::Device::current().clock().secondsSince1970() * 1000; }
@@ -35,6 +39,19 @@ std::shared_ptr<dispatch::TimerSource> everySecond(std::weak_ptr<LaunchScreen> o
 }
 
 std::string skipTitle(std::int64_t seconds, const std::string& name) { return std::to_string(seconds) + "  " + name; }
+
+// The countdown's whole seconds for a message's display_time: the default for anything that is no
+// number of at least one second, and at most kLongestCountdown (with a line).
+std::int64_t countdownSeconds(const nlohmann::json& displayTime) {
+  const double seconds = displayTime.is_number() ? displayTime.get<double>()
+                                                 : static_cast<double>(OLPBaseModel::integerValue(displayTime));
+  if (!(seconds >= 1)) return kDefaultCountdown;
+  if (seconds <= static_cast<double>(kLongestCountdown)) return static_cast<std::int64_t>(seconds);
+  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagWarning,
+                       "The launch message's display time %@ is cut to %@ seconds.", shortJSON(displayTime),
+                       std::to_string(kLongestCountdown));
+  return kLongestCountdown;
+}
 
 }  // namespace
 
@@ -107,8 +124,7 @@ void LaunchScreen::setupAdImgViewAndSkipButton(std::shared_ptr<OLPADModel> model
   skipButton_->titleLabel()->setFont(ui::Font::systemFont(13));
   skipButton_->setHidden(OLPBaseModel::integerValue(info.display_button()) == 0);
   skipButton_->addTarget(shared_from_this(), &LaunchScreen::btnclick, ui::ControlEvent::touchUpInside);
-  std::int64_t seconds = OLPBaseModel::integerValue(info.display_time());
-  duration_ = seconds < 1 ? kDefaultCountdown : seconds;
+  duration_ = countdownSeconds(info.display_time());
   std::string name = OLPBaseModel::stringValue(info.display_name());
   skipDisplayName_ = name.empty() ? kDefaultSkipName : name;
   skipButton_->setTitle(skipTitle(3, skipDisplayName_), ui::ControlStateBit::normal);

@@ -33,7 +33,8 @@ class LaunchScreen : public std::enable_shared_from_this<LaunchScreen> {
   void initViewFrame(const OLPADModel& model);
   void setMessageImage(std::shared_ptr<ui::Image> image);
   void setBottomImage(std::shared_ptr<ui::Image> image);
-  // Shows the pictures and the skip button over the launch image and starts the countdown.
+  // Shows the pictures and the skip button over the launch image and starts the countdown of the
+  // message's display_time: 5 s when that is below 1 s or no number, at most 10 s.
   void setupAdImgViewAndSkipButton(std::shared_ptr<OLPADModel> model);
 
   // The no-data timer: removes the window at its first tick (a countdown of noDataDuration).

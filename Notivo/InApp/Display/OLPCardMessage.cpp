@@ -40,9 +40,7 @@ OLPCardMessage& OLPCardMessage::sharedInstance() {
 }
 
 void OLPCardMessage::createDB() {
-  file_ = OLPDBManager::defaultPath();
-  (void)OLPDBManager::shareDataBaseHandle().open(file_);
-  OLPMessageStore::createTables(OLPCacheTable::card);
+  file_ = OLPMessageStore::open(OLPCacheTable::card);
   orientationObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
       ui::UIApplicationDidChangeStatusBarOrientationNotification,
       [screen = std::weak_ptr<internal::CardScreen>(screen_)](const foundation::Notification&) {

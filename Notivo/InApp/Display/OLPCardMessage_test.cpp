@@ -4,6 +4,7 @@
 
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/testing/InAppDisplayTest.h"
+#include "platform/foundation/Files.h"
 
 namespace notivo {
 namespace {
@@ -131,6 +132,19 @@ TEST_F(OLPCardMessageTest, APlainTextCardAskedForWithoutFontsIsNeverShown) {
   drain();
   EXPECT_FALSE(cardRow("p2").empty());
   EXPECT_EQ(cardOnScreen(), nullptr);
+}
+
+// Without its store the display says so: one error line naming the store.
+TEST_F(OLPCardMessageTest, AStoreThatCannotOpenIsLogged) {
+  ASSERT_TRUE(OLPDBManager::shareDataBaseHandle().closeDB());
+  ASSERT_TRUE(foundation::removeItem(device_->documentsPath()));
+  ASSERT_TRUE(foundation::writeFileAtomically(device_->documentsPath(), "no directory"));
+  const std::size_t before = logManager_.lines().size();
+  OLPCardMessage::sharedInstance();
+  const auto lines = logManager_.lines();
+  ASSERT_GT(lines.size(), before);
+  EXPECT_EQ(lines[before].flag, olcommon::kLogFlagError);
+  EXPECT_NE(lines[before].arguments.dump().find(kOLPMessageDBName), std::string::npos) << lines[before].arguments;
 }
 
 }  // namespace

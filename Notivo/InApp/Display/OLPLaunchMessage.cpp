@@ -47,9 +47,7 @@ OLPLaunchMessage& OLPLaunchMessage::sharedInstance() {
 }
 
 void OLPLaunchMessage::createDB() {
-  file_ = OLPDBManager::defaultPath();
-  (void)OLPDBManager::shareDataBaseHandle().open(file_);
-  OLPMessageStore::createTables(OLPCacheTable::launch);
+  file_ = OLPMessageStore::open(OLPCacheTable::launch);
 }
 
 void OLPLaunchMessage::initLaunchMessage() {

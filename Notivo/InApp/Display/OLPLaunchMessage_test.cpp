@@ -50,6 +50,52 @@ TEST_F(OLPLaunchMessageTest, WithNothingToShowTheWindowGoesAtOnceAndTheKeyComesB
   EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
 }
 
+TEST_F(OLPLaunchMessageTest, AReplyOfAnyShapeTakesTheWindowAway) {
+  for (const char* reply : {R"({"errors":[]})", R"({"errors":5})", R"({"errors":null})", "[]", "<html>"}) {
+    SCOPED_TRACE(reply);
+    collector_.answerPath("/admsg/v2/launch", json(reply));
+    OLPLaunchMessage::initLaunchMessage();
+    drain();
+    EXPECT_FALSE(windowShown());
+  }
+}
+
+// A launch screen means a few seconds: a longer display time is cut to ten seconds, and one that
+// is no number of at least a second gives the default five.
+TEST_F(OLPLaunchMessageTest, TheDisplayTimeIsBoundedToTenSeconds) {
+  struct Case {
+    nlohmann::json displayTime;
+    int seconds;
+  };
+  const std::vector<Case> cases = {
+      {3, 3},
+      {10, 10},
+      {11, 10},
+      {"30", 10},
+      {std::int64_t{9'000'000'000'000'000'000}, 10},
+      {std::uint64_t{18'446'744'073'709'551'615u}, 10},
+      {1e300, 10},
+      {2.9, 2},
+      {0, 5},
+      {-5, 5},
+      {std::int64_t{-9'000'000'000'000'000'000}, 5},
+      {"nan", 5},
+      {"soon", 5},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.displayTime.dump());
+    launchWith("time" + std::to_string(index++), 0, {{"msg_info", {{"display_button", 0}, {"display_time", c.displayTime}}}});
+    ASSERT_TRUE(windowShown());
+    EXPECT_EQ(skipTitle(), std::to_string(c.seconds) + "  跳过");
+    runFor(c.seconds - 0.5);
+    EXPECT_TRUE(windowShown());
+    runFor(0.5);
+    EXPECT_FALSE(windowShown());
+    drain();
+  }
+}
+
 TEST_F(OLPLaunchMessageTest, TheCountdownRunsOnTheDeviceClockAndRemovesTheWindowOnce) {
   launchWith("l1", 0, {{"msg_info", {{"display_button", 1}, {"display_time", 3}, {"display_name", "Skip"}}}});
   ASSERT_TRUE(windowShown());
