@@ -123,6 +123,8 @@ class OLRemoteConfigDatabase {
   foundation::Result<void> beginDeferredTransaction();
   foundation::Result<void> commit();
   foundation::Result<void> rollback();
+  // Set by a begin; after a commit or roll-back, failed or not, whether SQLite still has the
+  // transaction open.
   bool inTransaction() const { return isInTransaction_; }
 
   std::string lastErrorMessage() const;
