@@ -1,6 +1,7 @@
 #include "OLCommon/OLUcDB.h"
 
 #include <charconv>
+#include <utility>
 
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLFileUtility.h"
@@ -55,7 +56,31 @@ OLUcDB& OLUcDB::sharedInstance() {
 
 bool OLUcDB::verifyCTTableWithName(const std::string& table) {
   std::lock_guard lock(mutex_);
-  return (table == kCacheTable && connections_->handle()) || logged("analytics_init_error10", table);
+  return (table == kCacheTable && runLocked(kCreateCacheTable, {})) || logged("analytics_init_error10", table);
+}
+
+foundation::Result<void> OLUcDB::runSql(LibrarySql sql, const std::vector<SqlValue>& values) {
+  std::lock_guard lock(mutex_);
+  return runLocked(sql.text(), values);
+}
+
+foundation::Result<void> OLUcDB::runLocked(std::string_view sql, const std::vector<SqlValue>& values) {
+  sqlite3* db = connections_->handle();
+  if (!db) return foundation::Error{internal::kSQLiteErrorDomain, SQLITE_CANTOPEN, "uc.db cannot be opened"};
+  foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, sql);
+  foundation::Result<void> ran = statement ? foundation::Result<void>() : statement.error();
+  if (statement && std::cmp_not_equal(statement.value().parameterCount(), values.size())) {
+    ran = foundation::Error{internal::kSQLiteErrorDomain, SQLITE_RANGE,
+                            std::string(sql) + ": " + std::to_string(values.size()) + " values for " +
+                                std::to_string(statement.value().parameterCount()) + " parameters",
+                            "wrong number of values"};
+  } else if (statement) {
+    int index = 0;
+    for (const SqlValue& value : values) std::visit([&](const auto& v) { statement.value().bind(++index, v); }, value);
+    ran = statement.value().run();
+  }
+  if (!ran) connections_->failed(ran.error());
+  return ran;
 }
 
 bool OLUcDB::insertToTable(const std::string& table, std::string_view context, std::string_view header,
