@@ -38,6 +38,24 @@ std::string decrypted(const std::optional<OLStoreCipher>& cipher, const std::str
   return text;
 }
 
+// One statement with a value for each of its parameters.
+foundation::Result<void> runStatement(sqlite3* db, std::string_view sql, const std::vector<OLUcDB::SqlValue>& values) {
+  foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, sql);
+  if (!statement) return statement.error();
+  const int parameters = statement.value().parameterCount();
+  if (std::cmp_not_equal(parameters, values.size())) {
+    return foundation::Error{internal::kSQLiteErrorDomain, SQLITE_RANGE,
+                             std::string(sql) + ": " + std::to_string(values.size()) + " values for " +
+                                 std::to_string(parameters) + " parameters",
+                             "wrong number of values"};
+  }
+  int index = 0;
+  for (const OLUcDB::SqlValue& value : values) {
+    std::visit([&](const auto& v) { statement.value().bind(++index, v); }, value);
+  }
+  return statement.value().run();
+}
+
 bool logged(const char* key, const std::string& argument) {
   logKeyed(kLogComponentCommon, kLogFlagError, LogKey(key), argument);
   return false;
@@ -67,18 +85,7 @@ foundation::Result<void> OLUcDB::runSql(LibrarySql sql, const std::vector<SqlVal
 foundation::Result<void> OLUcDB::runLocked(std::string_view sql, const std::vector<SqlValue>& values) {
   sqlite3* db = connections_->handle();
   if (!db) return foundation::Error{internal::kSQLiteErrorDomain, SQLITE_CANTOPEN, "uc.db cannot be opened"};
-  foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, sql);
-  foundation::Result<void> ran = statement ? foundation::Result<void>() : statement.error();
-  if (statement && std::cmp_not_equal(statement.value().parameterCount(), values.size())) {
-    ran = foundation::Error{internal::kSQLiteErrorDomain, SQLITE_RANGE,
-                            std::string(sql) + ": " + std::to_string(values.size()) + " values for " +
-                                std::to_string(statement.value().parameterCount()) + " parameters",
-                            "wrong number of values"};
-  } else if (statement) {
-    int index = 0;
-    for (const SqlValue& value : values) std::visit([&](const auto& v) { statement.value().bind(++index, v); }, value);
-    ran = statement.value().run();
-  }
+  foundation::Result<void> ran = runStatement(db, sql, values);
   if (!ran) connections_->failed(ran.error());
   return ran;
 }

@@ -122,7 +122,8 @@ foundation::Result<void> OLRemoteConfigDatabaseQueue::commit(OLRemoteConfigDatab
   // one would fail to begin.
   foundation::Result<void> rolledBack = db.inTransaction() ? db.rollback() : foundation::Result<void>();
   remoteConfigDBLog("Could not commit a transaction: " + committed.error().localizedDescription +
-                    (rolledBack ? "; rolled back" : "; nor roll it back: " + rolledBack.error().localizedDescription));
+                    (rolledBack ? "; rolled back"
+                                : "; could not roll it back either: " + rolledBack.error().localizedDescription));
   return committed;
 }
 
