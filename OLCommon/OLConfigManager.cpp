@@ -8,6 +8,7 @@
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/UtilsCaches.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -25,6 +26,12 @@ struct NamedBit {
 constexpr std::array<NamedBit, 4> kHeaderFields = {
     {{1, "header_idfa"}, {2, "header_idfv"}, {4, "header_halvexid"}, {12, "header_is_jailbroken"}}};
 constexpr std::array<NamedBit, 2> kInnerFields = {{{1, "inner_winfo"}, {3, "inner_lbs"}}};
+
+void writeConfigFile(const std::filesystem::path& file, const nlohmann::json& config) {
+  if (foundation::writeFileAtomically(file, foundation::archivedData(config))) return;
+  logLiteral(kLogComponentCommon, kLogFlagError, "The configuration file %@ could not be written.",
+             file.filename().string());
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -136,19 +143,17 @@ void OLConfigManager::doSaveConfig(const nlohmann::json& config, long type) {
 
 nlohmann::json OLConfigManager::readLocalConfig() const { return readDictionary(localFilePath()); }
 
-void OLConfigManager::saveLocalConfig(const nlohmann::json& config) {
-  foundation::writeFileAtomically(localFilePath(), foundation::archivedData(config));
-}
+void OLConfigManager::saveLocalConfig(const nlohmann::json& config) { writeConfigFile(localFilePath(), config); }
 
 nlohmann::json OLConfigManager::readServerConfig() const { return readDictionary(serverPath()); }
 
-void OLConfigManager::saveServerConfig(const nlohmann::json& config) {
-  foundation::writeFileAtomically(serverPath(), foundation::archivedData(config));
-}
+void OLConfigManager::saveServerConfig(const nlohmann::json& config) { writeConfigFile(serverPath(), config); }
 
 std::filesystem::path OLConfigManager::configDirectory() const {
   const std::filesystem::path directory = OLFileUtility::ostrelDirectory() / "olconfig";
-  std::call_once(library_.utilsCaches().configDirectoryOnce, [&] { foundation::createDirectory(directory); });
+  std::call_once(library_.utilsCaches().configDirectoryOnce, [&] {
+    if (!foundation::fileExists(directory)) OLFileUtility::makeAbsDir(directory);
+  });
   return directory;
 }
 

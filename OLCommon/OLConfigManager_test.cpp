@@ -5,6 +5,7 @@
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/testing/FaultInjectingFileSystem.h"
 
 namespace olcommon {
 namespace {
@@ -97,6 +98,16 @@ TEST_F(OLConfigManagerTest, OnlyDictionariesOfAKnownTypeAreSaved) {
   EXPECT_TRUE(storedServerSwitches().is_null());
   OLConfigManager::saveConfig({{"header_idfa", false}}, OLConfigManager::kServerConfig);
   EXPECT_EQ(storedServerSwitches(), (nlohmann::json{{"header_idfa", false}}));
+}
+
+TEST_F(OLConfigManagerTest, ASwitchFileThatCannotBeWrittenIsLogged) {
+  OLConfigManager::saveConfig({{"header_idfa", true}}, OLConfigManager::kServerConfig);
+  {
+    foundation::testing::FaultInjectingFileSystem files(foundation::testing::FaultInjectingFileSystem::Fault::fail, 1);
+    OLConfigManager::saveConfig({{"header_idfa", false}}, OLConfigManager::kServerConfig);
+  }
+  EXPECT_EQ(storedServerSwitches(), (nlohmann::json{{"header_idfa", true}}));
+  EXPECT_EQ(logManager_.linesWithFormat("The configuration file %@ could not be written.").size(), 1u);
 }
 
 }  // namespace

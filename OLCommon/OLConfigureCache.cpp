@@ -109,7 +109,10 @@ void OLConfigureCache::startNetworkMonitoring() {
   if (!internetReachability_->startNotifier()) {
     // A pool thread runs no run loop: changes would never be heard there.
     dispatch::Queue::main()->async([weak = std::weak_ptr<OLReachability>(internetReachability_)] {
-      if (std::shared_ptr<OLReachability> monitor = weak.lock()) monitor->startNotifier();
+      std::shared_ptr<OLReachability> monitor = weak.lock();
+      if (monitor && !monitor->startNotifier()) {
+        logLiteral(kLogComponentCommon, kLogFlagError, "Network reachability changes cannot be observed.");
+      }
     });
   }
   updateReachability(*internetReachability_);

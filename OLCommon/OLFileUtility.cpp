@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/EnvelopeEntries.h"
 #include "OLCommon/internal/UtilsCaches.h"
@@ -20,6 +21,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kHiddenDirectory = ".ostrel";
+
+// Logs when there is no directory at `path` after an attempt to make it.
+void checkDirectoryMade(const fs::path& path, std::string_view why) {
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(path, error))) return;
+  logLiteral(kLogComponentCommon, kLogFlagError, "The directory %@ could not be made: %@", path.filename().string(),
+             std::string(why));
+}
 
 // `path`, made once for the process when it is missing.
 fs::path directoryMadeOnce(std::once_flag internal::UtilsCaches::*once, const fs::path& path) {
@@ -82,7 +91,11 @@ fs::path OLFileUtility::envelopeFilePath() {
 
 bool OLFileUtility::isExistAtPath(const fs::path& path) { return foundation::fileExists(path); }
 
-bool OLFileUtility::makeAbsDir(const fs::path& path) { return foundation::FileSystem::current().makeDirectory(path).ok(); }
+bool OLFileUtility::makeAbsDir(const fs::path& path) {
+  foundation::Result<void> made = foundation::FileSystem::current().makeDirectory(path);
+  if (!made) checkDirectoryMade(path, made.error().localizedDescription);
+  return made.ok();
+}
 
 bool OLFileUtility::saveData(std::string_view data, const fs::path& path) {
   return foundation::writeNewFileAtomically(path, data).ok();
@@ -91,7 +104,9 @@ bool OLFileUtility::saveData(std::string_view data, const fs::path& path) {
 bool OLFileUtility::removeFile(const fs::path& path) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(path, error))) return false;
-  return foundation::removeItem(path);
+  if (foundation::removeItem(path)) return true;
+  logLiteral(kLogComponentCommon, kLogFlagError, "%@ could not be removed.", path.filename().string());
+  return false;
 }
 
 std::vector<fs::path> OLFileUtility::itemsInAbsDir(const fs::path& directory) { return itemsInDir(directory, ""); }
@@ -136,7 +151,9 @@ std::optional<fs::path> OLFileUtility::generateEnvelopeNamePrefixWithSubFolder(s
   if (subFolder.empty()) return std::nullopt;
   const fs::path folder = ostrelDirectory() / subFolder;
   std::error_code error;
-  if (!fs::is_directory(folder, error)) foundation::createDirectory(folder);
+  if (!fs::is_directory(folder, error) && !foundation::createDirectory(folder)) {
+    checkDirectoryMade(folder, "it or a folder above it cannot be made");
+  }
   return folder / (std::string(prefix) + "_" + std::to_string(ts) + std::string(kEnvelopeFileSuffix));
 }
 

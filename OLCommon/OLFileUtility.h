@@ -31,12 +31,12 @@ class OLFileUtility {
   static std::filesystem::path envelopeFilePath();
 
   static bool isExistAtPath(const std::filesystem::path& path);
-  // One directory; its parent must exist.
+  // One directory; its parent must exist. A failure is logged.
   static bool makeAbsDir(const std::filesystem::path& path);
   // Writes a new file; false, leaving it as it is, when something is at the path already, even
   // when another writer got there a moment before.
   static bool saveData(std::string_view data, const std::filesystem::path& path);
-  // True when something was there and is gone.
+  // True when something was there and is gone; what is there and cannot be removed is logged.
   static bool removeFile(const std::filesystem::path& path);
   // Full paths of the entries, sorted by name.
   static std::vector<std::filesystem::path> itemsInAbsDir(const std::filesystem::path& directory);

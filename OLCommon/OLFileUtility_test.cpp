@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/testing/FaultInjectingFileSystem.h"
 
 namespace olcommon {
 namespace {
@@ -18,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using foundation::testing::FaultInjectingFileSystem;
 
 std::int64_t birthSecond(const fs::path& path) {
   struct statx status {};
@@ -108,6 +111,36 @@ TEST_F(OLFileUtilityTest, StatelessEnvelopesComeFromBothFoldersAndEmptyEndpointF
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_TRUE(fs::exists(endpoint));
   EXPECT_TRUE(fs::exists(OLFileUtility::ostrelStatelessDirectory() / "stray_file"));
+}
+
+TEST_F(OLFileUtilityTest, DirectoriesThatCannotBeMadeAndFilesThatCannotBeRemovedAreLogged) {
+  ASSERT_TRUE(foundation::writeFile(hidden() / "kept", "x"));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    fs::path left;  // there afterwards, as before
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a directory", [&] { EXPECT_FALSE(OLFileUtility::makeAbsDir(hidden() / "made")); }, {},
+       "The directory %@ could not be made: %@"},
+      {"an envelope subfolder", [&] { OLFileUtility::generateEnvelopeNamePrefixWithSubFolder("ta", 3, "sub"); }, {},
+       "The directory %@ could not be made: %@"},
+      {"a file", [&] { EXPECT_FALSE(OLFileUtility::removeFile(hidden() / "kept")); }, hidden() / "kept",
+       "%@ could not be removed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = logManager_.linesWithFormat(c.line).size();
+    {
+      FaultInjectingFileSystem files(FaultInjectingFileSystem::Fault::fail, 1);
+      c.change();
+    }
+    EXPECT_EQ(logManager_.linesWithFormat(c.line).size(), before + 1);
+    if (!c.left.empty()) EXPECT_TRUE(fs::exists(c.left));
+  }
+  EXPECT_FALSE(OLFileUtility::removeFile(hidden() / "never there"));
+  EXPECT_EQ(logManager_.linesWithFormat("%@ could not be removed.").size(), 1u) << "nothing there is no failure";
 }
 
 }  // namespace

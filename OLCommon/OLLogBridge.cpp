@@ -22,13 +22,17 @@ constexpr const char* kLogSelector = "log:flag:context:file:function:line:tag:fo
 
 std::atomic<bool> gateOn{true};
 
-// Calls a class method of the manager; NO when it is missing, lacks the method or throws.
+// Calls a class method of the manager; NO when it is missing, lacks the method or throws (which
+// goes to the system log: the manager cannot tell of its own failure).
 objc::Value callManager(const char* selector, const objc::Arguments& arguments) {
   std::shared_ptr<const objc::Class> manager = sdk_log_manager_class();
   if (!manager || !manager->respondsToSelector(selector)) return false;
   try {
     return manager->perform(selector, arguments);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (std::shared_ptr<LibraryContext> library = LibraryContext::currentIfAny()) {
+      library->writeSystemLog(std::string(kManagerClassName) + " " + selector + " failed: " + error.what());
+    }
     return false;
   }
 }

@@ -1,5 +1,7 @@
 #include "OLCommon/OLLogBridge.h"
 
+#include <stdexcept>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -58,6 +60,16 @@ TEST_F(OLLogBridgeTest, DebugLinesGoToTheSystemLogOnlyWhileTheLibraryLogIsOn) {
   sdk_debug_log("ERROR, no match event type:%d %@ %s", 9999);
   EXPECT_THAT(systemLines(), ElementsAre("OLLOG: ERROR, no match event type:9999 %@ %s"));
   EXPECT_EQ(logManager_.lines().size(), managerLines) << "the manager gets none of them";
+}
+
+TEST_F(OLLogBridgeTest, AManagerThatThrowsAnswersNoAndTheSystemLogSaysSo) {
+  const auto fails = [](const objc::Arguments&) -> objc::Value { throw std::runtime_error("boom"); };
+  objc::ClassRegistrar throwing = objc::ClassRegistrar::replacing(objc::Class("OLCommonLogManager")
+      .classMethod("registerOLCommonComponent:withPrefixName:withComponentVersion:", fails));
+  relaunch();
+  EXPECT_FALSE(sdk_log_register_component(kLogComponentCommon, kCommonLogPrefix, kLibraryVersion));
+  EXPECT_THAT(systemLines(), ::testing::Contains("OLCommonLogManager registerOLCommonComponent:withPrefixName:"
+                                                 "withComponentVersion: failed: boom"));
 }
 
 TEST(OLLogBridgeWithoutManagerTest, NothingIsWrittenOrRegistered) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/UtilsCaches.h"
 #include "platform/device/Device.h"
@@ -43,6 +44,12 @@ std::optional<double> date(const nlohmann::json& record, const char* key) {
 }
 
 double now() { return LibraryContext::current().device().clock().secondsSince1970(); }
+
+// Logs a slot that could not be written.
+bool slotStored(bool stored, const std::string& slot) {
+  if (!stored) logLiteral(kLogComponentCommon, kLogFlagError, "The OpenUDID slot %@ could not be stored.", slot);
+  return stored;
+}
 
 // "2024-05-01 08:30:00 +0000", as the platform writes a date.
 std::string dateText(double secondsSince1970) {
@@ -144,10 +151,13 @@ std::string OLOpenUDID::valueWithError(foundation::Error* error) {
   }
   if (slots.freeSlot && (!slots.appSlot || slots.appSlot == slots.freeSlot)) {
     if (std::shared_ptr<ui::Pasteboard> pasteboard = ui::Pasteboard::withName(*slots.freeSlot, true)) {
-      pasteboard->setPersistent(true);
-      record[kSlotKey] = *slots.freeSlot;
-      _setDict(record, *pasteboard);
-      save = true;
+      // A slot that cannot be stored is not claimed.
+      nlohmann::json claimed = record;
+      claimed[kSlotKey] = *slots.freeSlot;
+      if (slotStored(pasteboard->setPersistent(true) && _setDict(claimed, *pasteboard), *slots.freeSlot)) {
+        record = std::move(claimed);
+        save = true;
+      }
     }
   }
   if (save) defaults->setObject(record, kRecordKey);
@@ -184,7 +194,9 @@ void OLOpenUDID::setOptOut(bool optOut) {
   defaults->setObject(record, kRecordKey);
   // The app's slot says the same, or the next reading would take the slot's word over the record's.
   if (std::optional<std::string> slot = nonEmptyText(record, kSlotKey)) {
-    if (std::shared_ptr<ui::Pasteboard> pasteboard = ui::Pasteboard::withName(*slot, false)) _setDict(record, *pasteboard);
+    if (std::shared_ptr<ui::Pasteboard> pasteboard = ui::Pasteboard::withName(*slot, false)) {
+      slotStored(_setDict(record, *pasteboard), *slot);
+    }
   }
   internal::UtilsCaches& caches = LibraryContext::current().utilsCaches();
   std::lock_guard lock(caches.mutex);
@@ -199,8 +211,8 @@ std::string OLOpenUDID::_generateFreshOpenUDID() {
   return identifier + random;
 }
 
-void OLOpenUDID::_setDict(const nlohmann::json& dict, ui::Pasteboard& pasteboard) {
-  pasteboard.setData(foundation::archivedData(dict), kPasteboardType);
+bool OLOpenUDID::_setDict(const nlohmann::json& dict, ui::Pasteboard& pasteboard) {
+  return pasteboard.setData(foundation::archivedData(dict), kPasteboardType);
 }
 
 nlohmann::json OLOpenUDID::_getDictFromPasteboard(const ui::Pasteboard& pasteboard) {

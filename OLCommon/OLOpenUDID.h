@@ -35,7 +35,8 @@ class OLOpenUDID {
 
   // MD5 of a new UUID (32 digits) and a random 32-bit number (8 digits), lower-case hex.
   static std::string _generateFreshOpenUDID();
-  static void _setDict(const nlohmann::json& dict, ui::Pasteboard& pasteboard);
+  // False when a persistent pasteboard cannot be stored.
+  static bool _setDict(const nlohmann::json& dict, ui::Pasteboard& pasteboard);
   // The pasteboard's record; an empty object when it has none or holds something else.
   static nlohmann::json _getDictFromPasteboard(const ui::Pasteboard& pasteboard);
 };

@@ -4,6 +4,7 @@
 
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/testing/LibraryTest.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Pasteboard.h"
@@ -51,6 +52,16 @@ TEST_F(OLOpenUDIDTest, AFreshDeviceGetsANewIdentifierInSlotZero) {
 
   EXPECT_EQ(OLOpenUDID::valueWithError(&status), value);
   EXPECT_EQ(status.localizedDescription, "OpenUDID in cache from first call");
+}
+
+TEST_F(OLOpenUDIDTest, ASlotThatCannotBeStoredIsNotClaimed) {
+  ASSERT_TRUE(foundation::removeItem(device_->pasteboardsPath()));
+  ASSERT_TRUE(foundation::writeFile(device_->pasteboardsPath(), "no place for pasteboards"));
+  const std::string value = OLOpenUDID::value();
+  EXPECT_EQ(value.size(), 40u);
+  EXPECT_EQ(localRecord()["OpenUDID"], value);
+  EXPECT_FALSE(localRecord().contains("OpenUDID_slot"));
+  EXPECT_EQ(logManager_.linesWithFormat("The OpenUDID slot %@ could not be stored.").size(), 1u);
 }
 
 TEST_F(OLOpenUDIDTest, ARelaunchFindsItsOwnSlotAgain) {

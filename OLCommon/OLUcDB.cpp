@@ -1,6 +1,7 @@
 #include "OLCommon/OLUcDB.h"
 
 #include <charconv>
+#include <utility>
 
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLFileUtility.h"
@@ -37,6 +38,24 @@ std::string decrypted(const std::optional<OLStoreCipher>& cipher, const std::str
   return text;
 }
 
+// One statement with a value for each of its parameters.
+foundation::Result<void> runStatement(sqlite3* db, std::string_view sql, const std::vector<OLUcDB::SqlValue>& values) {
+  foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, sql);
+  if (!statement) return statement.error();
+  const int parameters = statement.value().parameterCount();
+  if (std::cmp_not_equal(parameters, values.size())) {
+    return foundation::Error{internal::kSQLiteErrorDomain, SQLITE_RANGE,
+                             std::string(sql) + ": " + std::to_string(values.size()) + " values for " +
+                                 std::to_string(parameters) + " parameters",
+                             "wrong number of values"};
+  }
+  int index = 0;
+  for (const OLUcDB::SqlValue& value : values) {
+    std::visit([&](const auto& v) { statement.value().bind(++index, v); }, value);
+  }
+  return statement.value().run();
+}
+
 bool logged(const char* key, const std::string& argument) {
   logKeyed(kLogComponentCommon, kLogFlagError, LogKey(key), argument);
   return false;
@@ -55,7 +74,20 @@ OLUcDB& OLUcDB::sharedInstance() {
 
 bool OLUcDB::verifyCTTableWithName(const std::string& table) {
   std::lock_guard lock(mutex_);
-  return (table == kCacheTable && connections_->handle()) || logged("analytics_init_error10", table);
+  return (table == kCacheTable && runLocked(kCreateCacheTable, {})) || logged("analytics_init_error10", table);
+}
+
+foundation::Result<void> OLUcDB::runSql(LibrarySql sql, const std::vector<SqlValue>& values) {
+  std::lock_guard lock(mutex_);
+  return runLocked(sql.text(), values);
+}
+
+foundation::Result<void> OLUcDB::runLocked(std::string_view sql, const std::vector<SqlValue>& values) {
+  sqlite3* db = connections_->handle();
+  if (!db) return foundation::Error{internal::kSQLiteErrorDomain, SQLITE_CANTOPEN, "uc.db cannot be opened"};
+  foundation::Result<void> ran = runStatement(db, sql, values);
+  if (!ran) connections_->failed(ran.error());
+  return ran;
 }
 
 bool OLUcDB::insertToTable(const std::string& table, std::string_view context, std::string_view header,

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/Error.h"
 
 namespace olcommon {
 
@@ -43,8 +47,24 @@ class OLUcDB {
   // The store of "uc.db" in the library's directory.
   static OLUcDB& sharedInstance();
 
-  // Makes the table when it is missing.
+  // SQL text written in the library's own code: only a constant expression makes one, so no text
+  // from outside becomes a statement. Values go in as bound parameters ("?").
+  class LibrarySql {
+   public:
+    consteval LibrarySql(const char* text) : text_(text) {}
+    std::string_view text() const { return text_; }
+
+   private:
+    const char* text_;
+  };
+  using SqlValue = std::variant<std::int64_t, std::string>;
+
+  // Makes the table when it is missing; false, logged, for another name or when it cannot be made.
   bool verifyCTTableWithName(const std::string& table);
+  bool verifySCTTableWithName(const std::string& table) { return verifyCTTableWithName(table); }
+  // Runs one statement on the calling thread's connection with `values` bound in order. A failure
+  // is logged; a damaged file is reset.
+  foundation::Result<void> runSql(LibrarySql sql, const std::vector<SqlValue>& values = {});
   // One row: content and header encrypted, the insertion time in milliseconds. False, storing
   // nothing, without key material or on any SQLite error.
   [[nodiscard]] bool insertToTable(const std::string& table, std::string_view context, std::string_view header,
@@ -60,6 +80,8 @@ class OLUcDB {
   std::optional<std::string> AESEncryptData(std::string_view text) const;
   // Empty for empty input, no key material, or what does not decrypt to text.
   std::string AESDecryptData(std::string_view base64) const;
+  // The text, or the empty text for null.
+  static std::string isHas(const char* text) { return text ? std::string(text) : std::string(); }
   // Closes both connections, deletes the file and its journal files, and opens afresh.
   void resetDB();
   // Closes both connections; the next use opens again.
@@ -70,7 +92,10 @@ class OLUcDB {
   static std::optional<std::int64_t> countRowsReadOnly(const std::filesystem::path& file);
 
  private:
-  struct Connections;  // OLUcDBConnections.cpp
+  struct Connections;  // internal/UcDBConnections.h
+
+  // runSql with the mutex held.
+  foundation::Result<void> runLocked(std::string_view sql, const std::vector<SqlValue>& values);
 
   std::mutex mutex_;
   const std::unique_ptr<Connections> connections_;  // guarded by mutex_

@@ -1,5 +1,7 @@
 #include "OLCommon/OLUcDB.h"
 
+#include <sqlite3.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,77 @@ TEST_F(OLUcDBTest, OnlyTheCacheTableIsServed) {
   EXPECT_FALSE(store().loadEtTable("__ct WHERE 1"));
   EXPECT_EQ(store().rowCountInTable("sqlite_master"), 0);
   EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error13").size(), 1u);
+}
+
+TEST_F(OLUcDBTest, EitherTableCheckMakesTheCacheTableAgainAndRefusesOtherNames) {
+  for (bool (OLUcDB::*verify)(const std::string&) : {&OLUcDB::verifyCTTableWithName, &OLUcDB::verifySCTTableWithName}) {
+    ASSERT_TRUE(store().runSql("DROP TABLE __ct"));
+    EXPECT_TRUE((store().*verify)(kTable));
+    EXPECT_TRUE(insert("in the table made again"));
+    EXPECT_FALSE((store().*verify)("__et"));
+  }
+  EXPECT_EQ(store().rowCountInTable(kTable), 1);
+  // A name SQLite already has for something else.
+  ASSERT_TRUE(store().runSql("DROP TABLE __ct"));
+  ASSERT_TRUE(store().runSql("CREATE TABLE other (a)"));
+  ASSERT_TRUE(store().runSql("CREATE INDEX __ct ON other (a)"));
+  EXPECT_FALSE(store().verifySCTTableWithName(kTable));
+  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error10").size(), 3u);
+}
+
+TEST_F(OLUcDBTest, RunSqlRunsOneStatementWithItsValuesBound) {
+  ASSERT_TRUE(insert("a row", "a"));
+  ASSERT_TRUE(insert("b row", "b"));
+  const std::string path = "it's '/x'; DROP TABLE __ct; --";
+  ASSERT_TRUE(store().runSql("UPDATE __ct SET __x = ? WHERE __t = ?", {path, std::string("a")}));
+  EXPECT_EQ(store().loadEtTable(kTable)->path, path);
+  const std::int64_t oldest = std::stoll(store().loadEtTable(kTable)->id);
+  ASSERT_TRUE(store().runSql("DELETE FROM __ct WHERE id = ?", {oldest}));
+  EXPECT_THAT(drainContexts(), ElementsAre("b row"));
+}
+
+TEST_F(OLUcDBTest, RunSqlFailuresAreLoggedAndChangeNothing) {
+  ASSERT_TRUE(insert("kept"));
+  struct Case {
+    const char* name;
+    OLUcDB::LibrarySql sql;
+    std::vector<OLUcDB::SqlValue> values;
+    int code;
+  };
+  const Case cases[] = {
+      {"not SQL", "DELET FROM __ct", {}, SQLITE_ERROR},
+      {"two statements", "SELECT 1; DELETE FROM __ct", {}, SQLITE_ERROR},
+      {"too few values", "DELETE FROM __ct WHERE __t = ? AND __y = ?", {std::string("a")}, SQLITE_RANGE},
+      {"too many values", "DELETE FROM __ct WHERE __t = ?", {std::string("a"), std::string("b")}, SQLITE_RANGE},
+      {"no such table", "DELETE FROM __et", {}, SQLITE_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    foundation::Result<void> ran = store().runSql(c.sql, c.values);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.error().code & 0xff, c.code) << ran.error().localizedDescription;
+  }
+  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error9").size(), std::size(cases));
+  EXPECT_EQ(store().rowCountInTable(kTable), 1);
+}
+
+TEST_F(OLUcDBTest, RunSqlThatFindsTheFileDamagedStartsAnEmptyStore) {
+  ASSERT_TRUE(insert("lost with the damage"));
+  ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
+  ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE TABLE __ct (' WHERE name = ?", {kTable}));
+  ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
+  foundation::Result<void> ran = store().runSql("SELECT COUNT(*) FROM __ct");
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().code & 0xff, SQLITE_CORRUPT);
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
+  ASSERT_TRUE(insert("after the reset"));
+  EXPECT_THAT(drainContexts(), ElementsAre("after the reset"));
+}
+
+TEST_F(OLUcDBTest, IsHasGivesTheTextOrTheEmptyTextForNull) {
+  EXPECT_EQ(OLUcDB::isHas(nullptr), "");
+  EXPECT_EQ(OLUcDB::isHas(""), "");
+  EXPECT_EQ(OLUcDB::isHas("h\u00e9llo"), "h\u00e9llo");
 }
 
 TEST_F(OLUcDBTest, RowsSurviveARelaunch) {

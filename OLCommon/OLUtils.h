@@ -110,7 +110,7 @@ class OLUtils {
                                                              std::string_view source);
 
   // Calls by name. Each does nothing and answers nil or false when the class, the target or the
-  // selector is missing, or when the call throws.
+  // selector is missing, or when the call throws (which is logged).
   static objc::Value performClass(std::string_view className, std::string_view selector,
                                   const objc::Value& object = {});
   // With the first `paramsCount` of `params`.

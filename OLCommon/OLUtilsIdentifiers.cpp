@@ -5,6 +5,7 @@
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLOpenUDID.h"
 #include "OLCommon/OLUtils.h"
@@ -50,7 +51,7 @@ bool probeModifiedSystem(const device::Device& device) {
   }
   std::optional<std::filesystem::path> probe = device.systemPath(kWriteProbePath);
   if (!probe || !foundation::writeFileAtomically(*probe, "OLJailbreak test string")) return false;
-  foundation::removeItem(*probe);
+  OLFileUtility::removeFile(*probe);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "OLCommon/LibraryContext.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/UtilsCaches.h"
 #include "platform/objc/Registry.h"
@@ -13,12 +14,14 @@ namespace {
 
 constexpr std::string_view kSystemFrameworks = "/System/Library/Frameworks/";
 
-// What a call by name answers; nil when it throws.
+// What a call by name answers; nil, logged, when it throws.
 template <typename Call>
-objc::Value callCatching(Call&& call) {
+objc::Value callCatching(std::string_view selector, Call&& call) {
   try {
     return call();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    logLiteral(kLogComponentCommon, kLogFlagError, "A call of %@ by name failed: %@", std::string(selector),
+               std::string(error.what()));
     return {};
   }
 }
@@ -30,7 +33,7 @@ objc::Value OLUtils::performClass(std::string_view className, std::string_view s
   if (!target || !target->respondsToSelector(selector)) return {};
   objc::Arguments arguments;
   if (!object.isNil()) arguments.push_back(object);
-  return callCatching([&] { return target->perform(selector, arguments); });
+  return callCatching(selector, [&] { return target->perform(selector, arguments); });
 }
 
 objc::Value OLUtils::reflectClass(std::string_view className, std::string_view selector, const objc::Arguments& params,
@@ -38,7 +41,7 @@ objc::Value OLUtils::reflectClass(std::string_view className, std::string_view s
   std::shared_ptr<const objc::Class> target = objc::lookUpClass(className);
   if (!target || !target->respondsToSelector(selector)) return {};
   objc::Arguments arguments(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(std::min(paramsCount, params.size())));
-  return callCatching([&] { return target->perform(selector, arguments); });
+  return callCatching(selector, [&] { return target->perform(selector, arguments); });
 }
 
 bool OLUtils::loadSysFramework(std::string_view name) {
@@ -52,7 +55,7 @@ objc::Value OLUtils::reflectObject(const std::shared_ptr<objc::Object>& object, 
   for (const objc::Value& argument : arguments) {
     if (argument.isNil()) return {};
   }
-  return callCatching([&] { return object->perform(selector, arguments); });
+  return callCatching(selector, [&] { return object->perform(selector, arguments); });
 }
 
 void OLUtils::invoke(const ReflectionTarget& target, std::string_view selector, const objc::Arguments& arguments,
@@ -60,11 +63,11 @@ void OLUtils::invoke(const ReflectionTarget& target, std::string_view selector, 
   objc::Value answer;
   if (const auto* objcClass = std::get_if<std::shared_ptr<const objc::Class>>(&target)) {
     if (*objcClass && (*objcClass)->respondsToSelector(selector)) {
-      answer = callCatching([&] { return (*objcClass)->perform(selector, arguments); });
+      answer = callCatching(selector, [&] { return (*objcClass)->perform(selector, arguments); });
     }
   } else if (const auto& object = std::get<std::shared_ptr<objc::Object>>(target);
              object && object->respondsToSelector(selector)) {
-    answer = callCatching([&] { return object->perform(selector, arguments); });
+    answer = callCatching(selector, [&] { return object->perform(selector, arguments); });
   }
   if (returnValue) *returnValue = std::move(answer);
 }

@@ -42,22 +42,57 @@ foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& f
   return connection;
 }
 
-foundation::Result<SqliteStatement> SqliteStatement::prepare(sqlite3* connection, std::string_view sql) {
+foundation::Result<SqliteStatement> SqliteStatement::prepare(sqlite3* connection, std::string_view sql,
+                                                             std::string_view& rest) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(connection, sql.data(), static_cast<int>(sql.size()), &statement, &tail) != SQLITE_OK) {
     sqlite3_finalize(statement);
     return sqliteError(connection, sql);
   }
+  rest = tail ? sql.substr(static_cast<std::size_t>(tail - sql.data())) : std::string_view();
   return SqliteStatement(connection, statement, std::string(sql));
 }
 
-void SqliteStatement::bind(int index, std::string_view text) {
-  sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+foundation::Result<SqliteStatement> SqliteStatement::prepare(sqlite3* connection, std::string_view sql) {
+  std::string_view rest;
+  return prepare(connection, sql, rest);
 }
 
-void SqliteStatement::bind(int index, std::int64_t number) { sqlite3_bind_int64(statement_.get(), index, number); }
+foundation::Result<SqliteStatement> SqliteStatement::prepareSingle(sqlite3* connection, std::string_view sql) {
+  std::string_view rest;
+  foundation::Result<SqliteStatement> statement = prepare(connection, sql, rest);
+  if (!statement) return statement;
+  if (!statement.value().statement_) {
+    return foundation::Error{kSQLiteErrorDomain, SQLITE_ERROR, std::string(sql) + ": no statement", "no statement"};
+  }
+  // What follows prepares to no statement when it is only blanks, semicolons and comments.
+  std::string_view after;
+  foundation::Result<SqliteStatement> next = prepare(connection, rest, after);
+  if (next && !next.value().statement_) return statement;
+  return foundation::Error{kSQLiteErrorDomain, SQLITE_ERROR, std::string(sql) + ": more than one statement",
+                           "more than one statement"};
+}
+
+void SqliteStatement::bind(int index, std::string_view text) {
+  bound(sqlite3_bind_text64(statement_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8), index);
+}
+
+void SqliteStatement::bind(int index, std::int64_t number) {
+  bound(sqlite3_bind_int64(statement_.get(), index, number), index);
+}
+
+void SqliteStatement::bound(int status, int index) {
+  if (status == SQLITE_OK || bindFailure_) return;
+  const std::string message = sqlite3_errstr(status);
+  bindFailure_ = foundation::Error{kSQLiteErrorDomain, status,
+                                   sql_ + ": value " + std::to_string(index) + " not bound: " + message, message};
+}
+
+int SqliteStatement::parameterCount() const { return sqlite3_bind_parameter_count(statement_.get()); }
 
 foundation::Result<bool> SqliteStatement::step() {
+  if (bindFailure_) return *bindFailure_;
   const int status = sqlite3_step(statement_.get());
   if (status == SQLITE_ROW) return true;
   if (status == SQLITE_DONE) return false;
@@ -75,6 +110,7 @@ foundation::Result<void> SqliteStatement::run() {
 void SqliteStatement::reset() {
   sqlite3_reset(statement_.get());
   sqlite3_clear_bindings(statement_.get());
+  bindFailure_.reset();
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(statement_.get()); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,12 +50,17 @@ class SqliteStatement {
  public:
   // Fails with the connection's error when the text does not prepare.
   static foundation::Result<SqliteStatement> prepare(sqlite3* connection, std::string_view sql);
+  // The same, failing too when `sql` holds no statement or more than one (blanks, semicolons and
+  // comments may follow it).
+  static foundation::Result<SqliteStatement> prepareSingle(sqlite3* connection, std::string_view sql);
 
   SqliteStatement(SqliteStatement&&) = default;
   SqliteStatement& operator=(SqliteStatement&&) = default;
 
+  // A value that cannot be bound (too large, no such parameter) makes the next step fail.
   void bind(int index, std::string_view text);
   void bind(int index, std::int64_t number);
+  int parameterCount() const;
   // Ready to run again, its values unbound: a statement prepared once serves every use.
   void reset();
 
@@ -72,10 +78,16 @@ class SqliteStatement {
  private:
   SqliteStatement(sqlite3* connection, sqlite3_stmt* statement, std::string sql)
       : connection_(connection), statement_(statement), sql_(std::move(sql)) {}
+  // `rest` gets what follows the first statement.
+  static foundation::Result<SqliteStatement> prepare(sqlite3* connection, std::string_view sql, std::string_view& rest);
+
+  // Keeps the first failure to bind, for the next step.
+  void bound(int status, int index);
 
   sqlite3* connection_;
   SqlitePreparedHandle statement_;
   std::string sql_;
+  std::optional<foundation::Error> bindFailure_;
 };
 
 // Prepares `sql`, lets `bind` bind its values and runs it to the end.

@@ -9,9 +9,6 @@ namespace olcommon {
 namespace {
 
 constexpr const char* kWALStatement = "PRAGMA journal_mode=WAL";
-constexpr const char* kCreateCacheTable =
-    "CREATE TABLE IF NOT EXISTS __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
-    "__z TEXT, PRIMARY KEY (id))";
 constexpr const char* kClearCacheTable = "DELETE FROM __ct";
 
 bool isDamage(const foundation::Error& error) {

@@ -7,6 +7,10 @@
 
 namespace olcommon {
 
+inline constexpr const char* kCreateCacheTable =
+    "CREATE TABLE IF NOT EXISTS __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+    "__z TEXT, PRIMARY KEY (id))";
+
 // The two connections of the upload cache and what opens, checks and resets them. Every member
 // requires the store's mutex.
 struct OLUcDB::Connections {

@@ -133,10 +133,11 @@ bool OLRemoteConfigStore::inTransaction(const Work& work) {
   std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = dbQueue();
   bool done = false;
   if (queue) {
-    queue->inTransaction([&](OLRemoteConfigDatabase* db, bool& rollback) {
+    foundation::Result<void> ended = queue->inTransaction([&](OLRemoteConfigDatabase* db, bool& rollback) {
       done = db && work(*db);
       rollback = !done;
     });
+    done = done && ended;
   }
   return done;
 }

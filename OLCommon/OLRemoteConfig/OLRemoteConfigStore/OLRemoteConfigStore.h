@@ -136,7 +136,8 @@ class OLRemoteConfigStore {
 
  private:
   using Work = std::function<bool(OLRemoteConfigDatabase& db)>;
-  // Runs `work` in one transaction, rolled back unless it answers true.
+  // Runs `work` in one transaction, rolled back unless it answers true; true when it answered
+  // true and the transaction was committed.
   bool inTransaction(const Work& work);
   // Runs `work` on the queue without a transaction.
   bool inDatabase(const Work& work);

@@ -53,6 +53,20 @@ TEST_F(RemoteConfigDefaults, AFailedInsertKeepsTheDefaultsItWouldHaveReplaced) {
   EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 1}}));
 }
 
+TEST_F(RemoteConfigDefaults, ASaveWhoseCommitFailsIsAFailureAndKeepsTheDefaults) {
+  ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
+  // A deferred foreign key fails only at the commit.
+  run("PRAGMA foreign_keys = ON");
+  run("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+  run("CREATE TABLE child (p REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+  run("CREATE TRIGGER orphan AFTER INSERT ON defaultsConfigTable BEGIN INSERT INTO child VALUES (1); END");
+  EXPECT_FALSE(store().saveDefaultsConfig({{"a", 2}}));
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 1}}));
+  run("DROP TRIGGER orphan");
+  EXPECT_TRUE(store().saveDefaultsConfig({{"a", 3}}));
+  EXPECT_EQ(store().getDefaultsConfig(), json({{"a", 3}}));
+}
+
 class RemoteConfigReplies : public testing::RemoteConfigStoreTest {};
 
 TEST_F(RemoteConfigReplies, ASaveReplacesTheRowOfItsIdentifierWithTheNewStatus) {

@@ -2,9 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "OLCommon/OLUtils.h"
 #include "platform/foundation/Files.h"
@@ -22,6 +26,37 @@ struct PlistFree {
   void operator()(plist_t node) const { plist_free(node); }
 };
 
+// libplist keeps whether an integer is negative or above INT64_MAX but has no call that tells; the
+// node's XML form shows it.
+bool isNegative(plist_t node) {
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(node, &xml, &length);
+  const bool negative = xml && std::string_view(xml, length).find("<integer>-") != std::string_view::npos;
+  std::free(xml);
+  return negative;
+}
+
+// libplist reads an XML <integer> outside the 64-bit range as some other 64-bit value (the sign may
+// flip); it reads the text as strtoull does after its sign, so the same call finds those.
+bool integersInRange(std::string_view xml) {
+  constexpr std::string_view kOpen = "<integer>";
+  constexpr std::string_view kClose = "</integer>";
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at)) {
+    at += kOpen.size();
+    const std::size_t end = xml.find(kClose, at);
+    if (end == std::string_view::npos) return true;
+    std::string text(xml.substr(at, end - at));
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const bool negative = first != std::string::npos && text[first] == '-';
+    const bool hasSign = first != std::string::npos && (negative || text[first] == '+');
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(text.c_str() + (hasSign ? first + 1 : 0), nullptr, 0);
+    if (errno == ERANGE || (negative && magnitude > std::uint64_t{1} << 63)) return false;
+  }
+  return true;
+}
+
 std::optional<nlohmann::json> toJson(plist_t node, int depth) {
   if (depth > kMaxDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
@@ -34,7 +69,10 @@ std::optional<nlohmann::json> toJson(plist_t node, int depth) {
       std::uint64_t value = 0;
       plist_get_uint_val(node, &value);
       // Negative integers are kept in two's complement.
-      return nlohmann::json(static_cast<std::int64_t>(value));
+      if (value <= static_cast<std::uint64_t>(INT64_MAX) || isNegative(node)) {
+        return nlohmann::json(static_cast<std::int64_t>(value));
+      }
+      return nlohmann::json(value);
     }
     case PLIST_REAL: {
       double value = 0;
@@ -110,8 +148,10 @@ foundation::Result<nlohmann::json> propertyListFile(const std::filesystem::path&
   plist_t root = nullptr;
   if (plist_is_binary(data.data(), static_cast<std::uint32_t>(data.size()))) {
     plist_from_bin(data.data(), static_cast<std::uint32_t>(data.size()), &root);
-  } else {
+  } else if (integersInRange(data)) {
     plist_from_xml(data.data(), static_cast<std::uint32_t>(data.size()), &root);
+  } else {
+    return foundation::Error{kDomain, 3, path.filename().string() + " holds an integer beyond 64 bits"};
   }
   const std::unique_ptr<void, PlistFree> owned(root);
   std::optional<nlohmann::json> value = root ? toJson(root, 0) : std::nullopt;

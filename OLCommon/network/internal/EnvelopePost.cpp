@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/EnvelopeEntries.h"
 #include "OLCommon/network/OLNetworkWork.h"
@@ -20,9 +21,11 @@ std::atomic<double>& timeoutSetting() {
 
 // The builder never writes an envelope larger than its limit: such a file is not one of its own.
 std::nullopt_t deletedAsTooLarge(const std::filesystem::path& path, std::uintmax_t size) {
-  foundation::removeItem(path);
-  logLiteral(kLogComponentCommon, kLogFlagError, "The envelope %@ takes %@ bytes, more than any envelope; it was deleted unsent.",
-             path.filename().string(), size);
+  if (OLFileUtility::removeFile(path)) {
+    logLiteral(kLogComponentCommon, kLogFlagError,
+               "The envelope %@ takes %@ bytes, more than any envelope; it was deleted unsent.",
+               path.filename().string(), size);
+  }
   return std::nullopt;
 }
 

@@ -210,13 +210,13 @@ foundation::Result<void> OLRemoteConfigDatabase::beginDeferredTransaction() {
 
 foundation::Result<void> OLRemoteConfigDatabase::commit() {
   foundation::Result<void> committed = executeUpdate("commit transaction");
-  if (committed) isInTransaction_ = false;
+  isInTransaction_ = db_ && !sqlite3_get_autocommit(db_.get());
   return committed;
 }
 
 foundation::Result<void> OLRemoteConfigDatabase::rollback() {
   foundation::Result<void> rolledBack = executeUpdate("rollback transaction");
-  if (rolledBack) isInTransaction_ = false;
+  isInTransaction_ = db_ && !sqlite3_get_autocommit(db_.get());
   return rolledBack;
 }
 

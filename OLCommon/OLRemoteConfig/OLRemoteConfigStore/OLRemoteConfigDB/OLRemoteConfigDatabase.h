@@ -123,6 +123,8 @@ class OLRemoteConfigDatabase {
   foundation::Result<void> beginDeferredTransaction();
   foundation::Result<void> commit();
   foundation::Result<void> rollback();
+  // Set by a begin; after a commit or roll-back, failed or not, whether SQLite still has the
+  // transaction open.
   bool inTransaction() const { return isInTransaction_; }
 
   std::string lastErrorMessage() const;
@@ -169,8 +171,9 @@ class OLRemoteConfigDatabase {
   static std::int32_t valueInt(sqlite3_value* value);
   static std::int64_t valueLong(sqlite3_value* value);
   static double valueDouble(sqlite3_value* value);
-  // Nothing for NULL.
+  // Nothing for NULL or a zero-length blob.
   static std::optional<OLRemoteConfigDBData> valueData(sqlite3_value* value);
+  // Nothing for NULL.
   static std::optional<std::string> valueString(sqlite3_value* value);
   static void resultNullInContext(sqlite3_context* context);
   static void resultInt(std::int32_t value, sqlite3_context* context);

@@ -173,7 +173,8 @@ TEST_F(OLRemoteConfigDatabaseFormsTest, SQLFunctionsReadArgumentsAndSetResultsTh
             SQLITE_OK);
   const std::map<std::string, std::string> cases = {
       {"helper('long', 21)", "42"},      {"helper('int', 1)", "2"},          {"helper('double', 3)", "1.5"},
-      {"helper('data', x'6869')", "hi"}, {"helper('data', null)", "-"},      {"helper('type', null)", "5"},
+      {"helper('data', x'6869')", "hi"}, {"helper('data', null)", "-"},      {"helper('data', x'')", "-"},
+      {"helper('type', null)", "5"},
       {"helper('text', 'a''b')", "a'b!"}, {"helper('text', null)", "(null)!"}, {"helper('null', 1)", "NULL"},
   };
   for (const auto& [call, expected] : cases) {

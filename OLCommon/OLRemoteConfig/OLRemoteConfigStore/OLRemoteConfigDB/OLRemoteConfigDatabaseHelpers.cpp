@@ -108,7 +108,8 @@ std::optional<OLRemoteConfigDBData> OLRemoteConfigDatabase::valueData(sqlite3_va
   if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
   const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
   const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-  return bytes ? OLRemoteConfigDBData(bytes, bytes + size) : OLRemoteConfigDBData();
+  if (!bytes || size == 0) return std::nullopt;
+  return OLRemoteConfigDBData(bytes, bytes + size);
 }
 
 std::optional<std::string> OLRemoteConfigDatabase::valueString(sqlite3_value* value) {

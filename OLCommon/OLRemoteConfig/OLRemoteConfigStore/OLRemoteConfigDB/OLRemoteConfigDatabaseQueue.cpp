@@ -77,34 +77,54 @@ bool OLRemoteConfigDatabaseQueue::inDatabase(const DatabaseBlock& block) {
   return ran;
 }
 
-bool OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) { return beginTransaction(false, block); }
+foundation::Result<void> OLRemoteConfigDatabaseQueue::inTransaction(const TransactionBlock& block) {
+  return beginTransaction(false, block);
+}
 
-bool OLRemoteConfigDatabaseQueue::beginTransaction(bool deferred, const TransactionBlock& block) {
+foundation::Result<void> OLRemoteConfigDatabaseQueue::beginTransaction(bool deferred, const TransactionBlock& block) {
   // A nested transaction would commit the outer one early.
-  if (refusedReentrantCall("inTransaction:")) return false;
-  bool ran = false;
-  queue_->sync([&] {
-    OLRemoteConfigDatabase* db = database();
-    if (db) {
-      // Without the transaction a roll-back could not undo the block's work.
-      foundation::Result<void> begun = deferred ? db->beginDeferredTransaction() : db->beginTransaction();
-      if (!begun) {
-        remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
-        return;
-      }
+  if (refusedReentrantCall("inTransaction:")) {
+    return foundation::Error{kOLRemoteConfigDatabaseErrorDomain, SQLITE_MISUSE,
+                             "inTransaction: was called reentrantly on the same queue"};
+  }
+  foundation::Result<void> ended;
+  queue_->sync([&] { ended = transaction(deferred, block); });
+  return ended;
+}
+
+foundation::Result<void> OLRemoteConfigDatabaseQueue::transaction(bool deferred, const TransactionBlock& block) {
+  OLRemoteConfigDatabase* db = database();
+  if (db) {
+    // Without the transaction a roll-back could not undo the block's work.
+    foundation::Result<void> begun = deferred ? db->beginDeferredTransaction() : db->beginTransaction();
+    if (!begun) {
+      remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+      return begun;
     }
-    bool rollback = false;
-    block(db, rollback);
-    ran = true;
-    db = database();
-    if (!db) return;
-    if (rollback) {
-      (void)db->rollback();
-    } else {
-      (void)db->commit();
-    }
-  });
-  return ran;
+  }
+  bool rollback = false;
+  block(db, rollback);
+  db = database();
+  if (!db) {
+    return foundation::Error{kOLRemoteConfigDatabaseErrorDomain, SQLITE_CANTOPEN,
+                             "could not reopen database for path " + path_.value_or("(null)")};
+  }
+  if (!rollback) return commit(*db);
+  foundation::Result<void> rolledBack = db->rollback();
+  if (!rolledBack) remoteConfigDBLog("Could not roll back a transaction: " + rolledBack.error().localizedDescription);
+  return rolledBack;
+}
+
+foundation::Result<void> OLRemoteConfigDatabaseQueue::commit(OLRemoteConfigDatabase& db) {
+  foundation::Result<void> committed = db.commit();
+  if (committed) return committed;
+  // A commit refused (by a deferred constraint, say) leaves the transaction open, and every later
+  // one would fail to begin.
+  foundation::Result<void> rolledBack = db.inTransaction() ? db.rollback() : foundation::Result<void>();
+  remoteConfigDBLog("Could not commit a transaction: " + committed.error().localizedDescription +
+                    (rolledBack ? "; rolled back"
+                                : "; could not roll it back either: " + rolledBack.error().localizedDescription));
+  return committed;
 }
 
 void OLRemoteConfigDatabaseQueue::close() {

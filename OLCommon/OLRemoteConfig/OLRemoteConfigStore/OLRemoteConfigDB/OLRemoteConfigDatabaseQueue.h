@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Error.h"
+
 namespace dispatch {
 class Queue;
 }
@@ -45,12 +47,14 @@ class OLRemoteConfigDatabaseQueue {
   // Runs `block` with the database; logs when it leaves a result set open. False when refused.
   bool inDatabase(const DatabaseBlock& block);
   // Runs `block` inside an exclusive transaction, committed afterwards unless the block sets
-  // `rollback` (statements that failed inside do not roll it back). False, with the block not
-  // run, when refused or when the transaction cannot begin (the database is busy, say).
-  bool inTransaction(const TransactionBlock& block);
+  // `rollback` (statements that failed inside do not roll it back); a commit that fails is rolled
+  // back. An error, logged, when the call is refused or the transaction cannot begin (the database
+  // is busy, say), both without running the block; when the database cannot be reopened; and when
+  // the transaction cannot be committed or rolled back.
+  foundation::Result<void> inTransaction(const TransactionBlock& block);
   // inTransaction with `deferred` NO; with YES the transaction is a deferred one, which takes its
   // locks at its first read or write.
-  bool beginTransaction(bool deferred, const TransactionBlock& block);
+  foundation::Result<void> beginTransaction(bool deferred, const TransactionBlock& block);
   // Closes the database; the next block opens it again. Refused from a block.
   void close();
 
@@ -64,6 +68,10 @@ class OLRemoteConfigDatabaseQueue {
   // The open database, reopened when closed; nullptr when it cannot be. On the queue only.
   OLRemoteConfigDatabase* database();
   bool refusedReentrantCall(const char* operation) const;
+  // beginTransaction's work, on the queue.
+  foundation::Result<void> transaction(bool deferred, const TransactionBlock& block);
+  // Commits, or rolls back when that fails. On the queue.
+  foundation::Result<void> commit(OLRemoteConfigDatabase& db);
 
   const std::optional<std::string> path_;
   const int openFlags_;

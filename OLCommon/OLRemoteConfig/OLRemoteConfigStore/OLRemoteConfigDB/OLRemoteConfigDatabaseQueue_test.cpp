@@ -79,6 +79,25 @@ TEST_F(OLRemoteConfigDatabaseQueueTest, AFailedStatementDoesNotUndoTheRestOfItsT
   EXPECT_EQ(rows(), "");
 }
 
+TEST_F(OLRemoteConfigDatabaseQueueTest, ACommitThatFailsIsRolledBackAndReported) {
+  ASSERT_TRUE(queue_->inDatabase([](OLRemoteConfigDatabase* db) {
+    run(*db, "PRAGMA foreign_keys = ON");
+    run(*db, "create table parent (id integer primary key)");
+    // Checked only when the transaction commits.
+    run(*db, "create table child (p references parent (id) deferrable initially deferred)");
+  }));
+  foundation::Result<void> ended = queue_->inTransaction([](OLRemoteConfigDatabase* db, bool&) {
+    run(*db, "insert into q values (1)");
+    run(*db, "insert into child values (7)");
+  });
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().code, SQLITE_CONSTRAINT);
+  EXPECT_EQ(linesContaining("Could not commit a transaction: FOREIGN KEY constraint failed; rolled back"), 1u);
+  EXPECT_EQ(rows(), "");
+  EXPECT_TRUE(queue_->inTransaction([](OLRemoteConfigDatabase* db, bool&) { run(*db, "insert into q values (2)"); }));
+  EXPECT_EQ(rows(), "2");
+}
+
 TEST_F(OLRemoteConfigDatabaseQueueTest, ATransactionThatCannotBeginDoesNotRunItsBlock) {
   auto other = openDatabase("queue.db");
   ASSERT_TRUE(other->beginTransaction());
@@ -132,7 +151,10 @@ TEST_F(OLRemoteConfigDatabaseQueueTest, CallsBackIntoTheSameQueueAreRefused) {
       {"inDatabase", [&] { return queue_->inDatabase([](OLRemoteConfigDatabase* db) { run(*db, "insert into q values (9)"); }); },
        "inDatabase: was called reentrantly on the same queue, which would lead to a deadlock; refused"},
       {"inTransaction",
-       [&] { return queue_->inTransaction([](OLRemoteConfigDatabase* db, bool&) { run(*db, "insert into q values (9)"); }); },
+       [&] {
+         return queue_->inTransaction([](OLRemoteConfigDatabase* db, bool&) { run(*db, "insert into q values (9)"); })
+             .ok();
+       },
        "inTransaction: was called reentrantly on the same queue"},
       {"close",
        [&] {

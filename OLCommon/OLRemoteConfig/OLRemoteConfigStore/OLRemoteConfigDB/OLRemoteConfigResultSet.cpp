@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigStatement.h"
@@ -158,7 +159,7 @@ std::optional<std::span<const std::uint8_t>> OLRemoteConfigResultSet::dataNoCopy
 
 std::optional<OLRemoteConfigDBData> OLRemoteConfigResultSet::dataForColumnIndex(int index) const {
   const std::optional<std::span<const std::uint8_t>> bytes = dataNoCopyForColumnIndex(index);
-  if (!bytes) return std::nullopt;
+  if (!bytes || bytes->empty()) return std::nullopt;
   return OLRemoteConfigDBData(bytes->begin(), bytes->end());
 }
 
@@ -167,8 +168,10 @@ std::optional<OLRemoteConfigDBValue> OLRemoteConfigResultSet::objectForColumnInd
   switch (sqlite3_column_type(statement_->statement(), index)) {
     case SQLITE_NULL:
       return OLRemoteConfigDBValue();
-    case SQLITE_BLOB:
-      return OLRemoteConfigDBValue(*dataForColumnIndex(index));
+    case SQLITE_BLOB: {
+      std::optional<OLRemoteConfigDBData> data = dataForColumnIndex(index);
+      return data ? OLRemoteConfigDBValue(std::move(*data)) : OLRemoteConfigDBValue();
+    }
     case SQLITE_FLOAT:
       return OLRemoteConfigDBValue(doubleForColumnIndex(index));
     case SQLITE_INTEGER:

@@ -63,13 +63,14 @@ class OLRemoteConfigResultSet {
   std::optional<std::string> stringForColumnIndex(int index) const;
   // With the database's date format, the column's text read through it; else seconds since 1970.
   std::optional<OLRemoteConfigDBDate> dateForColumnIndex(int index) const;
+  // A copy of the blob; nothing for NULL or a zero-length blob.
   std::optional<OLRemoteConfigDBData> dataForColumnIndex(int index) const;
   // The blob in SQLite's buffer, valid until the next step.
   std::optional<std::span<const std::uint8_t>> dataNoCopyForColumnIndex(int index) const;
   // SQLite's text, valid until the next step; null for NULL or out of range.
   const char* UTF8StringForColumnIndex(int index) const;
-  // By the column's type: blob, double, integer or text; std::monostate for NULL; nothing out of
-  // range.
+  // By the column's type: blob, double, integer or text; std::monostate for NULL and for a
+  // zero-length blob; nothing out of range.
   std::optional<OLRemoteConfigDBValue> objectForColumnIndex(int index) const;
   bool columnIndexIsNull(int index) const;
 

@@ -113,6 +113,32 @@ TEST_F(OLRemoteConfigResultSetTest, ObjectsFollowTheColumnsStoredType) {
   EXPECT_EQ((*set)[set->columnIndexForName("real")], OLRemoteConfigDBValue(1.5));
 }
 
+// Stored rows and their readers take an empty blob for no data at all.
+TEST_F(OLRemoteConfigResultSetTest, ANullOrEmptyBlobIsNoDataAndTheNullObject) {
+  struct Case {
+    const char* name;
+    OLRemoteConfigDBValue stored;
+    std::optional<OLRemoteConfigDBData> data;
+    OLRemoteConfigDBValue object;
+  };
+  const Case cases[] = {
+      {"NULL", OLRemoteConfigDBValue(), std::nullopt, OLRemoteConfigDBValue()},
+      {"empty blob", OLRemoteConfigDBData{}, std::nullopt, OLRemoteConfigDBValue()},
+      {"one zero byte", OLRemoteConfigDBData{0}, OLRemoteConfigDBData{0}, OLRemoteConfigDBData{0}},
+      {"three bytes", OLRemoteConfigDBData{1, 2, 3}, OLRemoteConfigDBData{1, 2, 3}, OLRemoteConfigDBData{1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rows = db_->executeQuery("select ? as Bytes", {c.stored});
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows.value()->next());
+    EXPECT_EQ(rows.value()->dataForColumnIndex(0), c.data);
+    EXPECT_EQ(rows.value()->dataForColumn("bytes"), c.data);
+    EXPECT_EQ(rows.value()->objectForColumnIndex(0), c.object);
+    EXPECT_EQ(rows.value()->resultDictionary(), (OLRemoteConfigDBRow{{"Bytes", c.object}}));
+  }
+}
+
 TEST_F(OLRemoteConfigResultSetTest, RowDictionariesKeepOrLowerTheColumnNames) {
   auto set = firstRow();
   const OLRemoteConfigDBRow expected = {{"Whole", std::int64_t{42}},
