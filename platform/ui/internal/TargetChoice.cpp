@@ -55,17 +55,17 @@ void gatherTexts(const View& view, std::vector<std::string>& labels, std::vector
 }
 
 // A text of the target's own part of the screen (the largest view around it that holds no other
-// target) that picks it alone among `targets`.
+// target) that picks it alone among `targets` and fits on a command line.
 std::optional<std::string> ownText(const Target& target, const std::vector<Target>& targets, const std::string& query) {
   if (!target.view) return std::nullopt;
   const View* own = target.view;
   while (own->superview() && !holdsAnyOther(*own->superview(), target, targets)) own = own->superview();
-  std::vector<std::string> texts;
+  std::vector<std::string> labels;
   std::vector<std::string> others;
-  gatherTexts(*own, texts, others);
-  texts.insert(texts.end(), others.begin(), others.end());
-  for (const std::string& text : texts) {
-    if (text == query) continue;
+  gatherTexts(*own, labels, others);
+  labels.insert(labels.end(), others.begin(), others.end());
+  for (const std::string& text : labels) {
+    if (text == query || text.find_first_of("\n\r") != std::string::npos) continue;
     std::vector<Target> kept = keptWithin(targets, text);
     if (kept.size() == 1 && kept.front().identity == target.identity) return text;
   }
