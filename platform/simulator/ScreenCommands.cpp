@@ -18,6 +18,16 @@ namespace {
 constexpr double kLongestWait = 3600;
 constexpr const char* kPick = "[in TEXT] [number N]";
 
+// A count from 1, as "number N" takes it.
+size_t parseNumber(const std::string& digits) {
+  constexpr size_t kLongest = 6;
+  const bool wellFormed = !digits.empty() && digits.size() <= kLongest &&
+                          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const size_t number = wellFormed ? std::stoul(digits) : 0;
+  if (number == 0) throw CommandError("number takes 1, 2, 3, ..., not '" + digits + "'");
+  return number;
+}
+
 // The words of a query from `from` on: its text, then "in TEXT" and "number N" in either order.
 ui::driver::Query queryOf(const Words& words, size_t from, const std::string& form) {
   if (from >= words.size()) throw CommandError("expected " + form);
@@ -32,14 +42,7 @@ ui::driver::Query queryOf(const Words& words, size_t from, const std::string& fo
       query.within = words[i + 1];
       continue;
     }
-    const std::string& digits = words[i + 1];
-    size_t number = 0;
-    const bool counted = !digits.empty() && digits.size() <= 6 && std::all_of(digits.begin(), digits.end(), [&](char c) {
-      number = number * 10 + static_cast<size_t>(c - '0');
-      return c >= '0' && c <= '9';
-    });
-    if (!counted || number == 0) throw CommandError("number takes 1, 2, 3, ..., not '" + digits + "'");
-    query.number = number;
+    query.number = parseNumber(words[i + 1]);
   }
   return query;
 }
@@ -71,7 +74,7 @@ std::string drive(const Words& before, const std::function<void()>& action) {
   return "";
 }
 
-// A query's command: tap, toggle or clear, each "VERB TEXT [in TEXT] [number N]".
+// A command that acts on what a query names: tap or toggle, "VERB TEXT [in TEXT] [number N]".
 Command queryCommand(const std::string& verb, const std::string& does,
                      const std::function<void(const ui::driver::Query&)>& act) {
   const std::string form = verb + " TEXT " + kPick;
