@@ -104,7 +104,8 @@ TEST_F(FilterTabToolTest, TheTagGuidePagesThroughAndCloses) {
 }
 
 // One running app for what a person types: each action shows the screen it leads to, a failed
-// action is named and the next line still runs, and quit leaves the app.
+// action is named and the next line still runs (the shell then ends with status 2), and quit leaves
+// the app.
 TEST_F(DeviceToolTest, TheShellWalksTheScreensInOneLaunch) {
   ASSERT_EQ(tool("safari enable all").status, 0);
   ToolRun run = runShell(
@@ -115,7 +116,7 @@ TEST_F(DeviceToolTest, TheShellWalksTheScreensInOneLaunch) {
       "tap backBtn\n"
       "quit\n"
       "tap Setting_TabBar\n");
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 2) << run.output;
   const std::vector<size_t> places =
       placesInOrder(run.output, {"screen BVHomeViewController\n", "> tap 退下\n", "screen BVHomeViewController\n",
                                  "screen BVFilterViewController\n", "screen BVLangBlockViewController\n",

@@ -20,7 +20,9 @@ void setAnalyticsReport(AnalyticsReport report) { analyticsReport().set(std::mov
 namespace internal {
 
 CommandGroup analyticsCommands() {
-  return {{"analytics", {.run = [](const Words&, const auto&) {
+  return {{"analytics",
+           {.usage = {{"analytics", "the sessions, events and errors of the analytics store"}},
+            .run = [](const Words&, const auto&) {
              AnalyticsReport report = analyticsReport().get();
              if (!report) throw CommandError("analytics needs the analytics library, which this program does not have");
              return report(device::Device::current());

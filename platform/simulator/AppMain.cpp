@@ -83,16 +83,16 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   auto device = device::Device::open(options.deviceDirectory, options.clock);
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(foundation::executableDirectory());
-  sendLogToDevice(*device, options.verbose);
+  DeviceLogRun log = sendLogToDevice(*device, options.verbose, "launch");
   const Timeline launch(*device);
   ui::Application::shared().launch(makeDelegate(), options.launch);
   settle(*device);
-  std::cout << launch.textNamed("launch") << std::flush;
 
-  const int status = runActions(*device, options.source);
+  const int status = runActions(*device, options.source, launch);
   leaveApp(*device);
   device->dispatch().shutdown();
   // The log still goes to the device: the app's objects log as the process ends.
+  log.end();
   device::Device::setCurrent(nullptr);
   return status;
 }

@@ -1,7 +1,9 @@
 #include "platform/simulator/Commands.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -12,16 +14,24 @@ using internal::Command;
 using internal::CommandGroup;
 using internal::Words;
 
-const CommandGroup& commands() {
-  static const CommandGroup kCommands = [] {
-    CommandGroup all;
-    for (CommandGroup group : {internal::screenCommands(), internal::safariCommands(), internal::networkCommands(),
-                               internal::presetCommands(), internal::defaultsCommands(),
-                               internal::deviceDataCommands(), internal::deviceCommands(),
-                               internal::envelopeCommands(), internal::analyticsCommands(),
-                               internal::locationCommands(), internal::notificationCommands(),
-                               internal::inAppCommands()}) {
-      all.merge(group);
+// The groups in the order help lists them.
+const std::vector<CommandGroup>& groups() {
+  static const std::vector<CommandGroup> kGroups = {
+      internal::screenCommands(),      internal::notificationCommands(), internal::inAppCommands(),
+      internal::safariCommands(),      internal::networkCommands(),      internal::locationCommands(),
+      internal::deviceCommands(),      internal::defaultsCommands(),     internal::deviceDataCommands(),
+      internal::presetCommands(),      internal::envelopeCommands(),     internal::analyticsCommands()};
+  return kGroups;
+}
+
+const std::map<std::string, Command>& commands() {
+  static const std::map<std::string, Command> kCommands = [] {
+    std::map<std::string, Command> all;
+    for (const CommandGroup& group : groups()) {
+      for (const auto& [name, command] : group) {
+        if (command.usage.empty()) throw std::logic_error("help lists no form of " + name);
+        if (!all.emplace(name, command).second) throw std::logic_error("two commands named " + name);
+      }
     }
     return all;
   }();
@@ -131,6 +141,22 @@ std::string commandLine(const std::vector<std::string>& words) {
   std::string line = words[0];
   for (size_t i = 1; i < words.size(); ++i) line += " " + (i < quoted ? quotedIfNeeded(words[i]) : words[i]);
   return line;
+}
+
+std::string actionsHelp() {
+  constexpr size_t kFormWidth = 34;
+  std::string text;
+  for (const CommandGroup& group : groups()) {
+    for (const auto& [name, command] : group) {
+      for (const internal::Usage& usage : command.usage) {
+        text += "  " + usage.form;
+        text += usage.form.size() < kFormWidth ? std::string(kFormWidth - usage.form.size(), ' ')
+                                               : "\n" + std::string(kFormWidth + 2, ' ');
+        text += usage.does + "\n";
+      }
+    }
+  }
+  return text;
 }
 
 void checkCommand(std::string_view line) { parse(line); }

@@ -9,6 +9,8 @@
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/network/Reachability.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/ScreenTest.h"
@@ -47,7 +49,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "defaults write k -data zz", "defaults a b c d e", "keychain x", "pasteboard a b",
       "uninstall now", "device set", "device set machine", "device show", "location", "location 31.2",
       "location 91 0", "location 0 -180.5", "location nan 0", "location 1x 2", "location off now", "location on",
-      "log all",
+      "log all", "log last now", "tap a in", "tap a in b in c", "tap a number", "tap a number 0", "tap a number 2x",
+      "tap a at 2", "toggle a b", "type a b", "type a into", "type a into b number -1", "clear a b", "rotate sideways",
   };
   for (const std::string& line : bad) {
     SCOPED_TRACE(line);
@@ -63,7 +66,10 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
       "defaults", "defaults k",
       "defaults write k text", "defaults write k -data 00ff", "defaults delete k", "keychain", "pasteboard",
       "pasteboard org.OpenUDID.slot.0", "uninstall", "device", "device set machine iPhone15,3",
-      "location 31.2304 121.4737", "location -90 180", "location off", "location fail", "log",
+      "location 31.2304 121.4737", "location -90 180", "location off", "location fail", "log", "log last",
+      "tap a in b", "tap a number 2", "tap a number 2 in b", "toggle a in \"b c\"", "type \"hello world\"",
+      "type in", "type a into b", "type a into b in c number 1", "clear", "clear b", "clear b in c",
+      "rotate landscape-left", "rotate portrait",
   };
   for (const std::string& line : good) {
     SCOPED_TRACE(line);
@@ -115,6 +121,94 @@ TEST_F(CommandsOnScreenTest, TapThenTypeFillsTheFieldBeingEdited) {
   runCommand("toggle feature");
   EXPECT_TRUE(toggle_->isOn());
   EXPECT_THROW(runCommand("tap \"nothing shows this\""), CommandError);
+}
+
+// Two cards, each a title, a field and a "关闭拦截" button.
+class TwinCardsCommandTest : public ui::testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    auto screen = std::make_shared<ui::ViewController>();
+    for (const char* title : {"拦截恶意页面", "拦截挖矿程序"}) {
+      auto card = std::make_shared<ui::View>();
+      auto label = std::make_shared<ui::Label>();
+      label->setText(title);
+      auto field = std::make_shared<ui::TextField>();
+      field->setPlaceholder("域名");
+      auto off = std::make_shared<ui::Button>();
+      off->setTitle("关闭拦截", ui::ControlStateBit::normal);
+      off->addAction([this, title](ui::Control&) { taps_.push_back(title); }, ui::ControlEvent::touchUpInside);
+      for (std::shared_ptr<ui::View> v : std::vector<std::shared_ptr<ui::View>>{label, field, off}) card->addSubview(v);
+      fields_.push_back(field);
+      screen->view()->addSubview(card);
+    }
+    show(screen);
+  }
+  static std::string failure(const std::string& line) {
+    try {
+      runCommand(line);
+    } catch (const CommandError& error) {
+      return error.what();
+    }
+    return "(no failure)";
+  }
+  std::vector<std::string> taps_;
+  std::vector<std::shared_ptr<ui::TextField>> fields_;
+};
+
+// The failure lists the command that picks each control, which runs as it reads.
+TEST_F(TwinCardsCommandTest, AFailureForSeveralControlsListsTheCommandThatPicksEach) {
+  EXPECT_EQ(failure("tap 关闭拦截"),
+            "\"关闭拦截\" names more than one control; pick one:\n"
+            "  tap 关闭拦截 in 拦截恶意页面    (button \"关闭拦截\")\n"
+            "  tap 关闭拦截 in 拦截挖矿程序    (button \"关闭拦截\")");
+  runCommand("tap 关闭拦截 in 拦截挖矿程序");
+  runCommand("tap 关闭拦截 number 1");
+  EXPECT_EQ(taps_, (std::vector<std::string>{"拦截挖矿程序", "拦截恶意页面"}));
+
+  EXPECT_EQ(failure("type \"a b\" into 域名"),
+            "\"域名\" names more than one text field; pick one:\n"
+            "  type \"a b\" into 域名 in 拦截恶意页面    (field placeholder \"域名\")\n"
+            "  type \"a b\" into 域名 in 拦截挖矿程序    (field placeholder \"域名\")");
+  runCommand("type \"ads example\" into 域名 in 拦截挖矿程序");
+  EXPECT_EQ(fields_[1]->text(), "ads example");
+  runCommand("clear 域名 in 拦截挖矿程序");
+  runCommand("type ads.example.com");
+  EXPECT_EQ(fields_[1]->text(), "ads.example.com");
+  EXPECT_EQ(failure("clear 域名"),
+            "\"域名\" names more than one text field; pick one:\n"
+            "  clear 域名 in 拦截恶意页面    (field placeholder \"域名\")\n"
+            "  clear 域名 in 拦截挖矿程序    (field \"ads.example.com\" editing)");
+  runCommand("clear");
+  EXPECT_EQ(fields_[1]->text(), "");
+}
+
+// Each command that changes the device says what it did; a turned screen says so at its top.
+TEST_F(CommandsOnScreenTest, CommandsThatChangeTheDeviceSayWhatTheyDid) {
+  struct Case {
+    std::string line;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"network cellular", "connection cellular\ninterface lo0 "},  // then the addresses it has now
+      {"location 31.2304 121.4737", "location 31.230400 121.473700: the location service answers this fix\n"},
+      {"location off", "location off: the location service answers nothing\n"},
+      {"location fail", "location fail: the location service answers with a failure\n"},
+      {"device set batteryLevel 0.5", "batteryLevel 0.5\n"},
+      {"device set name \"Bo's iPad\"", "name \"Bo's iPad\"\n"},
+      {"defaults write greeting \"hello world\"", "wrote \"greeting\": \"hello world\"\n"},
+      {"defaults write blob -data 00ff", "wrote \"blob\": \"AP8=\"\n"},
+      {"defaults delete blob", "deleted \"blob\"\n"},
+      {"notifications token 00FF", "token 00ff handed to the app\n"},
+      {"notifications fail \"no network\"", "registration error \"no network\" handed to the app\n"},
+      {"rotate landscape-left", "turned to landscape-left\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(runCommand(c.line).substr(0, c.said.size()), c.said);
+  }
+  EXPECT_EQ(runCommand("screen").rfind("orientation landscape-left\nscreen ViewController\n", 0), 0u);
+  runCommand("rotate portrait");
+  EXPECT_EQ(runCommand("screen").rfind("screen ViewController\n", 0), 0u);
 }
 
 TEST_F(CommandsOnScreenTest, DeviceFactsTheAppReadsAreSetByCommands) {

@@ -55,22 +55,29 @@ std::string runDefaults(const Words& words) {
     std::optional<json> value = defaults->objectForKey(words[0]);
     return value ? dump(printable(*value)) : "(no value)\n";
   }
+  const std::string& key = words[1];
   if (words[0] == "delete") {
-    defaults->removeObjectForKey(words[1]);
+    defaults->removeObjectForKey(key);
   } else if (words.size() == 4) {
-    defaults->setData(*bytesFromHex(words[3]), words[1]);
+    defaults->setData(*bytesFromHex(words[3]), key);
   } else {
-    defaults->setString(words[2], words[1]);
+    defaults->setString(words[2], key);
   }
   if (!defaults->synchronize()) throw CommandError("the defaults could not be written");
-  return "";
+  const std::string quotedKey = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+  if (words[0] == "delete") return "deleted " + quotedKey + "\n";
+  return "wrote " + quotedKey + ": " +
+         printable(defaults->objectForKey(key).value_or(json())).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace
 
 CommandGroup defaultsCommands() {
   return {{"defaults",
-           {.anyArguments = true, .check = checkDefaults,
+           {.usage = {{"defaults [KEY]", "the app's standard user defaults as JSON (data as Base64)"},
+                      {"defaults write KEY TEXT", "stores a text; with -data HEX in place of TEXT, bytes"},
+                      {"defaults delete KEY", "removes a key"}},
+            .anyArguments = true, .check = checkDefaults,
             .run = [](const Words& words, const auto&) { return runDefaults(words); }}}};
 }
 

@@ -40,7 +40,8 @@ std::string runDevice(const Words& words) {
   if (!changed) changed = withField(fields, field, word);
   if (!changed) throw CommandError("'" + word + "' is not a usable value for " + field);
   device.setDescription(*changed);
-  return "";
+  return field + " " + device::toJson(device.description())[field].dump(-1, ' ', false, json::error_handler_t::replace) +
+         "\n";
 }
 
 }  // namespace
@@ -48,9 +49,20 @@ std::string runDevice(const Words& words) {
 CommandGroup deviceCommands() {
   return {
       {"device",
-       {.anyArguments = true, .check = checkDevice,
+       {.usage = {{"device", "the device's facts as JSON"},
+                  {"device set FIELD VALUE", "changes one (VALUE as JSON, or else as text)"}},
+        .anyArguments = true, .check = checkDevice,
         .run = [](const Words& words, const auto&) { return runDevice(words); }}},
-      {"log", {.run = [](const Words&, const auto&) { return deviceLog(device::Device::current()); }}},
+      {"log",
+       {.usage = {{"log", "what the app, its extensions and the platform logged"},
+                  {"log last", "the lines of the last launch alone"}},
+        .anyArguments = true,
+        .check = [](const Words& words) {
+          if (!words.empty() && (words.size() > 1 || words[0] != "last")) throw CommandError("log takes nothing or last");
+        },
+        .run = [](const Words& words, const auto&) {
+          return deviceLog(device::Device::current(), words.empty() ? LogPart::all : LogPart::lastLaunch);
+        }}},
   };
 }
 

@@ -61,14 +61,19 @@ std::string runUninstall() {
 
 CommandGroup deviceDataCommands() {
   return {
-      {"keychain", {.run = [](const Words&, const auto&) { return runKeychain(); }}},
+      {"keychain",
+       {.usage = {{"keychain", "per item: service, account, accessibility, data size"}},
+        .run = [](const Words&, const auto&) { return runKeychain(); }}},
       {"pasteboard",
-       {.anyArguments = true,
+       {.usage = {{"pasteboard [NAME]", "the named pasteboards; with a name, its types and sizes"}},
+        .anyArguments = true,
         .check = [](const Words& words) {
           if (words.size() > 1) throw CommandError("pasteboard takes [NAME]");
         },
         .run = [](const Words& words, const auto&) { return runPasteboard(words); }}},
-      {"uninstall", {.run = [](const Words&, const auto&) { return runUninstall(); }}},
+      {"uninstall",
+       {.usage = {{"uninstall", "removes the app, its sandbox and app-group container"}},
+        .run = [](const Words&, const auto&) { return runUninstall(); }}},
   };
 }
 

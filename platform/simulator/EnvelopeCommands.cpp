@@ -26,8 +26,12 @@ void setEnvelopeReport(EnvelopeReport report) { envelopeReport().set(std::move(r
 namespace internal {
 
 CommandGroup envelopeCommands() {
-  return {{"envelopes", {.run = [](const Words&, const auto&) { return runEnvelopes(false); }}},
-          {"envelopes show", {.run = [](const Words&, const auto&) { return runEnvelopes(true); }}}};
+  return {{"envelopes",
+           {.usage = {{"envelopes", "the client library's waiting envelope files and cached rows"}},
+            .run = [](const Words&, const auto&) { return runEnvelopes(false); }}},
+          {"envelopes show",
+           {.usage = {{"envelopes show", "the same, each envelope decoded"}},
+            .run = [](const Words&, const auto&) { return runEnvelopes(true); }}}};
 }
 
 }  // namespace internal

@@ -1,9 +1,8 @@
-// In-app messages and the screen's turn: the app asks for no in-app message on its own, so the
-// device tool asks the push library by class name, as a caller of its interface would.
+// In-app messages: the app asks for no in-app message on its own, so the device tool asks the push
+// library by class name, as a caller of its interface would.
 
 #include "platform/objc/Registry.h"
 #include "platform/simulator/internal/CommandTable.h"
-#include "platform/ui/Application.h"
 
 namespace simulator::internal {
 namespace {
@@ -15,30 +14,17 @@ std::string askPushLibrary(const std::string& selector, const objc::Arguments& a
   return "";
 }
 
-ui::InterfaceOrientation orientationNamed(const std::string& name) {
-  if (name == "portrait") return ui::InterfaceOrientation::portrait;
-  if (name == "upside-down") return ui::InterfaceOrientation::portraitUpsideDown;
-  if (name == "landscape-left") return ui::InterfaceOrientation::landscapeLeft;
-  if (name == "landscape-right") return ui::InterfaceOrientation::landscapeRight;
-  throw CommandError("rotate takes portrait, upside-down, landscape-left or landscape-right, not '" + name + "'");
-}
-
 }  // namespace
 
 CommandGroup inAppCommands() {
   return {
       {"inapp launch",
-       {.needsApp = true, .run = [](const Words&, const auto&) { return askPushLibrary("addLaunchMessage", {}); }}},
+       {.usage = {{"inapp launch", "the app asks the push library for its launch-screen message"}},
+        .needsApp = true, .run = [](const Words&, const auto&) { return askPushLibrary("addLaunchMessage", {}); }}},
       {"inapp card",
-       {.arguments = 1, .needsApp = true,
+       {.usage = {{"inapp card LABEL", "the app asks the push library for the card of LABEL"}},
+        .arguments = 1, .needsApp = true,
         .run = [](const Words& a, const auto&) { return askPushLibrary("addCardMessageWithLabel:", {a[0]}); }}},
-      {"rotate",
-       {.arguments = 1, .needsApp = true,
-        .check = [](const Words& a) { orientationNamed(a[0]); },
-        .run = [](const Words& a, const auto&) {
-          ui::Application::shared().setStatusBarOrientation(orientationNamed(a[0]));
-          return std::string();
-        }}},
   };
 }
 

@@ -20,6 +20,9 @@ class LineReader {
   // The next line without its line break; none at the end of input.
   std::optional<std::string> next();
 
+  // Whether it reads from a person at a terminal, with a prompt (else from a pipe or a file).
+  bool showsPrompt() const { return editor_ != nullptr; }
+
  private:
   struct Editor;
   std::string prompt_;

@@ -1,6 +1,7 @@
 // The device's location setting: what its location service answers the app.
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -35,19 +36,33 @@ device::LocationSetting parseLocation(const Words& words) {
   throw CommandError("location takes LATITUDE LONGITUDE (degrees, -90 to 90 and -180 to 180), off or fail");
 }
 
+// What the location service now answers.
+std::string describe(const device::LocationSetting& location) {
+  switch (location.state) {
+    case device::LocationSetting::State::off: return "location off: the location service answers nothing\n";
+    case device::LocationSetting::State::failure: return "location fail: the location service answers with a failure\n";
+    case device::LocationSetting::State::fix: break;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "location %.6f %.6f: the location service answers this fix\n", location.latitude,
+                location.longitude);
+  return text;
+}
+
 std::string runLocation(const Words& words) {
   device::Device& device = device::Device::current();
   device::Description changed = device.description();
   changed.location = parseLocation(words);
   device.setDescription(changed);
-  return "";
+  return describe(device.description().location);
 }
 
 }  // namespace
 
 CommandGroup locationCommands() {
   return {{"location",
-           {.anyArguments = true, .check = [](const Words& words) { parseLocation(words); },
+           {.usage = {{"location LAT LNG|off|fail", "what the location service answers: a fix, nothing, a failure"}},
+            .anyArguments = true, .check = [](const Words& words) { parseLocation(words); },
             .run = [](const Words& words, const auto&) { return runLocation(words); }}}};
 }
 

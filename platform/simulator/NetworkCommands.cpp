@@ -74,8 +74,9 @@ void checkNetwork(const Words& words) {
 
 std::string runNetwork(const Words& words) {
   if (words.empty()) return describeNetwork();
-  device::Device::current().setConnection(*device::connectionKindNamed(words[0]));
-  return "";
+  device::Device& device = device::Device::current();
+  device.setConnection(*device::connectionKindNamed(words[0]));
+  return device.connection().describe();
 }
 
 }  // namespace
@@ -83,10 +84,16 @@ std::string runNetwork(const Words& words) {
 CommandGroup networkCommands() {
   return {
       {"route",
-       {.anyArguments = true, .check = checkRoute, .run = [](const Words& a, const auto&) { return runRoute(a); }}},
-      {"trust", {.arguments = 1, .run = [](const Words& a, const auto&) { return runTrust(a[0]); }}},
+       {.usage = {{"route HOST|* ADDRESS:PORT", "requests to HOST (any host for *) reach a loopback server"},
+                  {"route off [HOST]", "removes the route of HOST, or every route"}},
+        .anyArguments = true, .check = checkRoute, .run = [](const Words& a, const auto&) { return runRoute(a); }}},
+      {"trust",
+       {.usage = {{"trust FILE.pem", "the device trusts the root certificates in FILE"}},
+        .arguments = 1, .run = [](const Words& a, const auto&) { return runTrust(a[0]); }}},
       {"network",
-       {.anyArguments = true, .check = checkNetwork, .run = [](const Words& a, const auto&) { return runNetwork(a); }}},
+       {.usage = {{"network", "the routes, the trusted roots and the connection"},
+                  {"network none|wifi|cellular", "changes the connection; the running app is told"}},
+        .anyArguments = true, .check = checkNetwork, .run = [](const Words& a, const auto&) { return runNetwork(a); }}},
   };
 }
 

@@ -101,21 +101,26 @@ std::string idOption(const Words& words) {
 
 CommandGroup notificationCommands() {
   return {
-      {"notifications", {.run = [](const Words&, const auto&) { return status(); }}},
+      {"notifications",
+       {.usage = {{"notifications", "permission, registration, token, badge, delivered notifications"}},
+        .run = [](const Words&, const auto&) { return status(); }}},
       {"notifications allow",
-       {.run = [](const Words&, const auto&) {
+       {.usage = {{"notifications allow", "the person allows notifications at the prompt, or in settings"}},
+        .run = [](const Words&, const auto&) {
           NotificationState::update(device::Device::current(),
                                     [](NotificationState& s) { usernotifications::setAnswer(s, true); });
           return status();
         }}},
       {"notifications deny",
-       {.run = [](const Words&, const auto&) {
+       {.usage = {{"notifications deny", "the person refuses them"}},
+        .run = [](const Words&, const auto&) {
           NotificationState::update(device::Device::current(),
                                     [](NotificationState& s) { usernotifications::setAnswer(s, false); });
           return status();
         }}},
       {"notifications token",
-       {.arguments = 1, .needsApp = true, .check = [](const Words& a) { checkedToken(a[0]); },
+       {.usage = {{"notifications token HEX", "a new device token, handed to the running app"}},
+        .arguments = 1, .needsApp = true, .check = [](const Words& a) { checkedToken(a[0]); },
         .run = [](const Words& a, const auto&) {
           const std::string token = checkedToken(a[0]);
           NotificationState::update(device::Device::current(), [&](NotificationState& s) {
@@ -123,16 +128,19 @@ CommandGroup notificationCommands() {
             s.registrationError.reset();
           });
           ui::Application::shared().deliverDeviceToken(std::vector<uint8_t>(token.begin(), token.end()));
-          return std::string();
+          return "token " + hexOf(token) + " handed to the app\n";
         }}},
       {"notifications fail",
-       {.arguments = 1, .needsApp = true, .run = [](const Words& a, const auto&) {
+       {.usage = {{"notifications fail TEXT", "a registration error, handed to the running app"}},
+        .arguments = 1, .needsApp = true, .run = [](const Words& a, const auto&) {
           NotificationState::update(device::Device::current(), [&](NotificationState& s) { s.registrationError = a[0]; });
           ui::Application::shared().failToRegisterForRemoteNotifications(a[0]);
-          return std::string();
+          return "registration error " + nlohmann::json(a[0]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                 " handed to the app\n";
         }}},
       {"notify",
-       {.takesJSON = true, .needsApp = true, .options = {"--id"},
+       {.usage = {{"notify [--id ID] JSON", "delivers a remote-notification payload to the app"}},
+        .takesJSON = true, .needsApp = true, .options = {"--id"},
         .run = [](const Words& words, const nlohmann::json& payload) {
           present(idOption(words), payload);
           ui::Application::shared().deliverRemoteNotification(payload);

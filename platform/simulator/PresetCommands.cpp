@@ -42,10 +42,13 @@ std::string showPresets() {
 CommandGroup presetCommands() {
   return {
       {"preset set",
-       {.arguments = 1, .takesJSON = true,
+       {.usage = {{"preset set NAME JSON", "sets a remote preset; the running app sees it arrive"}},
+        .arguments = 1, .takesJSON = true,
         .run = [](const Words& a, const nlohmann::json& value) { return setPreset(a[0], value); }}},
-      {"preset unset", {.arguments = 1, .run = [](const Words& a, const auto&) { return unsetPreset(a[0]); }}},
-      {"preset show", {.run = [](const Words&, const auto&) { return showPresets(); }}},
+      {"preset unset",
+       {.usage = {{"preset unset NAME", "removes a remote preset"}},
+        .arguments = 1, .run = [](const Words& a, const auto&) { return unsetPreset(a[0]); }}},
+      {"preset show", {.usage = {{"preset show", "the remote presets"}}, .run = [](const Words&, const auto&) { return showPresets(); }}},
   };
 }
 

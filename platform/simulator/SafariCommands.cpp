@@ -1,6 +1,9 @@
 // Safari's side: its content-blocker settings and the web extension's native messages.
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
+#include <string_view>
 
 #include "platform/device/Device.h"
 #include "platform/extension/WebExtensionHost.h"
@@ -56,8 +59,15 @@ std::string status(const safari::SafariSettings& settings) {
   return out;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 // Turns the named blockers on or off as the user does in Safari's settings, then shows the status:
-// a blocker turned on has its rules loaded by then.
+// a blocker turned on has its rules loaded by then. Names and bundle identifiers are taken in any
+// case.
 std::string runSafari(const Words& words) {
   safari::SafariSettings settings(device::Device::current());
   const std::string& action = words[0];
@@ -65,12 +75,15 @@ std::string runSafari(const Words& words) {
   const bool enable = action == "enable";
   const std::string& name = words[1];
   bool found = false;
+  std::string names;
   for (const auto& blocker : settings.contentBlockers()) {
-    if (name == "all" || blocker.name == name || blocker.bundleIdentifier == name) {
+    names += (names.empty() ? "" : ", ") + blocker.name;
+    if (sameIgnoringCase(name, "all") || sameIgnoringCase(blocker.name, name) ||
+        sameIgnoringCase(blocker.bundleIdentifier, name)) {
       found = safari::switchContentBlocker(settings, blocker.bundleIdentifier, enable) || found;
     }
   }
-  if (!found) throw CommandError("no content blocker named '" + name + "'");
+  if (!found) throw CommandError("no content blocker named '" + name + "'; the content blockers are " + names + " (or all)");
   return status(settings);
 }
 
@@ -94,9 +107,13 @@ std::string runWebMessage(const nlohmann::json& message) {
 CommandGroup safariCommands() {
   return {
       {"safari",
-       {.anyArguments = true, .check = checkSafari, .run = [](const Words& a, const auto&) { return runSafari(a); }}},
+       {.usage = {{"safari status", "per content blocker: enabled, rules loaded, last error"},
+                  {"safari enable NAME|all", "turns blockers on in Safari's settings, which loads their rules"},
+                  {"safari disable NAME|all", "turns blockers off"}},
+        .anyArguments = true, .check = checkSafari, .run = [](const Words& a, const auto&) { return runSafari(a); }}},
       {"web-message",
-       {.takesJSON = true, .run = [](const Words&, const nlohmann::json& m) { return runWebMessage(m); }}},
+       {.usage = {{"web-message JSON", "sends the web extension a native message; prints the reply"}},
+        .takesJSON = true, .run = [](const Words&, const nlohmann::json& m) { return runWebMessage(m); }}},
   };
 }
 

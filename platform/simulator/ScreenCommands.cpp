@@ -1,10 +1,12 @@
 // The app's screen and life cycle: what a person sees and does with the phone in hand.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/simulator/Commands.h"
 #include "platform/simulator/internal/CommandTable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -14,15 +16,85 @@ namespace simulator::internal {
 namespace {
 
 constexpr double kLongestWait = 3600;
+constexpr const char* kPick = "[in TEXT] [number N]";
 
-// Runs a driver action, reporting what it could not find as a command error.
-std::string drive(const std::function<void()>& action) {
+// A count from 1, as "number N" takes it.
+size_t parseNumber(const std::string& digits) {
+  constexpr size_t kLongest = 6;
+  const bool wellFormed = !digits.empty() && digits.size() <= kLongest &&
+                          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const size_t number = wellFormed ? std::stoul(digits) : 0;
+  if (number == 0) throw CommandError("number takes 1, 2, 3, ..., not '" + digits + "'");
+  return number;
+}
+
+// The words of a query from `from` on: its text, then "in TEXT" and "number N" in either order.
+ui::driver::Query queryOf(const Words& words, size_t from, const std::string& form) {
+  if (from >= words.size()) throw CommandError("expected " + form);
+  ui::driver::Query query(words[from]);
+  for (size_t i = from + 1; i < words.size(); i += 2) {
+    const std::string& key = words[i];
+    const bool known = (key == "in" && !query.within) || (key == "number" && !query.number);
+    if (!known || i + 1 == words.size()) {
+      throw CommandError("expected " + form + ", not '" + key + "' (a text with spaces goes in double quotes)");
+    }
+    if (key == "in") {
+      query.within = words[i + 1];
+      continue;
+    }
+    query.number = parseNumber(words[i + 1]);
+  }
+  return query;
+}
+
+// The words that pick a query, as the command line takes them.
+Words wordsOf(const ui::driver::Query& query) {
+  Words words = {query.text};
+  if (query.within) words.insert(words.end(), {"in", *query.within});
+  if (query.number) words.insert(words.end(), {"number", std::to_string(*query.number)});
+  return words;
+}
+
+// Runs a driver action, reporting what it could not find as a command error; for a query that
+// names several things, the command (`before` and then the query's words) that picks each.
+std::string drive(const Words& before, const std::function<void()>& action) {
   try {
     action();
+  } catch (const ui::driver::AmbiguousQuery& ambiguous) {
+    std::string message = ambiguous.heading() + "; pick one:";
+    for (const auto& candidate : ambiguous.candidates()) {
+      Words words = before;
+      for (std::string& word : wordsOf(candidate.pick)) words.push_back(std::move(word));
+      message += "\n  " + commandLine(words) + "    (" + candidate.description + ")";
+    }
+    throw CommandError(message);
   } catch (const std::runtime_error& error) {
     throw CommandError(error.what());
   }
   return "";
+}
+
+// A command that acts on what a query names: tap or toggle, "VERB TEXT [in TEXT] [number N]".
+Command queryCommand(const std::string& verb, const std::string& does,
+                     const std::function<void(const ui::driver::Query&)>& act) {
+  const std::string form = verb + " TEXT " + kPick;
+  return {.usage = {{form, does}},
+          .anyArguments = true,
+          .needsApp = true,
+          .check = [form](const Words& a) { queryOf(a, 0, form); },
+          .run = [verb, form, act](const Words& a, const auto&) {
+            const ui::driver::Query query = queryOf(a, 0, form);
+            return drive({verb}, [&] { act(query); });
+          }};
+}
+
+ui::InterfaceOrientation orientationNamed(const std::string& name) {
+  for (ui::InterfaceOrientation orientation :
+       {ui::InterfaceOrientation::portrait, ui::InterfaceOrientation::portraitUpsideDown,
+        ui::InterfaceOrientation::landscapeLeft, ui::InterfaceOrientation::landscapeRight}) {
+    if (name == ui::orientationName(orientation)) return orientation;
+  }
+  throw CommandError("rotate takes portrait, upside-down, landscape-left or landscape-right, not '" + name + "'");
 }
 
 }  // namespace
@@ -41,37 +113,77 @@ double parseSeconds(const std::string& word) {
 }
 
 CommandGroup screenCommands() {
+  const std::string typeForm = std::string("type TEXT [into FIELD ") + kPick + "]";
+  const std::string clearForm = std::string("clear [FIELD ") + kPick + "]";
+  auto checkType = [typeForm](const Words& a) {
+    if (a.empty() || (a.size() > 1 && a[1] != "into")) {
+      throw CommandError("expected " + typeForm + " (a text with spaces goes in double quotes)");
+    }
+    if (a.size() > 1) queryOf(a, 2, typeForm);
+  };
   return {
       {"screen",
-       {.needsApp = true,
+       {.usage = {{"screen", "the screen as text, as a person sees it"}},
+        .needsApp = true,
         .run = [](const Words&, const auto&) { return ui::renderScreen(ui::HapticLines::leftOut); }}},
-      {"tap",
-       {.arguments = 1, .needsApp = true,
-        .run = [](const Words& a, const auto&) { return drive([&] { ui::driver::tap(a[0]); }); }}},
-      {"toggle",
-       {.arguments = 1, .needsApp = true,
-        .run = [](const Words& a, const auto&) { return drive([&] { ui::driver::toggle(a[0]); }); }}},
+      {"tap", queryCommand("tap", "taps the control or row showing TEXT or with that identifier",
+                           [](const ui::driver::Query& q) { ui::driver::tap(q); })},
+      {"toggle", queryCommand("toggle", "toggles the switch named TEXT, or the only one beside it",
+                              [](const ui::driver::Query& q) { ui::driver::toggle(q); })},
       {"type",
-       {.arguments = 1, .needsApp = true,
-        .run = [](const Words& a, const auto&) {
-          return drive([&] { ui::driver::typeIntoFirstResponder(a[0]); });
+       {.usage = {{typeForm, "types TEXT into the field being edited, or into FIELD"}},
+        .anyArguments = true,
+        .needsApp = true,
+        .check = checkType,
+        .run = [checkType, typeForm](const Words& a, const auto&) {
+          checkType(a);
+          if (a.size() == 1) return drive({}, [&] { ui::driver::typeIntoFirstResponder(a[0]); });
+          const ui::driver::Query field = queryOf(a, 2, typeForm);
+          return drive({"type", a[0], "into"}, [&] { ui::driver::type(field, a[0]); });
+        }}},
+      {"clear",
+       {.usage = {{clearForm, "empties the field being edited, or FIELD"}},
+        .anyArguments = true,
+        .needsApp = true,
+        .check = [clearForm](const Words& a) {
+          if (!a.empty()) queryOf(a, 0, clearForm);
+        },
+        .run = [clearForm](const Words& a, const auto&) {
+          if (a.empty()) return drive({}, [] { ui::driver::clearFirstResponder(); });
+          const ui::driver::Query field = queryOf(a, 0, clearForm);
+          return drive({"clear"}, [&] { ui::driver::clear(field); });
         }}},
       {"wait",
-       {.arguments = 1, .needsApp = true,
+       {.usage = {{"wait SECONDS", "lets the device clock run (0 to 3600 seconds)"}},
+        .arguments = 1,
+        .needsApp = true,
         .check = [](const Words& a) { parseSeconds(a[0]); },
         .run = [](const Words& a, const auto&) {
           device::Device::current().dispatch().runFor(parseSeconds(a[0]));
           return std::string();
         }}},
       {"background",
-       {.needsApp = true, .run = [](const Words&, const auto&) {
+       {.usage = {{"background", "sends the app to the background, as the home button does"}},
+        .needsApp = true,
+        .run = [](const Words&, const auto&) {
           ui::Application::shared().enterBackground();
           return std::string();
         }}},
       {"foreground",
-       {.needsApp = true, .run = [](const Words&, const auto&) {
+       {.usage = {{"foreground", "brings the app back to the foreground"}},
+        .needsApp = true,
+        .run = [](const Words&, const auto&) {
           ui::Application::shared().enterForeground();
           return std::string();
+        }}},
+      {"rotate",
+       {.usage = {{"rotate portrait|upside-down|landscape-left|landscape-right", "turns the status bar and the screen"}},
+        .arguments = 1,
+        .needsApp = true,
+        .check = [](const Words& a) { orientationNamed(a[0]); },
+        .run = [](const Words& a, const auto&) {
+          ui::Application::shared().setStatusBarOrientation(orientationNamed(a[0]));
+          return "turned to " + ui::orientationName(ui::Application::shared().statusBarOrientation()) + "\n";
         }}},
   };
 }

@@ -85,9 +85,9 @@ std::string Timeline::text() const {
   return events + requests;
 }
 
-std::string Timeline::textNamed(std::string_view action) const {
+std::string Timeline::textNamed(std::string_view action, Heading heading) const {
   std::string lines = text();
-  return lines.empty() ? lines : "> " + std::string(action) + "\n" + lines;
+  return lines.empty() && heading == Heading::whenSomethingAppeared ? lines : "> " + std::string(action) + "\n" + lines;
 }
 
 }  // namespace simulator

@@ -12,6 +12,9 @@ class Device;
 
 namespace simulator {
 
+// When a timeline's text is headed with the action it followed.
+enum class Heading { whenSomethingAppeared, always };
+
 // What a person saw on the device from a mark on, in order, each with its device time since the
 // mark: progress displays (indicator and text), screens and alerts presented and dismissed, haptic
 // signals. Then what the app asked of the system in that time, one line each: URLs opened, review
@@ -30,8 +33,8 @@ class Timeline {
 
   std::string text() const;
   // The text under a line naming the action it followed ("> tap 广告拦截"); empty when nothing
-  // appeared.
-  std::string textNamed(std::string_view action) const;
+  // appeared, unless `heading` is always.
+  std::string textNamed(std::string_view action, Heading heading = Heading::whenSomethingAppeared) const;
 
  private:
   const device::Device& device_;

@@ -5,113 +5,29 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Switch.h"
-#include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/internal/DriverState.h"
+#include "platform/ui/internal/OnScreen.h"
+#include "platform/ui/internal/Quote.h"
+#include "platform/ui/internal/TargetChoice.h"
 
 namespace ui::driver {
 namespace {
 
-bool isShown(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
-
-// The texts a person reads on a view.
-std::vector<std::string> textsOf(const View& view) {
-  std::vector<std::string> texts;
-  auto add = [&](const std::string& text) {
-    if (!text.empty()) texts.push_back(text);
-  };
-  if (auto* label = dynamic_cast<const Label*>(&view)) add(label->text());
-  if (auto* button = dynamic_cast<const Button*>(&view)) {
-    add(button->currentTitle());
-    if (auto image = button->currentImage()) add(image->name());
-  }
-  if (auto* field = dynamic_cast<const TextField*>(&view)) {
-    add(field->text());
-    add(field->placeholder());
-  }
-  if (auto* text = dynamic_cast<const TextView*>(&view)) add(text->text());
-  if (auto* tab = dynamic_cast<const TabBarButton*>(&view); tab && tab->item()) add(tab->item()->title());
-  if (auto* image = dynamic_cast<const ImageView*>(&view); image && image->image()) {
-    add(image->image()->name());
-    add(image->image()->source());
-  }
-  return texts;
-}
-
-bool matches(const View& view, const std::string& query) {
-  if (view.accessibilityIdentifier() == query) return true;
-  auto texts = textsOf(view);
-  return std::find(texts.begin(), texts.end(), query) != texts.end();
-}
+using internal::Layer;
+using internal::Target;
 
 bool matches(const BarButtonItem& item, const std::string& query) {
   if (item.accessibilityIdentifier() == query || item.title() == query) return true;
   if (item.image() && item.image()->name() == query) return true;
-  return item.customView() && matches(*item.customView(), query);
-}
-
-// The views a person can see in the top-most layer, in drawing order, and how many of the first
-// ones a blocking view covers.
-struct Layer {
-  std::vector<std::shared_ptr<View>> views;
-  size_t covered = 0;
-};
-
-void collect(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& out) {
-  if (!isShown(*view)) return;
-  out.push_back(view);
-  for (const auto& child : view->subviews()) collect(child, out);
-}
-
-// The window a person sees on top.
-std::shared_ptr<Window> topWindow() {
-  auto window = Application::shared().topWindow();
-  if (!window || window->isHidden()) throw std::runtime_error("no key window on screen");
-  return window;
-}
-
-// A layer of the window: a controller's view, or a plain view laid over the whole window.
-bool isLayer(const View& view, const Window& window) {
-  if (!isShown(view)) return false;
-  if (view.viewController()) return true;
-  Rect frame = view.frame();
-  Rect bounds = window.bounds();
-  return frame.minX() <= 0 && frame.minY() <= 0 && frame.maxX() >= bounds.width() && frame.maxY() >= bounds.height();
-}
-
-Layer topLayer() {
-  auto window = topWindow();
-  window->layoutIfNeeded();
-  Layer layer;
-  const auto& layers = window->subviews();
-  for (size_t i = layers.size(); i-- > 0;) {
-    if (isLayer(*layers[i], *window)) {
-      collect(layers[i], layer.views);
-      break;
-    }
-  }
-  for (size_t i = layer.views.size(); i-- > 0;) {
-    if (layer.views[i]->blocksTouchesBeneath()) {
-      layer.covered = i;
-      break;
-    }
-  }
-  return layer;
-}
-
-bool isInteractive(const View& view) {
-  for (const View* v = &view; v; v = v->superview()) {
-    if (!v->isUserInteractionEnabled()) return false;
-  }
-  return true;
+  return item.customView() && internal::matches(*item.customView(), query);
 }
 
 // The first enabled gesture recognizer of a view (a window's watch the whole screen, not a
@@ -124,18 +40,10 @@ std::shared_ptr<GestureRecognizer> tapRecognizerOf(const View& view) {
   return nullptr;
 }
 
-// Something a tap reaches; `view` is the view it acts on, when there is one.
-struct Target {
-  const void* identity;
-  std::string description;
-  std::function<void()> tap;
-  const View* view = nullptr;
-};
-
 // The control, row or item that receives a touch on `view`.
 std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
   for (View* v = view.get(); v; v = v->superview()) {
-    if (!isInteractive(*v)) continue;
+    if (!internal::isInteractive(*v)) continue;
     if (auto* control = dynamic_cast<Control*>(v)) {
       auto shared = control->self<Control>();
       return Target{control, control->layoutName(), [shared] { shared->tap(); }, control};
@@ -185,51 +93,13 @@ void addBarTargets(const std::vector<std::shared_ptr<View>>& views, size_t from,
   }
 }
 
-std::string describe(const std::vector<Target>& targets) {
-  std::string text;
-  for (const auto& t : targets) text += (text.empty() ? "" : ", ") + t.description;
-  return text;
-}
-
-// Drops repeated targets, and a row or control that holds another target: a text that names a
-// button and the row around it names the button.
-void dedupe(std::vector<Target>& targets) {
-  std::vector<Target> unique;
-  for (auto& t : targets) {
-    if (std::none_of(unique.begin(), unique.end(), [&](const Target& u) { return u.identity == t.identity; })) {
-      unique.push_back(std::move(t));
-    }
-  }
-  auto holdsAnother = [&](const Target& outer) {
-    return outer.view && std::any_of(unique.begin(), unique.end(), [&](const Target& inner) {
-             return inner.view && inner.view != outer.view && inner.view->isDescendantOf(*outer.view);
-           });
-  };
-  std::vector<Target> innermost;
-  for (auto& t : unique) {
-    if (!holdsAnother(t)) innermost.push_back(t);
-  }
-  targets = std::move(innermost);
-}
-
-// Exactly one target, or an error that says why not.
-Target single(std::vector<Target> targets, const std::string& query, bool coveredMatch, const char* what) {
-  dedupe(targets);
-  if (targets.size() == 1) return std::move(targets.front());
-  if (targets.size() > 1) {
-    throw std::runtime_error("\"" + query + "\" names more than one " + what + ": " + describe(targets));
-  }
-  if (coveredMatch) throw std::runtime_error("\"" + query + "\" is covered by the progress display");
-  throw std::runtime_error("no visible " + std::string(what) + " matches \"" + query + "\"");
-}
-
 // The nearest view around `view` (itself included) holding exactly one shown T; none when the
 // first container with any holds several.
 template <class T>
 std::shared_ptr<T> onlyNear(const std::shared_ptr<View>& view) {
   for (View* v = view.get(); v; v = v->superview()) {
     std::vector<std::shared_ptr<View>> inside;
-    collect(v->self<View>(), inside);
+    internal::collectShown(v->self<View>(), inside);
     std::vector<std::shared_ptr<T>> found;
     for (const auto& candidate : inside) {
       if (auto t = std::dynamic_pointer_cast<T>(candidate)) found.push_back(t);
@@ -240,18 +110,17 @@ std::shared_ptr<T> onlyNear(const std::shared_ptr<View>& view) {
   return nullptr;
 }
 
-// Targets that act on the one T (switch or field) a match stands for.
+// The one T (switch or field) the query stands for, and an action on it.
 template <class T>
-Target nearTarget(const std::string& query, const char* what, const std::function<void(T&)>& act) {
-  Layer layer = topLayer();
+Target nearTarget(const Query& query, const char* what, const std::function<void(T&)>& act) {
+  Layer layer = internal::topLayer();
   std::vector<Target> targets;
   bool coveredMatch = false;
-  for (size_t i = 0; i < layer.views.size(); ++i) {
-    const auto& view = layer.views[i];
-    if (!matches(*view, query)) continue;
+  for (const auto& view : layer.views) {
+    if (!internal::matches(*view, query.text)) continue;
     auto t = std::dynamic_pointer_cast<T>(view);
     if (!t) t = onlyNear<T>(view);
-    if (!t || !isInteractive(*t)) continue;
+    if (!t || !internal::isInteractive(*t)) continue;
     auto position = std::find(layer.views.begin(), layer.views.end(), t) - layer.views.begin();
     if (static_cast<size_t>(position) < layer.covered) {
       coveredMatch = true;
@@ -259,16 +128,46 @@ Target nearTarget(const std::string& query, const char* what, const std::functio
     }
     targets.push_back({t.get(), t->layoutName(), [t, act] { act(*t); }, t.get()});
   }
-  return single(std::move(targets), query, coveredMatch, what);
+  return internal::chooseTarget(std::move(targets), query, layer, coveredMatch, what);
+}
+
+// The field being edited, when the top-most layer holds it: a field under an alert or a
+// presented screen takes no typing.
+TextField& editedField() {
+  Layer layer = internal::topLayer();
+  auto* field = dynamic_cast<TextField*>(internal::topWindow()->firstResponder());
+  if (!field) throw std::runtime_error("no text field is being edited");
+  if (!layer.top || !field->isDescendantOf(*layer.top)) {
+    throw std::runtime_error("the field being edited is covered by " +
+                             (layer.top ? headline(*layer.top) : std::string("another layer")));
+  }
+  return *field;
+}
+
+void deleteAll(TextField& field) {
+  while (field.isFirstResponder() && !field.text().empty()) field.deleteBackward();
 }
 
 }  // namespace
 
+namespace {
+
+std::string listed(const std::string& heading, const std::vector<AmbiguousQuery::Candidate>& candidates) {
+  std::string text = heading + ":";
+  for (size_t i = 0; i < candidates.size(); ++i) text += (i == 0 ? " " : ", ") + candidates[i].description;
+  return text;
+}
+
+}  // namespace
+
+AmbiguousQuery::AmbiguousQuery(const std::string& heading, std::vector<Candidate> candidates)
+    : std::runtime_error(listed(heading, candidates)), heading_(heading), candidates_(std::move(candidates)) {}
+
 std::shared_ptr<View> find(const std::string& query) {
-  Layer layer = topLayer();
+  Layer layer = internal::topLayer();
   std::vector<std::shared_ptr<View>> found;
   for (const auto& view : layer.views) {
-    if (matches(*view, query)) found.push_back(view);
+    if (internal::matches(*view, query)) found.push_back(view);
   }
   if (found.empty()) throw std::runtime_error("nothing visible matches \"" + query + "\"");
   if (found.size() > 1) {
@@ -279,45 +178,58 @@ std::shared_ptr<View> find(const std::string& query) {
   return found.front();
 }
 
-void tap(const std::string& query) {
-  Layer layer = topLayer();
+void tap(const Query& query) {
+  Layer layer = internal::topLayer();
   std::vector<Target> targets;
   bool coveredMatch = false;
   for (size_t i = 0; i < layer.views.size(); ++i) {
-    if (!matches(*layer.views[i], query)) continue;
+    if (!internal::matches(*layer.views[i], query.text)) continue;
     if (i < layer.covered) {
       coveredMatch = true;
       continue;
     }
     if (auto target = tapTargetOf(layer.views[i])) targets.push_back(std::move(*target));
   }
-  addBarTargets(layer.views, layer.covered, query, targets);
-  Target target = single(std::move(targets), query, coveredMatch, "control");
+  addBarTargets(layer.views, layer.covered, query.text, targets);
+  Target target = internal::chooseTarget(std::move(targets), query, layer, coveredMatch, "control");
   internal::markDriverAction();
-  target.tap();
+  target.act();
 }
 
-void toggle(const std::string& query) {
+void toggle(const Query& query) {
   Target target = nearTarget<Switch>(query, "switch", [](Switch& s) { s.tap(); });
   internal::markDriverAction();
-  target.tap();
+  target.act();
 }
 
-void type(const std::string& query, const std::string& text) {
+void type(const Query& query, const std::string& text) {
   Target target = nearTarget<TextField>(query, "text field", [text](TextField& f) { f.insertText(text); });
   internal::markDriverAction();
-  target.tap();
+  target.act();
 }
 
 void typeIntoFirstResponder(const std::string& text) {
-  auto* field = dynamic_cast<TextField*>(topWindow()->firstResponder());
-  if (!field) throw std::runtime_error("no text field is being edited");
+  TextField& field = editedField();
   internal::markDriverAction();
-  field->insertText(text);
+  field.insertText(text);
+}
+
+void clear(const Query& query) {
+  Target target = nearTarget<TextField>(query, "text field", [](TextField& f) {
+    if (f.becomeFirstResponder()) deleteAll(f);
+  });
+  internal::markDriverAction();
+  target.act();
+}
+
+void clearFirstResponder() {
+  TextField& field = editedField();
+  internal::markDriverAction();
+  deleteAll(field);
 }
 
 bool swipeBack() {
-  Layer layer = topLayer();
+  Layer layer = internal::topLayer();
   for (size_t i = layer.views.size(); i-- > layer.covered;) {
     auto* controller = layer.views[i]->viewController();
     if (auto* nav = dynamic_cast<NavigationController*>(controller)) {
@@ -329,7 +241,7 @@ bool swipeBack() {
 }
 
 bool swipeDown() {
-  auto window = topWindow();
+  auto window = internal::topWindow();
   const auto& layers = window->subviews();
   for (size_t i = layers.size(); i-- > 0;) {
     ViewController* controller = layers[i]->viewController();

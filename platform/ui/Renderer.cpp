@@ -10,12 +10,13 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/internal/DriverState.h"
+#include "platform/ui/internal/OnScreen.h"
 #include "platform/ui/internal/Quote.h"
 
 namespace ui {
 namespace {
 
-bool isShown(const View& view) { return !view.isHidden() && view.alpha() > 0.01; }
+using internal::isShown;
 
 // Unquoted parts, such as image names and identifiers, may come from outside too.
 void writeLine(int depth, const std::string& line, std::string& out) {
@@ -48,18 +49,6 @@ void renderView(const View& view, int depth, std::string& out) {
   }
 }
 
-// The window's subviews from the last one that hides everything beneath it.
-size_t firstVisibleLayer(const Window& window) {
-  const auto& layers = window.subviews();
-  for (size_t i = layers.size(); i-- > 0;) {
-    ViewController* controller = layers[i]->viewController();
-    if (!controller || !isShown(*layers[i])) continue;
-    bool presented = controller->presentingViewController() != nullptr;
-    if (!presented || !controller->showsPresentingContent()) return i;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string render(Window& window, HapticLines haptics) {
@@ -67,7 +56,7 @@ std::string render(Window& window, HapticLines haptics) {
   std::string out;
   if (!isShown(window)) return out;
   const auto& layers = window.subviews();
-  for (size_t i = firstVisibleLayer(window); i < layers.size(); ++i) renderView(*layers[i], 0, out);
+  for (size_t i = internal::firstVisibleLayer(window); i < layers.size(); ++i) renderView(*layers[i], 0, out);
   if (Keyboard::isVisible()) out += "keyboard\n";
   if (haptics == HapticLines::leftOut) return out;
   std::vector<device::Record> played = device::Device::current().records(haptica::kRecordKind);
@@ -77,27 +66,63 @@ std::string render(Window& window, HapticLines haptics) {
   return out;
 }
 
-std::string summarize(const View& view, size_t limit) {
+namespace {
+
+// The lines a view renders, unindented, at most `limit` of them; whether there were more.
+std::vector<std::string> renderedLines(const View& view, size_t limit, bool& more) {
   std::string rendered;
   renderView(view, 0, rendered);
-  std::string summary;
-  size_t count = 0;
+  std::vector<std::string> lines;
+  more = false;
   for (size_t start = 0; start < rendered.size();) {
     size_t end = rendered.find('\n', start);
     if (end == std::string::npos) end = rendered.size();
     const size_t text = rendered.find_first_not_of(' ', start);
     if (text < end) {
-      if (count == limit) return summary + ", ...";
-      summary += (count++ == 0 ? "" : ", ") + rendered.substr(text, end - text);
+      if (lines.size() == limit) {
+        more = true;
+        break;
+      }
+      lines.push_back(rendered.substr(text, end - text));
     }
     start = end + 1;
   }
-  return summary;
+  return lines;
+}
+
+}  // namespace
+
+std::string summarize(const View& view, size_t limit) {
+  bool more = false;
+  std::string summary;
+  for (const std::string& line : renderedLines(view, limit, more)) summary += (summary.empty() ? "" : ", ") + line;
+  return more ? summary + ", ..." : summary;
+}
+
+std::string headline(const View& view) {
+  bool more = false;
+  std::vector<std::string> lines = renderedLines(view, 1, more);
+  return lines.empty() ? view.layoutName() : lines.front();
+}
+
+std::string orientationName(InterfaceOrientation orientation) {
+  switch (orientation) {
+    case InterfaceOrientation::portrait: return "portrait";
+    case InterfaceOrientation::portraitUpsideDown: return "upside-down";
+    case InterfaceOrientation::landscapeLeft: return "landscape-left";
+    case InterfaceOrientation::landscapeRight: return "landscape-right";
+    case InterfaceOrientation::unknown: break;
+  }
+  return "unknown";
 }
 
 std::string renderScreen(HapticLines haptics) {
   auto window = Application::shared().topWindow();
-  return window ? render(*window, haptics) : std::string();
+  if (!window) return "";
+  const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
+  const std::string turned =
+      orientation == InterfaceOrientation::portrait ? "" : "orientation " + orientationName(orientation) + "\n";
+  return turned + render(*window, haptics);
 }
 
 }  // namespace ui

@@ -68,6 +68,13 @@ class DeviceToolTest : public ::testing::Test {
   }
 };
 
+// How often `part` stands in `text`.
+inline size_t occurrences(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
 // Where each of `parts` stands in `text`, each after the one before; npos from the first missing.
 inline std::vector<size_t> placesInOrder(const std::string& text, const std::vector<std::string>& parts) {
   std::vector<size_t> places;

@@ -2,59 +2,9 @@
 //
 //   brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]
 //
-//   launch [--notification JSON]
-//                            launches the app, lets it settle and prints the screen; with a
-//                            payload, as a tap on that remote notification launches it
-//   screen                   the same: what the device shows now
-//   tap TEXT | toggle TEXT | type TEXT
-//                            acts on the screen as a person would, then prints it
-//   notify [--id ID] JSON    delivers a remote-notification payload, then prints the screen; while
-//                            the app is not active its alert is kept as delivered under ID
-//   notifications            authorization, registered, token, badge and delivered notifications
-//   notifications allow|deny | notifications token HEX | notifications fail TEXT
-//                            the permission answer; a new device token or a registration error,
-//                            handed to the running app
-//   script FILE              runs one action per line of FILE in one launch, then prints the screen
-//   shell                    one launch for the actions typed one per line (with line editing on a
-//                            terminal), each followed by the screen; quit or the end of input
-//                            leaves the app
-//   log                      the device's log: what the app, its extensions and the platform logged
-//   safari status            one line per content blocker: name, enabled, rules loaded, last error
-//   safari enable NAME|all   turns content blockers on in Safari's settings, which loads their
-//                            rules, and prints the status (disable: off)
-//   web-message JSON         sends Pagewisp a native message and prints the reply
-//   route HOST|* ADDRESS:PORT
-//                            requests to HOST (any host for *) reach a loopback server
-//   route off [HOST]         removes the route of HOST, or every route
-//   trust FILE.pem           the device trusts the root certificates in FILE
-//   network                  the routes, the trusted roots and the connection state
-//   network none|wifi|cellular
-//                            changes the connection state
-//   preset set NAME JSON | preset unset NAME | preset show
-//                            the device's remote presets; the running app sees each change
-//   defaults [KEY]           the app's standard user defaults as JSON (data as Base64)
-//   defaults write KEY TEXT | defaults write KEY -data HEX | defaults delete KEY
-//   keychain                 per item: service, account, accessibility, data size
-//   pasteboard [NAME]        the named pasteboards; with a name, its types and sizes
-//   uninstall                removes the app, its sandbox and app-group container; the keychain
-//                            and the pasteboards stay, and the next command installs afresh
-//   device                   the device's facts as JSON; device set FIELD VALUE changes one
-//   location LAT LNG|off|fail
-//                            what the device's location service answers: a fix, nothing, a failure
-//   envelopes                the client library's waiting envelope files and its cached rows;
-//                            envelopes show also decodes each file
-//   analytics                the sessions, events and errors of the analytics store, decrypted
-//
-// Every command but shell launches the app afresh from its stored state. The app runs on the
-// device clock with idle time skipped: delays take no wall time (--realtime waits them out). After
-// each action the tool prints what appeared, with its device time, under the action's name, and
-// what the app asked of the system. Each run that launches the app ends as a person leaves it: the
-// app resigns, goes to the background and lets its queued work finish. Log lines go to the
-// device's log only; --verbose also writes them to standard error as they come. The device lives
-// in DIR (default $BRENVIK_DEVICE, else
-// ~/.local/share/brenvik/device) and keeps its state from one run to the next. One process uses a
-// device at a time: another waits up to SECONDS (default 30) for it. Status 2 on a bad command or
-// argument, or "device busy".
+// `brenvik-device --help` lists the commands: launch, shell, script FILE and every device action
+// (platform/simulator/Commands.h). Every command but shell launches the app afresh from its stored
+// state; the device's own commands (Safari's settings, the network, presets, ...) run without it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,22 +40,12 @@
 #include "platform/simulator/EnvelopeReport.h"
 #include "tools/brenvik-device/BundleInstall.h"
 #include "tools/brenvik-device/ClientLibraryReports.h"
+#include "tools/brenvik-device/Help.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUsageError = 2;
-constexpr const char* kUsage =
-    "usage: brenvik-device [--device DIR] [--lock-timeout SECONDS] [--realtime] [--verbose] COMMAND [ARGS]\n"
-    "commands: launch [--notification JSON] | screen | tap TEXT | toggle TEXT | type TEXT |\n"
-    "          notify [--id ID] JSON | script FILE | shell | log | notifications [allow|deny|token HEX|fail TEXT] |\n"
-    "          safari status | safari enable NAME|all | safari disable NAME|all | web-message JSON |\n"
-    "          route HOST|* ADDRESS:PORT | route off [HOST] | trust FILE.pem | network [none|wifi|cellular] |\n"
-    "          preset set NAME JSON | preset unset NAME | preset show |\n"
-    "          defaults [KEY] | defaults write KEY TEXT|-data HEX | defaults delete KEY | keychain |\n"
-    "          pasteboard [NAME] | uninstall | device | device set FIELD VALUE | location LAT LNG|off|fail |\n"
-    "          envelopes [show] | analytics | inapp launch | inapp card LABEL | rotate ORIENTATION";
-
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -153,7 +94,7 @@ Run runOf(const std::vector<std::string>& args) {
     noArgument();
     return {{}, simulator::ActionSource::shell};
   }
-  if (command == "tap" || command == "toggle" || command == "type" || command == "notify") {
+  if (command == "tap" || command == "toggle" || command == "type" || command == "clear" || command == "notify") {
     return {{simulator::commandLine(args), "screen"}};
   }
   if (command == "script") {
@@ -191,7 +132,9 @@ int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std:
                                                                        : device::Device::ClockKind::virtualFromNow);
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(app);
-  simulator::sendLogToDevice(*device, options.verbose);
+  std::string_view first = lines.front();
+  simulator::DeviceLogRun log =
+      simulator::sendLogToDevice(*device, options.verbose, "brenvik-device " + simulator::takeWord(first).value_or(""));
   int status = 0;
   for (const std::string& line : lines) {
     try {
@@ -204,6 +147,7 @@ int runOnDevice(const fs::path& deviceDirectory, const fs::path& app, const std:
     }
   }
   device->dispatch().shutdown();
+  log.end();
   device::Device::setCurrent(nullptr);
   return status;
 }
@@ -294,6 +238,10 @@ int main(int argc, char** argv) {
     std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
     AppOptions options;
     while (!args.empty() && args[0].starts_with("--")) {
+      if (args[0] == "--help") {
+        args = {"help"};
+        break;
+      }
       if (args[0] == "--realtime" || args[0] == "--verbose") {
         (args[0] == "--realtime" ? options.realtime : options.verbose) = true;
         args.erase(args.begin());
@@ -312,6 +260,10 @@ int main(int argc, char** argv) {
       args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) throw UsageError("no command");
+    if (args[0] == "help") {
+      std::cout << brenvik_device::help();
+      return 0;
+    }
     const Run run = runOf(args);
     checkLines(run);
 
@@ -331,7 +283,7 @@ int main(int argc, char** argv) {
     return appNeeded ? runApp(deviceDirectory, app, run, options)
                      : runOnDevice(deviceDirectory, app, run.lines, options);
   } catch (const UsageError& error) {
-    std::cerr << "brenvik-device: " << error.what() << "\n" << kUsage << "\n";
+    std::cerr << "brenvik-device: " << error.what() << "\n" << brenvik_device::usage();
     return kUsageError;
   } catch (const std::exception& error) {
     std::cerr << "brenvik-device: " << error.what() << "\n";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,11 +13,19 @@ namespace simulator::internal {
 
 using Words = std::vector<std::string>;
 
-// One device action, named by one word ("tap") or two ("preset set"). A command with `takesJSON`
-// takes `arguments` words and then the rest of its line as JSON, after any of its `options`, each an
-// option word and its value ("--id ID"), which reach `run` first among the words; one with
-// `anyArguments` checks its own word count in `check`; any other takes exactly `arguments` words.
+// One form of a command as help lists it: its words ("wait SECONDS") and what it does, in a line.
+struct Usage {
+  std::string form;
+  std::string does;
+};
+
+// One device action, named by one word ("tap") or two ("preset set"), with the forms help lists.
+// A command with `takesJSON` takes `arguments` words and then the rest of its line as JSON, after
+// any of its `options`, each an option word and its value ("--id ID"), which reach `run` first among
+// the words; one with `anyArguments` checks its own word count in `check`; any other takes exactly
+// `arguments` words.
 struct Command {
+  std::vector<Usage> usage;
   size_t arguments = 0;
   bool anyArguments = false;
   bool takesJSON = false;
@@ -27,7 +35,8 @@ struct Command {
   std::function<std::string(const Words&, const nlohmann::json&)> run;
 };
 
-using CommandGroup = std::map<std::string, Command>;
+// Commands by name, in the order help lists them.
+using CommandGroup = std::vector<std::pair<std::string, Command>>;
 
 // Each group lives in a file of its own; Commands.cpp joins them.
 CommandGroup screenCommands();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Driver.h"
+#include "platform/ui/internal/OnScreen.h"
+
+namespace ui::internal {
+
+// Something an action reaches; `view` is the view it acts on, when there is one.
+struct Target {
+  const void* identity;
+  std::string description;
+  std::function<void()> act;
+  const View* view = nullptr;
+};
+
+// Drops repeated targets, and a row or control that holds another target: a text that names a
+// button and the row around it names the button.
+void dedupe(std::vector<Target>& targets);
+
+// The one target among `targets` (found for query.text in `layer`) that the query picks (its
+// `within`, then its `number`). Throws driver::AmbiguousQuery for several, std::runtime_error for
+// none: then the message says whether the progress display (`coveredByProgress`) or the top layer
+// covers a match. `what` names the kind of thing ("control", "switch", "text field").
+Target chooseTarget(std::vector<Target> targets, const driver::Query& query, const Layer& layer,
+                    bool coveredByProgress, const char* what);
+
+}  // namespace ui::internal
