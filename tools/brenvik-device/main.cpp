@@ -153,7 +153,7 @@ Run runOf(const std::vector<std::string>& args) {
     noArgument();
     return {{}, simulator::ActionSource::shell};
   }
-  if (command == "tap" || command == "toggle" || command == "type" || command == "notify") {
+  if (command == "tap" || command == "toggle" || command == "type" || command == "notify" || command == "inapp") {
     return {{simulator::commandLine(args), "screen"}};
   }
   if (command == "script") {
