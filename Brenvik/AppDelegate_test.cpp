@@ -186,6 +186,25 @@ TEST_F(FirstLaunchGuideTest, APayloadAlertOverTheGuideStays) {
   EXPECT_FALSE(guideShown());
 }
 
+TEST_F(FirstLaunchGuideTest, TheRecommendedSettingsAlertBeneathTheGuideComesAgainAtALaterLaunch) {
+  auto recorded = [] { return UD::store()->getBoolForKey(kHasTurnOnRecommendPushedKey, false); };
+  launch();
+  ASSERT_TRUE(guideShown());
+  EXPECT_FALSE(recorded()) << "nobody has seen it: the guide covers it";
+
+  safari::SafariSettings(*device_).setAllEnabled(true);
+  device_.relaunch();
+  launch();
+  EXPECT_FALSE(guideShown());
+  ASSERT_TRUE(recommendedSettingsShown());
+  ui::driver::tap("退下");
+  EXPECT_TRUE(recorded());
+
+  device_.relaunch();
+  launch();
+  EXPECT_FALSE(recommendedSettingsShown()) << "once answered, never again";
+}
+
 class AppDelegateBeforeIOS13Test : public AppDelegateTest {
  protected:
   AppDelegateBeforeIOS13Test() : AppDelegateTest(system("12.5")) {}

@@ -15,8 +15,10 @@
 namespace brenvik {
 namespace {
 
-// Stands for the activation guide, which the alert recognises by its class name.
+// Stand for the activation guide and the tag-blocking guide, which the alert recognises by their
+// class names.
 class BVGuidanceViewController : public ui::ViewController {};
+class BVTagGuideViewController : public ui::ViewController {};
 
 struct ShownAction {
   std::string title;
@@ -79,10 +81,11 @@ TEST_F(NoticesTest, RecommendedSettingsAcceptedTurnOnChineseAndReloadTheRegionBl
   EXPECT_EQ(alert->message(), "是否想要启用推荐的拦截设置");
   EXPECT_EQ(actionsOf(*alert), (std::vector<ShownAction>{{"退下", ui::AlertActionStyle::cancel},
                                                          {"好的", ui::AlertActionStyle::destructive}}));
-  EXPECT_TRUE(recommendationShown());
+  EXPECT_FALSE(recommendationShown()) << "recorded once answered: a guide may yet come over it";
   EXPECT_FALSE(UD::store()->getBoolForKey("block_Chinese", false));
 
   alert->choose(*alert->actions().back());
+  EXPECT_TRUE(recommendationShown());
   EXPECT_TRUE(UD::store()->getBoolForKey("block_Chinese", false));
   EXPECT_EQ(readRules("terravoxExt.json"), R"([{"trigger":{"url-filter":"cn-ads"},"action":{"type":"block"}}])");
   runFor(1.0);
@@ -95,23 +98,29 @@ TEST_F(NoticesTest, RecommendedSettingsDeclinedChangeNoList) {
   ASSERT_NE(alert, nullptr);
   alert->choose(*alert->actions().front());
   runUntilIdle();
+  EXPECT_TRUE(recommendationShown());
   EXPECT_FALSE(UD::store()->getBoolForKey("block_Chinese", false));
   EXPECT_EQ(visibleHUD(), nullptr);
 }
 
-TEST_F(NoticesTest, RecommendedSettingsOnlyInChinaAndNotOverTheActivationGuide) {
+TEST_F(NoticesTest, RecommendedSettingsOnlyInChinaAndNotOverAGuide) {
   setRegion("US");
   presentRecommendedSettingsAlert();
   EXPECT_EQ(root_->presentedViewController(), nullptr);
   EXPECT_FALSE(recommendationShown());
 
   setRegion("CN");
-  auto guide = std::make_shared<BVGuidanceViewController>();
-  root_->present(guide, false);
-  presentRecommendedSettingsAlert();
-  EXPECT_EQ(root_->presentedViewController(), guide);
-  EXPECT_EQ(guide->presentedViewController(), nullptr) << "nothing presented over the guide";
-  EXPECT_FALSE(recommendationShown());
+  for (const std::shared_ptr<ui::ViewController>& guide : std::vector<std::shared_ptr<ui::ViewController>>{
+           std::make_shared<BVGuidanceViewController>(), std::make_shared<BVTagGuideViewController>()}) {
+    SCOPED_TRACE(guide->typeName());
+    root_->present(guide, false);
+    presentRecommendedSettingsAlert();
+    EXPECT_EQ(root_->presentedViewController(), guide);
+    EXPECT_EQ(guide->presentedViewController(), nullptr) << "nothing presented over the guide";
+    EXPECT_FALSE(recommendationShown());
+    root_->dismiss(false);
+    runUntilIdle();
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Collector::State {
   std::vector<CollectedRequest> requests;  // guarded by mutex
   std::deque<Answer> queued;               // guarded by mutex
   Answer standing = Answer::accepted();    // guarded by mutex
-  std::map<std::string, Answer> byPath;    // guarded by mutex
+  std::map<std::string, Responder> byPath;  // guarded by mutex
   std::function<void(const CollectedRequest&)> observer;  // guarded by mutex
   std::atomic<int> connections = 0;
   std::atomic<bool> keepConnections = false;
@@ -71,9 +71,13 @@ struct Collector::State {
       notify = observer;
     }
     if (notify) notify(request);
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     const std::string path = request.path.substr(0, request.path.find('?'));
-    if (auto it = byPath.find(path); it != byPath.end()) return it->second;
+    if (auto it = byPath.find(path); it != byPath.end()) {
+      const Responder respond = it->second;
+      lock.unlock();
+      return respond(request);
+    }
     if (queued.empty()) return standing;
     Answer next = std::move(queued.front());
     queued.pop_front();
@@ -144,8 +148,12 @@ void Collector::answer(Answer standing) {
 }
 
 void Collector::answerPath(const std::string& path, Answer answer) {
+  answerPath(path, [answer = std::move(answer)](const CollectedRequest&) { return answer; });
+}
+
+void Collector::answerPath(const std::string& path, Responder respond) {
   std::lock_guard lock(state_->mutex);
-  state_->byPath[path] = std::move(answer);
+  state_->byPath[path] = std::move(respond);
 }
 
 void Collector::answerNext(Answer next) {

@@ -76,6 +76,9 @@ class Collector {
   void keepConnections();
   // The answer of every request to `path` (the request target without its query).
   void answerPath(const std::string& path, Answer answer);
+  // The same, made for each request by `respond`, called on the server's thread.
+  using Responder = std::function<Answer(const CollectedRequest&)>;
+  void answerPath(const std::string& path, Responder respond);
 
   std::vector<CollectedRequest> requests() const;
   // Called on the server's thread with each request kept, before it is answered.

@@ -38,8 +38,13 @@ std::string describeRequest(const CollectedRequest& request) {
                     std::to_string(request.body.size()) + " bytes)\n";
   for (const auto& [name, value] : request.headers) out += "  " + name + ": " + value + "\n";
   if (request.envelope) return out + describeEnvelope(request.envelope.value());
-  if (!request.body.empty()) out += "  not an envelope: " + request.envelope.error().localizedDescription + "\n";
-  return out;
+  if (request.body.empty()) return out;
+  // The message service's requests, and others of JSON, are shown as their JSON.
+  const nlohmann::json json = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  if (json.is_object() || json.is_array()) {
+    return out + indented(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), "  ");
+  }
+  return out + "  not an envelope: " + request.envelope.error().localizedDescription + "\n";
 }
 
 }  // namespace olcommon::testing

@@ -15,9 +15,13 @@ BackgroundTaskIdentifier BackgroundTasks::begin(std::function<void()> expiration
     task = ++state_->last;
     state_->running[task] = std::move(expirationHandler);
   }
-  dispatch::Queue::main()->asyncAfter(kAllowanceSeconds, [weak = std::weak_ptr<State>(state_), task] {
-    if (std::shared_ptr<State> state = weak.lock()) expire(state, task);
-  });
+  // A deadline rather than work: a run on the real clock does not wait it out.
+  dispatch::Queue::main()->asyncAfter(
+      kAllowanceSeconds,
+      [weak = std::weak_ptr<State>(state_), task] {
+        if (std::shared_ptr<State> state = weak.lock()) expire(state, task);
+      },
+      dispatch::Queue::Waiting::notWaitedFor);
   return task;
 }
 

@@ -1,13 +1,15 @@
 // brenvik-collector: the client library's upload service on this machine, for a simulated device.
 //
-//   brenvik-collector [--port PORT] [--ca FILE] [--host NAME]...
+//   brenvik-collector [--port PORT] [--ca FILE] [--host NAME]... [--messages FILE]
 //
 // Serves HTTPS on 127.0.0.1:PORT (default: a free port) for the service hosts of the built bundle
 // and any --host NAME, with a certificate from a root made at start, which it writes to FILE
 // (default collector-ca.pem). A device reaches it with `brenvik-device route '*' 127.0.0.1:PORT`
 // and `brenvik-device trust FILE`. Every request is printed as it arrives, its envelope decoded
-// and checked; each is answered with Response{resp_code=1} and an imprint holding "iscfg". Runs
-// until interrupted. Status 2 on a bad argument, 1 when it cannot start.
+// and checked, or its JSON; each is answered with Response{resp_code=1} and an imprint holding
+// "iscfg", except the in-app message service's, answered from the messages of --messages FILE
+// (MessageService.h; without it there are none). Runs until interrupted. Status 2 on a bad
+// argument or messages file, 1 when it cannot start.
 
 #include <signal.h>
 
@@ -19,18 +21,20 @@
 #include <vector>
 
 #include "OLCommon/testing/Collector.h"
+#include "OLCommon/testing/MessageService.h"
 #include "OLCommon/testing/ServiceHosts.h"
 #include "platform/foundation/Files.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr const char* kUsage = "usage: brenvik-collector [--port PORT] [--ca FILE] [--host NAME]...";
+constexpr const char* kUsage = "usage: brenvik-collector [--port PORT] [--ca FILE] [--host NAME]... [--messages FILE]";
 
 struct Options {
   int port = 0;
   std::string caFile = "collector-ca.pem";
   std::vector<std::string> hosts;
+  std::string messagesFile;
 };
 
 int portNamed(const std::string& text) {
@@ -56,6 +60,8 @@ Options parse(int argc, char** argv) {
       options.caFile = value;
     } else if (option == "--host") {
       options.hosts.push_back(value);
+    } else if (option == "--messages") {
+      options.messagesFile = value;
     } else {
       throw std::invalid_argument("unknown option " + option);
     }
@@ -80,9 +86,20 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   try {
-    std::vector<std::string> hosts = olcommon::testing::ServiceHosts::shipped().certificateNames();
+    const olcommon::testing::ServiceHosts shipped = olcommon::testing::ServiceHosts::shipped();
+    olcommon::testing::MessageService messages;
+    if (!options.messagesFile.empty()) {
+      auto read = olcommon::testing::MessageService::fromFile(options.messagesFile, shipped.push);
+      if (!read) {
+        std::cerr << "brenvik-collector: " << read.error().localizedDescription << "\n";
+        return kUsageError;
+      }
+      messages = std::move(read).value();
+    }
+    std::vector<std::string> hosts = shipped.certificateNames();
     hosts.insert(hosts.end(), options.hosts.begin(), options.hosts.end());
     olcommon::testing::Collector collector(hosts, options.port);
+    messages.serveOn(collector);
     if (!foundation::writeFileAtomically(options.caFile, collector.authorityPEM())) {
       throw std::runtime_error("cannot write " + options.caFile);
     }

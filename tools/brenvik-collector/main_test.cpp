@@ -107,6 +107,46 @@ TEST(BrenvikCollectorTest, ADeviceRoutedToItHasItsEnvelopesPrintedDecoded) {
   fs::remove(ca);
 }
 
+TEST(BrenvikCollectorTest, ItServesTheMessagesOfAFileAndPrintsTheMessageRequests) {
+  const fs::path folder = fs::temp_directory_path() / ("collector-messages-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  ASSERT_TRUE(foundation::writeFile(folder / "card.png", "picture"));
+  ASSERT_TRUE(foundation::writeFile(folder / "messages.json", R"({"cards": {"home": {"msg_id": "c1", "msg_type": 2,
+      "msg_info": {"image": {"imageurl": "card.png"}}}}})"));
+  RunningCollector tool({"--ca", (folder / "ca.pem").string(), "--messages", (folder / "messages.json").string()});
+  const std::string served = tool.line();
+  const std::string endpoint = served.substr(served.find("127.0.0.1:"), served.find(" for") - served.find("127.0.0.1:"));
+  tool.line();
+
+  device::testing::TemporaryDevice device;
+  network::NetworkSettings settings(*device);
+  ASSERT_TRUE(settings.setRoute("*", endpoint));
+  ASSERT_TRUE(settings.trust(foundation::readFile(folder / "ca.pem").value_or("")));
+  auto post = [](const std::string& path, const std::string& body) {
+    foundation::Result<network::Response> answer =
+        network::send({"https://push.ostrel.brenvik.test" + path, network::Method::post,
+                       {{"Content-Type", "application/json"}}, body, 10});
+    return answer ? answer.value().body : "failed: " + answer.error().localizedDescription;
+  };
+  EXPECT_NE(post("/admsg/v2/getmsg", R"({"label":"home"})")
+                .find(R"("imageurl":"https://push.ostrel.brenvik.test/pictures/card.png")"),
+            std::string::npos);
+  EXPECT_EQ(post("/admsg/v2/stats", R"({"msg_id":"c1","num_display":1})"), R"({"success":"ok"})");
+
+  const auto [output, status] = tool.finish();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("POST https://push.ostrel.brenvik.test/admsg/v2/stats  ("), std::string::npos) << output;
+  EXPECT_NE(output.find("    \"num_display\": 1\n"), std::string::npos) << "the report as JSON\n" << output;
+  EXPECT_EQ(output.find("not an envelope"), std::string::npos) << output;
+
+  ASSERT_TRUE(foundation::writeFile(folder / "messages.json", R"({"cards": {"home": {"msg_type": 2}}})"));
+  RunningCollector refused({"--ca", (folder / "ca.pem").string(), "--messages", (folder / "messages.json").string()});
+  const auto [complaint, refusedStatus] = refused.finish(RunningCollector::Ending::byItself);
+  EXPECT_EQ(refusedStatus, 2);
+  EXPECT_NE(complaint.find("card \"home\" has no \"msg_id\" text"), std::string::npos) << complaint;
+  fs::remove_all(folder);
+}
+
 TEST(BrenvikCollectorTest, BadArgumentsEndWithStatusTwo) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--port", "70000"}, {"--port"}, {"--colour", "red"}}) {

@@ -94,7 +94,8 @@ Run runOf(const std::vector<std::string>& args) {
     noArgument();
     return {{}, simulator::ActionSource::shell};
   }
-  if (command == "tap" || command == "toggle" || command == "type" || command == "clear" || command == "notify") {
+  if (command == "tap" || command == "toggle" || command == "type" || command == "clear" || command == "notify" ||
+      command == "inapp") {
     return {{simulator::commandLine(args), "screen"}};
   }
   if (command == "script") {

@@ -199,8 +199,8 @@ TEST_F(HomeTest, RecommendedSettingsAreOfferedOnceAndOnlyInChina) {
     showHome(false);
     std::shared_ptr<ui::AlertController> alert = presentedAlert();
     EXPECT_EQ(alert != nullptr, c.offered);
-    EXPECT_EQ(store()->getBoolForKey(kHasTurnOnRecommendPushedKey), c.offered);
     if (alert) alert->choose(*alert->actions().front());
+    EXPECT_EQ(store()->getBoolForKey(kHasTurnOnRecommendPushedKey), c.offered) << "recorded once answered";
     reappear();
     EXPECT_EQ(presentedAlert(), nullptr) << "not offered a second time";
   }

@@ -1,0 +1,105 @@
+// brenvik-device on a device routed to the collector that serves in-app messages from a messages
+// file: what a person sees of a card and of a launch message, and what the service is told.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "OLCommon/testing/Collector.h"
+#include "OLCommon/testing/MessageService.h"
+#include "OLCommon/testing/ServiceHosts.h"
+#include "tests/testing/DeviceToolTest.h"
+
+namespace {
+namespace fs = std::filesystem;
+using device_tool_testing::DeviceToolTest;
+using device_tool_testing::placesInOrder;
+using device_tool_testing::ToolRun;
+using ::testing::Each;
+using ::testing::HasSubstr;
+using ::testing::Ne;
+
+class DeviceToolMessagesTest : public DeviceToolTest {
+ protected:
+  void SetUp() override {
+    DeviceToolTest::SetUp();
+    folder_ = device_.string() + "-messages";
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "card.png") << "card picture";
+    std::ofstream(folder_ / "launch.png") << "launch picture";
+    std::ofstream(folder_ / "messages.json") << nlohmann::json{
+        {"launch", {{"msg_id", "launch-1"}, {"msg_type", 0},
+                    {"msg_info", {{"display_button", 1}, {"image", {{"imageurl", "launch.png"}}}}}}},
+        {"cards", {{"home", {{"msg_id", "card-1"}, {"msg_type", 2},
+                             {"msg_info", {{"image", {{"imageurl", "card.png"}, {"action_type", "close"}}}}}}}}}};
+    auto messages = olcommon::testing::MessageService::fromFile(folder_ / "messages.json",
+                                                                olcommon::testing::ServiceHosts::shipped().push);
+    ASSERT_TRUE(messages) << messages.error().localizedDescription;
+    messages.value().serveOn(collector_);
+
+    std::ofstream(folder_ / "collector-ca.pem") << collector_.authorityPEM();
+    ASSERT_EQ(tool("route '*' " + collector_.endpoint()).status, 0);
+    ASSERT_EQ(tool("trust '" + (folder_ / "collector-ca.pem").string() + "'").status, 0);
+    ASSERT_EQ(tool("safari enable all").status, 0);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    DeviceToolTest::TearDown();
+  }
+  // The statistics reports the service received for a message.
+  std::vector<nlohmann::json> reportsOf(const std::string& msgId) const {
+    std::vector<nlohmann::json> reports;
+    for (const auto& request : collector_.requests()) {
+      nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+      if (request.path == "/admsg/v2/stats" && body.is_object() && body.value("msg_id", "") == msgId) {
+        reports.push_back(body);
+      }
+    }
+    return reports;
+  }
+
+  fs::path folder_;
+  olcommon::testing::Collector collector_;
+};
+
+TEST_F(DeviceToolMessagesTest, ACardShowsWithTheScreenAndClosesWithItsButton) {
+  const std::string picture = "image https://push.ostrel.brenvik.test/pictures/card.png";
+  ToolRun card = tool("inapp card home");
+  ASSERT_EQ(card.status, 0) << card.output;
+  EXPECT_THAT(placesInOrder(card.output, {"> inapp card home\n", "overlay shown: " + picture, "\nscreen ",
+                                          "\n" + picture + "\nbutton #cardClose\n"}),
+              Each(Ne(std::string::npos)))
+      << card.output;
+
+  ToolRun closed = runShell("inapp card home\ntap cardClose\n");
+  ASSERT_EQ(closed.status, 0) << closed.output;
+  EXPECT_THAT(placesInOrder(closed.output, {"> tap cardClose\n", "overlay removed\n", "\nscreen "}),
+              Each(Ne(std::string::npos)))
+      << closed.output;
+  EXPECT_EQ(closed.output.find("button #cardClose", closed.output.find("> tap cardClose\n") + 20),
+            std::string::npos)
+      << closed.output;
+  const std::vector<nlohmann::json> reports = reportsOf("card-1");
+  ASSERT_EQ(reports.size(), 3u) << "a display at each launch, then the close";
+  EXPECT_EQ(reports.front().value("num_display", nlohmann::json()), 1);
+  EXPECT_EQ(reports.back().value("num_close", nlohmann::json()), "1");
+}
+
+// The picture, new to the device, comes while the window waits for it (at once or at the next
+// second), then shows for its display time.
+TEST_F(DeviceToolMessagesTest, ALaunchMessageShowsForItsDisplayTimeAndIsReported) {
+  ToolRun launch = tool("inapp launch");
+  ASSERT_EQ(launch.status, 0) << launch.output;
+  EXPECT_THAT(placesInOrder(launch.output, {"> inapp launch\n", "+0.0s  window shown: screen OLPADViewController",
+                                            "s  window hidden\n", "\nscreen BVHomeViewController\n"}),
+              Each(Ne(std::string::npos)))
+      << launch.output;
+  ASSERT_FALSE(reportsOf("launch-1").empty());
+  EXPECT_EQ(reportsOf("launch-1").front().value("num_display", nlohmann::json()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# scripts/run as a person runs it from a folder of their own: relative paths (BRENVIK_DEVICE,
+# trust FILE, script FILE) are taken from there; --help says what it does and lists the commands.
+#   tests/ScriptsRun_test.sh CHECKOUT BUILD
+set -euo pipefail
+run="$1/scripts/run"
+export BUILD_DIR=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+
+sed -n '1,/END CERTIFICATE/p' /etc/ssl/certs/ca-certificates.crt >root.pem
+printf 'screen\n' >actions.txt
+out=$(BRENVIK_DEVICE=device "$run" trust root.pem 2>&1) || fail "trust root.pem: $out"
+[ -d device/Applications/Brenvik.app ] || fail "the device is not in the caller's folder"
+out=$(BRENVIK_DEVICE=device "$run" script actions.txt 2>&1) || fail "script actions.txt: $out"
+grep -q '^screen ' <<<"$out" || fail "script actions.txt shows no screen: $out"
+
+out=$("$run" --help 2>&1) || true
+grep -q '^Usage: scripts/run' <<<"$out" || fail "scripts/run --help: $out"
+grep -q 'inapp card' <<<"$out" || fail "scripts/run --help lists no device commands: $out"
+out=$("$1/scripts/test" --help 2>&1) || fail "scripts/test --help: $out"
+grep -q '^Usage: scripts/test' <<<"$out" || fail "scripts/test --help: $out"
+echo "scripts/run took the caller's paths; both scripts' help"
