@@ -30,7 +30,6 @@ constexpr JSONReadingOptions operator|(JSONReadingOptions a, JSONReadingOptions 
   return static_cast<JSONReadingOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
-inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr long kJSONReadCorruptError = 3840;
 inline constexpr long kJSONWriteInvalidError = 3852;
 
