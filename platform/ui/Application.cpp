@@ -39,6 +39,16 @@ void record(const char* kind, nlohmann::json details) {
   device::Device::current().record(kind, std::move(details));
 }
 
+// Gives `view` the size `size` and, as flexible autoresizing does, gives each subview that filled
+// it the new size too.
+void resizeFilling(View& view, Size size) {
+  const Rect filled{{0, 0}, view.bounds().size};
+  view.setFrame({view.frame().origin, size});
+  for (const std::shared_ptr<View>& child : view.subviews()) {
+    if (child->frame() == filled) resizeFilling(*child, size);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<objc::Object> ApplicationDelegate::runtimeObject() {
@@ -188,8 +198,14 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   device::Description description = device.description();
   device::Size& size = description.screenSize;
   if (landscape != (size.width > size.height)) {
+    const Rect before = Screen::main().bounds();
     std::swap(size.width, size.height);
     device.setDescription(description);
+    for (const std::shared_ptr<Window>& window : windows()) {
+      if (window->frame() != before) continue;
+      resizeFilling(*window, Screen::main().bounds().size);
+      window->layoutIfNeeded();
+    }
   }
   post(UIApplicationDidChangeStatusBarOrientationNotification);
 }

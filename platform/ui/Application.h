@@ -141,8 +141,10 @@ class Application {
   void windowVisibilityChanged(const std::shared_ptr<Window>& window);
 
   // The status bar's orientation (the interface orientation). Turning it turns the device's screen
-  // (width and height swap between portrait and landscape) and posts
-  // UIApplicationDidChangeStatusBarOrientationNotification.
+  // (width and height swap between portrait and landscape); each visible window that covered the
+  // screen takes the turned screen's size, with every view that filled it (the root controller's
+  // view, presented views), and is laid out again; then
+  // UIApplicationDidChangeStatusBarOrientationNotification is posted.
   InterfaceOrientation statusBarOrientation() const { return orientation_; }
   void setStatusBarOrientation(InterfaceOrientation orientation);
 
