@@ -39,6 +39,15 @@ void record(const char* kind, nlohmann::json details) {
   device::Device::current().record(kind, std::move(details));
 }
 
+// The options but the one under `key`, which is not copied.
+LaunchOptions withoutEntry(const LaunchOptions& options, const std::string& key) {
+  LaunchOptions rest = LaunchOptions::object();
+  for (auto it = options.begin(); it != options.end(); ++it) {
+    if (it.key() != key) rest[it.key()] = it.value();
+  }
+  return rest;
+}
+
 // Gives `view` the size `size` and, as flexible autoresizing does, gives each subview that filled
 // it the new size too.
 void resizeFilling(View& view, Size size) {
@@ -90,6 +99,10 @@ bool Application::sendToDelegate(std::string_view selector, const objc::Argument
 void Application::post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, object()); }
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+  auto payload = options.find(UIApplicationLaunchOptionsRemoteNotificationKey);
+  if (payload != options.end() && !isDeliverable(*payload)) {
+    return launch(std::move(delegate), withoutEntry(options, payload.key()));
+  }
   delegate_ = std::move(delegate);
   keyWindow_.reset();
   shownWindows_.clear();
