@@ -11,6 +11,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Utf8.h"
 
@@ -127,8 +128,7 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const std::string& name) {
 }
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-  std::error_code error;
-  fs::create_directories(file_.parent_path(), error);
+  if (!createDirectory(file_.parent_path())) logLine("cannot create the directory of " + file_.string());
   values_ = readDictionaryFileKeepingSoundEntries(file_, "defaults");
 }
 
