@@ -17,11 +17,18 @@ struct OperationQueue::State : std::enable_shared_from_this<State> {
       waiting.pop_front();
       ++running;
       global->async([self = shared_from_this(), operation = std::move(operation)]() mutable {
+        // Counted as finished even when it throws: the global queue logs what it threw.
+        struct Finish {
+          State& state;
+          Work& operation;
+          ~Finish() {
+            operation = nullptr;
+            std::lock_guard lock(state.mutex);
+            --state.running;
+            state.startReadyLocked();
+          }
+        } finish{*self, operation};
         operation();
-        operation = nullptr;
-        std::lock_guard lock(self->mutex);
-        --self->running;
-        self->startReadyLocked();
       });
     }
   }

@@ -42,15 +42,12 @@ bool Queue::enqueueLocked(Work& work) {
   if (core_->stoppingLocked()) return false;
   switch (kind_) {
     case Kind::main:
-      core_->enqueueMainLocked(std::move(work));
+      core_->enqueueMainLocked(*this, std::move(work));
       break;
     case Kind::global:
       core_->backgroundQueuedLocked();
       core_->submitLocked([this, core = core_, work = std::move(work)]() mutable {
-        {
-          internal::CurrentQueueScope scope(this);
-          work();
-        }
+        internal::runWorkItem(*this, work);
         work = nullptr;
         core->backgroundFinished();
       });
@@ -86,13 +83,12 @@ void Queue::sync(Work work) {
   if (core_->stoppingLocked()) return;
   if (kind_ == Kind::global || isCurrent()) {
     lock.unlock();
-    internal::CurrentQueueScope scope(this);
-    work();
+    internal::runWorkItem(*this, work);
     return;
   }
   if (kind_ == Kind::main) {
     internal::Core::MainSync state;
-    core_->enqueueMainLocked([&work] { work(); }, &state);
+    core_->enqueueMainLocked(*this, [&work] { work(); }, &state);
     core_->syncChanged().wait(lock, [&] { return state.done || (core_->stoppingLocked() && !state.started); });
     return;
   }
@@ -127,8 +123,7 @@ void Queue::runSerialInline(Work& work) {
       queue.releaseSerialLocked();
     }
   } release{*this};
-  internal::CurrentQueueScope scope(this);
-  work();
+  internal::runWorkItem(*this, work);
 }
 
 void Queue::releaseSerialLocked() {
@@ -151,10 +146,7 @@ void Queue::drainSerial() {
       return;
     }
     lock.unlock();
-    {
-      internal::CurrentQueueScope scope(this);
-      item.work();
-    }
+    internal::runWorkItem(*this, item.work);
     item.work = nullptr;
     core_->backgroundFinished();
     lock.lock();

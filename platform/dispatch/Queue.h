@@ -19,7 +19,9 @@ using Work = std::function<void()>;
 
 // A queue of work on the device: the main queue, the global (concurrent) queue or a serial queue.
 // A queue belongs to the device it was made on; once that device is gone, work given to it is
-// dropped.
+// dropped. An exception that escapes a work item (sync() work too) goes no further: it is logged,
+// "uncaught exception in work on queue "<label>": <what it said>; the queue goes on", and the queue
+// runs its next item.
 //
 //   dispatch::Queue::global()->async([] {
 //     auto result = load();

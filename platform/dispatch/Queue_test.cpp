@@ -1,18 +1,24 @@
 #include "platform/dispatch/Queue.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/device/testing/TemporaryDevice.h"
+#include "platform/dispatch/OperationQueue.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Log.h"
 
 namespace dispatch {
 namespace {
@@ -139,6 +145,46 @@ TEST_F(QueueTest, GlobalQueueRunsWorkConcurrently) {
   runUntilIdle();
 
   EXPECT_EQ(finished, kItems);
+}
+
+TEST_F(QueueTest, AnExceptionFromWorkIsLoggedWithTheQueueAndTheQueueGoesOn) {
+  std::mutex mutex;
+  std::vector<std::string> lines;  // guarded by mutex
+  foundation::setLogSink([&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(line);
+  });
+  OperationQueue operations(1);
+  const struct {
+    const char* name;
+    std::function<void(Work)> give;
+    std::string label;
+  } cases[] = {
+      {"main", [&](Work work) { main_->async(std::move(work)); }, "main"},
+      {"global", [&](Work work) { global_->async(std::move(work)); }, "global"},
+      {"serial", [&](Work work) { serial_->async(std::move(work)); }, "test.serial"},
+      {"delayed", [&](Work work) { serial_->asyncAfter(1, std::move(work)); }, "test.serial"},
+      {"sync from the main thread", [&](Work work) { serial_->sync(std::move(work)); }, "test.serial"},
+      {"sync onto global", [&](Work work) { global_->sync(std::move(work)); }, "global"},
+      {"sync onto main from another thread",
+       [&](Work work) { global_->async([&, work] { main_->sync(work); }); }, "main"},
+      {"an operation", [&](Work work) { operations.addOperation(std::move(work)); }, "global"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> ranAfter = false;
+    c.give([] { throw std::runtime_error("boom"); });
+    c.give([] { throw 42; });
+    c.give([&] { ranAfter = true; });
+    device_->dispatch().runFor(2);
+    EXPECT_TRUE(ranAfter);
+    std::lock_guard lock(mutex);
+    const std::string prefix = "uncaught exception in work on queue \"" + c.label + "\": ";
+    EXPECT_THAT(std::exchange(lines, {}),
+                ::testing::UnorderedElementsAre(prefix + "boom; the queue goes on",
+                                                prefix + "not a std::exception; the queue goes on"));
+  }
+  foundation::setLogSink(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 
 namespace foundation {
 namespace fs = std::filesystem;
@@ -38,7 +39,11 @@ Result<std::unique_ptr<AtomicDirectoryWriter>> AtomicDirectoryWriter::create(con
 
 bool AtomicDirectoryWriter::wasInterrupted(const fs::path& directory) { return kindAt(stagingOf(directory)) != 0; }
 
-AtomicDirectoryWriter::~AtomicDirectoryWriter() { removeItem(staging_); }
+AtomicDirectoryWriter::~AtomicDirectoryWriter() {
+  if (!removeItem(staging_) && kindAt(staging_) != 0) {
+    logLine("cannot remove '" + staging_.string() + "'; the next write removes it");
+  }
+}
 
 Result<void> AtomicDirectoryWriter::commit() {
   FileSystem& files = FileSystem::current();

@@ -40,8 +40,10 @@ std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem
       if (fd.error().code == EEXIST) continue;
       return nullptr;
     }
-    ::fchmod(fd.value(), mode ? *mode : modeFor(path));
-    return std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(path, std::move(temporary), fd.value()));
+    std::unique_ptr<AtomicFileWriter> writer(new AtomicFileWriter(path, std::move(temporary), fd.value()));
+    // A file without its mode is not what was asked for: the commit fails.
+    writer->failed_ = ::fchmod(fd.value(), mode ? *mode : modeFor(path)) != 0;
+    return writer;
   }
   return nullptr;
 }
@@ -53,7 +55,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) {
     ::close(fd_);
-    (void)FileSystem::current().remove(temporary_);
+    internal::removeTemporaryFile(temporary_);
   }
 }
 
@@ -95,9 +97,8 @@ bool AtomicFileWriter::finish(bool durably) {
   const bool synced = !durably || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  FileSystem& files = FileSystem::current();
-  if (!failed_ && synced && closed && files.rename(temporary_, path_).ok()) return true;
-  (void)files.remove(temporary_);
+  if (!failed_ && synced && closed && FileSystem::current().rename(temporary_, path_).ok()) return true;
+  internal::removeTemporaryFile(temporary_);
   return false;
 }
 

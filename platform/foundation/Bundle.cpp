@@ -26,7 +26,8 @@ nlohmann::json readObjectFile(const fs::path& path) {
   if (!bytes) return nlohmann::json::object();
   Result<nlohmann::json> parsed = JSONSerialization::JSONObjectWithData(*bytes);
   if (!parsed.ok() || !parsed.value().is_object()) {
-    logLine("corrupt bundle file " + path.string() + ", ignoring it");
+    logLine("corrupt bundle file " + path.string() + ", ignoring it (" +
+            (parsed ? std::string("not an object") : parsed.error().localizedDescription) + ")");
     return nlohmann::json::object();
   }
   return std::move(parsed).value();

@@ -14,10 +14,15 @@ namespace foundation {
 // the key-value store) hold it. The file is CBOR: unlike JSON text it keeps byte strings and the
 // kinds of numbers (integer, floating point, Boolean) exactly.
 
-// The stored dictionary. A missing file gives an empty one; so does a corrupt file or a link, pipe
-// or device in its place, after one line on standard error:
-// "corrupt <what> file <path>, starting empty". The link's target is never read.
+// The stored dictionary. A missing file gives an empty one; so does a corrupt file (text that is
+// not valid UTF-8 included) or a link, pipe or device in its place, after one line in the log:
+// "corrupt <what> file <path>, starting empty (<why>)". The link's target is never read.
 nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string_view what);
+
+// The same, but an entry whose key or value holds text that is not valid UTF-8 is left out, after
+// a line "damaged entry "<key>" in <what> file <path> (...), reading it as absent", and the other
+// entries stay: for stores where one damaged value must not cost the rest.
+nlohmann::json readDictionaryFileKeepingSoundEntries(const std::filesystem::path& path, std::string_view what);
 
 // Replaces the file atomically, with the mode of Files.h's writeFileAtomically. False when it could
 // not be written; the old file then stays.
@@ -25,7 +30,7 @@ bool writeDictionaryFile(const std::filesystem::path& path, const nlohmann::json
                          std::optional<mode_t> mode = std::nullopt);
 
 // The same for a file that holds an array: an empty array when it is missing, corrupt or holds
-// anything but an array (a line on standard error but for a missing file).
+// anything but an array (a line in the log but for a missing file).
 nlohmann::json readArrayFile(const std::filesystem::path& path, std::string_view what);
 bool writeArrayFile(const std::filesystem::path& path, const nlohmann::json& array,
                     std::optional<mode_t> mode = std::nullopt);

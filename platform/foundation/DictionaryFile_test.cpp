@@ -64,25 +64,41 @@ TEST_F(DictionaryFileTest, MissingFileIsEmptyWithoutALogLine) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLine) {
+TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLineThatSaysWhy) {
   const std::string valid = encoded({{"key", "value"}, {"list", {1, 2}}});
   std::string deeplyNested = "\xa1\x61k" + std::string(1'000'000, '\x81') + "\x01";
-  const std::pair<const char*, std::string> cases[] = {
-      {"text", "not a store"},
-      {"empty", ""},
-      {"truncated", valid.substr(0, valid.size() - 1)},
-      {"trailing bytes", valid + "x"},
-      {"an array", encoded(json::array({1}))},
-      {"a count beyond the end", "\xbb\xff\xff\xff\xff\xff\xff\xff\xff"},
-      {"nesting beyond the limit", "\xa1\x61k" + std::string(513, '\x81') + "\x01"},
-      {"hostile nesting", deeplyNested},
-      {"hostile indefinite nesting", std::string(1'000'000, '\x9f')},
+  const std::string notText = "\xff\xfe";
+  const std::string malformed = "not one well-formed CBOR item";
+  const std::string invalidText = "text that is not valid UTF-8";
+  const std::string tooDeep = "CBOR nesting deeper than 512 levels";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"text", "not a store", malformed},
+      {"empty", "", malformed},
+      {"truncated", valid.substr(0, valid.size() - 1), malformed},
+      {"trailing bytes", valid + "x", malformed},
+      {"an array", encoded(json::array({1})), "not a dictionary"},
+      {"a count beyond the end", "\xbb\xff\xff\xff\xff\xff\xff\xff\xff", malformed},
+      {"nesting beyond the limit", "\xa1\x61k" + std::string(513, '\x81') + "\x01", tooDeep},
+      {"hostile nesting", deeplyNested, tooDeep},
+      {"hostile indefinite nesting", std::string(1'000'000, '\x9f'), malformed},
+      {"a value that is not text", "\xa1\x61k\x62\xff\xfe", invalidText},
+      {"a key that is not text", "\xa1\x62\xff\xfe\x01", invalidText},
+      {"text cut inside a character", encoded({{"k", "\xe6\x96"}}), invalidText},
+      {"an overlong form", encoded({{"k", "\xc0\xaf"}}), invalidText},
+      {"a surrogate", encoded({{"k", "\xed\xa0\x80"}}), invalidText},
+      {"deep inside", encoded({{"a", {{"b", json::array({"ok", notText})}}}}), invalidText},
+      {"a key deep inside", encoded({{"a", json::array({json{{notText, 1}}})}}), invalidText},
+      {"in pieces", "\xa1\x61k\x7f\x61\x61\x61\xff\xff", invalidText},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    auto [read, log] = readBack(bytes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [read, log] = readBack(c.bytes);
     EXPECT_EQ(read, json::object());
-    EXPECT_EQ(log, "corrupt test file " + file().string() + ", starting empty\n");
+    EXPECT_EQ(log, "corrupt test file " + file().string() + ", starting empty (" + c.reason + ")\n");
   }
 }
 
@@ -99,7 +115,8 @@ TEST_F(DictionaryFileTest, AnArrayFileKeepsAnArrayAndTakesNothingElse) {
     ASSERT_TRUE(writeFile(file(), encoded(wrongKind)));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(readArrayFile(file(), "test"), json::array());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corrupt test file " + file().string() + ", starting empty\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "corrupt test file " + file().string() + ", starting empty (not an array)\n");
   }
 }
 

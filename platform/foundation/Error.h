@@ -60,6 +60,8 @@ class [[nodiscard]] Result<void> {
 };
 
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr long kPropertyListReadCorruptError = 3840;
 
 // A failed system call: the errno value as the code, with what was being done ("rename a to b")
 // and the system's text, which is also kept as the cause.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,51 @@ TEST_F(FileSystemTest, AtomicWriteLeavesTheOldOrTheNewFileAtEveryStep) {
         break;
       }
     }
+  }
+}
+
+// A temporary file that cannot be removed is never left silently; a failed write is the caller's
+// to report.
+TEST_F(FileSystemTest, ATemporaryFileLeftBehindIsLogged) {
+  const fs::path file = dir_ / "store";
+  const std::string cannotRemove = "cannot remove the temporary file '" + (dir_ / ".store.tmp-").string();
+  const struct {
+    const char* name;
+    Fault fault;
+    size_t at;
+    bool newFile;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"creating the temporary file fails", Fault::fail, 1, false, {}},
+      {"writing it fails", Fault::fail, 2, false, {}},
+      {"renaming it fails", Fault::fail, 3, false, {}},
+      {"stopped at the rename", Fault::stop, 3, false, {cannotRemove}},
+      {"a new file stopped once linked", Fault::stop, 4, true, {cannotRemove}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    ::testing::internal::CaptureStderr();
+    {
+      FaultInjectingFileSystem files(c.fault, c.at);
+      if (c.newFile) {
+        EXPECT_TRUE(writeNewFileAtomically(file, "new").ok());
+      } else {
+        EXPECT_FALSE(writeFileAtomically(file, "new"));
+      }
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), c.lines.size()) << log;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_THAT(lines[i], ::testing::AllOf(::testing::StartsWith(c.lines[i]),
+                                             ::testing::EndsWith("injected fault: " + std::string(std::strerror(EIO)))));
+    }
+    removeTemporaryFiles(dir_.path());
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/internal/TemporaryName.h"
 
 namespace foundation {
@@ -28,6 +29,7 @@ void populate(std::string& bytes) {
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.capacity()) & ~(page - 1);
+  // Only a hint: a kernel without it faults the pages in one by one.
   if (begin < end) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
@@ -88,7 +90,7 @@ Result<void> writeNewFileAtomically(const fs::path& path, std::string_view bytes
     outcome = posixError("write '" + temporary.string() + "'", syncError != 0 ? syncError : closeError);
   }
   if (outcome.ok()) outcome = files.link(temporary, path);
-  (void)files.remove(temporary);
+  internal::removeTemporaryFile(temporary);
   return outcome;
 }
 
@@ -163,7 +165,7 @@ void removeTemporaryFiles(const fs::path& directory) {
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     if (isTemporaryFileName(it->path().filename().string()) && !it->is_directory(error)) {
-      (void)FileSystem::current().remove(it->path());
+      internal::removeTemporaryFile(it->path());
     }
   }
 }
@@ -189,7 +191,7 @@ bool copyItem(const fs::path& from, const fs::path& to) {
   fs::path temp = internal::temporarySibling(to);
   fs::copy(from, temp, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (!error && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  fs::remove_all(temp, error);
+  if (!removeItem(temp) && fileExists(temp)) logLine("cannot remove the partial copy '" + temp.string() + "'");
   return false;
 }
 

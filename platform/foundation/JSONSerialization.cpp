@@ -175,6 +175,10 @@ bool JSONSerialization::isWithinMaxDepth(const json& value) {
   return true;
 }
 
+Error JSONSerialization::tooDeepError() {
+  return readError("JSON nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
+}
+
 Result<std::string> JSONSerialization::dataWithJSONObject(const json& object, JSONWritingOptions options) {
   if (!has(options, JSONWritingOptions::fragmentsAllowed) && !object.is_array() && !object.is_object()) {
     return writeError("invalid top-level type in JSON write");
@@ -186,7 +190,7 @@ Result<std::string> JSONSerialization::dataWithJSONObject(const json& object, JS
 
 Result<json> JSONSerialization::JSONObjectWithData(std::string_view data, JSONReadingOptions options) {
   if (data.empty()) return readError("unable to parse empty data");
-  if (nestingDepth(data) > kMaxJSONDepth) return readError("JSON nesting too deep");
+  if (nestingDepth(data) > kMaxJSONDepth) return tooDeepError();
   json value;
   try {
     value = json::parse(data);

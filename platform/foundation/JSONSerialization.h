@@ -30,7 +30,6 @@ constexpr JSONReadingOptions operator|(JSONReadingOptions a, JSONReadingOptions 
   return static_cast<JSONReadingOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
-inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr long kJSONReadCorruptError = 3840;
 inline constexpr long kJSONWriteInvalidError = 3852;
 
@@ -57,6 +56,8 @@ class JSONSerialization {
   // without recursion and without copying: the check to make before handing on a value from
   // outside that did not come through the reader.
   static bool isWithinMaxDepth(const nlohmann::json& value);
+  // The reader's error for nesting deeper than kMaxJSONDepth: "JSON nesting deeper than 512 levels".
+  static Error tooDeepError();
 };
 
 }  // namespace foundation

@@ -23,18 +23,22 @@ std::string archivedData(const nlohmann::json& root) {
 }
 
 std::optional<nlohmann::json> unarchivedObject(std::string_view bytes) {
-  std::optional<nlohmann::json> archive =
-      bytes.size() <= kMaxArchiveSize ? internal::parseCbor(bytes) : std::nullopt;
-  if (archive && archive->is_object() && archive->size() == 3) {
-    auto archiver = archive->find("archiver");
-    auto version = archive->find("version");
-    auto root = archive->find("root");
-    if (archiver != archive->end() && *archiver == kArchiver && version != archive->end() && *version == kVersion &&
-        root != archive->end() && !root->is_null()) {
+  Result<nlohmann::json> archive = bytes.size() <= kMaxArchiveSize
+                                       ? internal::parseCbor(bytes)
+                                       : Result<nlohmann::json>(Error{kCocoaErrorDomain, kPropertyListReadCorruptError,
+                                                                      "larger than an archive may be"});
+  if (archive && archive.value().is_object() && archive.value().size() == 3) {
+    nlohmann::json& record = archive.value();
+    auto archiver = record.find("archiver");
+    auto version = record.find("version");
+    auto root = record.find("root");
+    if (archiver != record.end() && *archiver == kArchiver && version != record.end() && *version == kVersion &&
+        root != record.end() && !root->is_null()) {
       return std::move(*root);
     }
   }
-  logLine("cannot unarchive " + std::to_string(bytes.size()) + " bytes: not a keyed archive");
+  logLine("cannot unarchive " + std::to_string(bytes.size()) + " bytes: not a keyed archive" +
+          (archive ? std::string() : " (" + archive.error().localizedDescription + ")"));
   return std::nullopt;
 }
 

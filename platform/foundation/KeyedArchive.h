@@ -22,8 +22,9 @@ inline constexpr size_t kMaxArchiveSize = 16 * 1024 * 1024;
 std::string archivedData(const nlohmann::json& root);
 
 // The archived value, or nothing when `bytes` are not an archive made by archivedData: any other
-// bytes, an archive larger than kMaxArchiveSize or nested deeper than 512 levels; then one line
-// goes to standard error. Never throws.
+// bytes, an archive larger than kMaxArchiveSize, nested deeper than 512 levels or holding text that
+// is not valid UTF-8; then one line goes to the log ("cannot unarchive N bytes: not a keyed
+// archive", with the reason when the bytes are damaged). Never throws.
 std::optional<nlohmann::json> unarchivedObject(std::string_view bytes);
 
 }  // namespace foundation

@@ -1,5 +1,6 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,9 +65,16 @@ TEST(KeyedArchiveTest, AnyOtherBytesGiveNothing) {
     SCOPED_TRACE(i);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(unarchivedObject(junk[i]), std::nullopt);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "cannot unarchive " + std::to_string(junk[i].size()) + " bytes: not a keyed archive\n");
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::StartsWith("cannot unarchive " + std::to_string(junk[i].size()) +
+                                      " bytes: not a keyed archive"));
   }
+  const std::string invalidText =
+      cbor({{"archiver", "brenvik.keyed-archive"}, {"version", 1}, {"root", {{"id", "\xff\xfe"}}}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(unarchivedObject(invalidText), std::nullopt);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("(text that is not valid UTF-8)"));
+
   std::mt19937 random(2024);
   ::testing::internal::CaptureStderr();
   for (int round = 0; round < 2000; ++round) {

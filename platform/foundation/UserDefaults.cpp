@@ -11,7 +11,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace foundation {
 namespace fs = std::filesystem;
@@ -126,9 +128,8 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const std::string& name) {
 }
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-  std::error_code error;
-  fs::create_directories(file_.parent_path(), error);
-  values_ = readDictionaryFile(file_, "defaults");
+  if (!createDirectory(file_.parent_path())) logLine("cannot create the directory of " + file_.string());
+  values_ = readDictionaryFileKeepingSoundEntries(file_, "defaults");
 }
 
 json UserDefaults::dictionaryRepresentation() const {
@@ -212,6 +213,11 @@ void UserDefaults::setObject(const json& value, const std::string& key) {
     return;
   }
   if (value.is_discarded()) return;
+  if (!isValidUtf8(key) || !holdsOnlyValidUtf8(value)) {
+    logLine("defaults refuse text that is not valid UTF-8 for \"" + repairUtf8(key) + "\"; the key reads as absent");
+    removeObjectForKey(key);
+    return;
+  }
   std::lock_guard lock(mutex_);
   values_[key] = value;
   changed();

@@ -17,6 +17,10 @@ namespace foundation {
 //
 // Every change is written to disk at once and atomically, so a relaunch on the same data root sees
 // it. Within the process there is one instance per device and name; it may be used from any thread.
+//
+// Texts and keys are valid UTF-8: setting a value or key that holds anything else removes the key,
+// and a stored entry that holds it reads as absent, each with a line in the log; the other
+// entries of the file stay.
 class UserDefaults {
  public:
   // While a batch is open on a thread, that thread's changes to the instance are kept in memory

@@ -164,6 +164,50 @@ TEST_F(UserDefaultsTest, CorruptFileStartsEmptyWithOneLogLine) {
   EXPECT_TRUE(UserDefaults::standard()->boolForKey("recovered"));
 }
 
+TEST_F(UserDefaultsTest, AnEntryWithTextThatIsNotUtf8ReadsAsAbsentAndTheRestStay) {
+  const std::string bad = "\xff\xfe";
+  const json stored = {
+      {"OLAppVersion", bad},
+      {"OLAppPreVersion", "7.2\xc0\xaf"},
+      {"OLAppPreVersionDate", json::array({"2024-01-01", bad})},
+      {"olOidStr", {{"id", bad}}},
+      {bad, 1},
+      {"kept", "新版本来啦~"},
+      {"number", 3},
+  };
+  ASSERT_TRUE(writeDictionaryFile(standardFile(), stored));
+  ::testing::internal::CaptureStderr();
+  auto defaults = UserDefaults::standard();
+  std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(defaults->dictionaryRepresentation(), (json{{"kept", "新版本来啦~"}, {"number", 3}}));
+  EXPECT_EQ(defaults->stringForKey("OLAppVersion"), std::nullopt);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+  EXPECT_THAT(log, HasSubstr("damaged entry \"OLAppVersion\" in defaults file " + standardFile().string() +
+                             " (text that is not valid UTF-8), reading it as absent\n"));
+  EXPECT_THAT(log, HasSubstr("damaged entry \"\xEF\xBF\xBD\xEF\xBF\xBD\" in defaults file"));
+
+  // The next write leaves the damaged entries out of the file.
+  defaults->setInteger(4, "number");
+  EXPECT_EQ(onDisk(), (json{{"kept", "新版本来啦~"}, {"number", 4}}));
+}
+
+TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsNeverStored) {
+  auto defaults = UserDefaults::standard();
+  defaults->setString("1.0", "version");
+  defaults->setString("ok", "other");
+  ::testing::internal::CaptureStderr();
+  defaults->setString("7.2\xff", "version");
+  defaults->setObject({{"nested", json::array({"\xed\xa0\x80"})}}, "other");
+  defaults->setInteger(1, "\xff");
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(defaults->objectForKey("version"), std::nullopt) << "reads as absent, as after a relaunch";
+  EXPECT_EQ(defaults->dictionaryRepresentation(), json::object());
+  EXPECT_EQ(onDisk(), json::object());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
+  EXPECT_THAT(log, HasSubstr("text that is not valid UTF-8 for \"version\""));
+}
+
 TEST_F(UserDefaultsTest, FailedWriteIsRetriedBySynchronize) {
   auto defaults = UserDefaults::standard();
   defaults->setString("before", "key");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -82,6 +83,24 @@ std::string repairUtf8(std::string_view text) {
   }
   repaired.append(text.substr(copied));
   return repaired;
+}
+
+bool holdsOnlyValidUtf8(const nlohmann::json& value) {
+  std::vector<const nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    const nlohmann::json& item = *pending.back();
+    pending.pop_back();
+    if (item.is_string() && !isValidUtf8(item.get_ref<const std::string&>())) return false;
+    if (item.is_object()) {
+      for (auto it = item.begin(); it != item.end(); ++it) {
+        if (!isValidUtf8(it.key())) return false;
+        pending.push_back(&it.value());
+      }
+    } else if (item.is_array()) {
+      for (const nlohmann::json& element : item) pending.push_back(&element);
+    }
+  }
+  return true;
 }
 
 }  // namespace foundation

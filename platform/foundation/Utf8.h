@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace foundation {
 
 // Whether every byte is ASCII.
@@ -14,5 +16,8 @@ bool isValidUtf8(std::string_view text);
 // `text` with each maximal ill-formed UTF-8 sequence replaced by U+FFFD, as the platform decodes
 // bytes into a string.
 std::string repairUtf8(std::string_view text);
+
+// Whether every text and object key in `value` is valid UTF-8; looked at without recursion.
+bool holdsOnlyValidUtf8(const nlohmann::json& value);
 
 }  // namespace foundation

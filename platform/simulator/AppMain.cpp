@@ -13,6 +13,7 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ExecutablePath.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/objc/LoadHook.h"
 #include "platform/simulator/ActionLoop.h"
 #include "platform/simulator/DeviceLog.h"
@@ -48,9 +49,10 @@ std::optional<std::string> readOptions(int argc, char** argv, Options& options) 
     if (argument == "--device" && i + 1 < argc) {
       options.deviceDirectory = argv[++i];
     } else if (argument == "--notification" && i + 1 < argc) {
-      nlohmann::json payload = nlohmann::json::parse(argv[++i], nullptr, /*allow_exceptions=*/false);
-      if (!payload.is_object()) return "--notification takes a JSON object";
-      options.launch[ui::UIApplicationLaunchOptionsRemoteNotificationKey] = std::move(payload);
+      foundation::Result<nlohmann::json> payload = foundation::JSONSerialization::JSONObjectWithData(argv[++i]);
+      if (!payload) return "--notification takes a JSON object (" + payload.error().localizedDescription + ")";
+      if (!payload.value().is_object()) return "--notification takes a JSON object";
+      options.launch[ui::UIApplicationLaunchOptionsRemoteNotificationKey] = std::move(payload).value();
     } else if (argument == "--realtime") {
       options.clock = device::Device::ClockKind::real;
     } else if (argument == "--verbose") {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/simulator/internal/CommandTable.h"
 
 namespace simulator {
@@ -94,10 +95,13 @@ ParsedCommand parse(std::string_view line) {
       if (!word) throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " word(s) and JSON");
       parsed.words.push_back(std::move(*word));
     }
-    parsed.payload = nlohmann::json::parse(rest, nullptr, /*allow_exceptions=*/false);
-    if (parsed.payload.is_discarded()) {
-      throw CommandError(named.name + " needs JSON, not '" + std::string(trimCommand(rest)) + "'");
+    foundation::Result<nlohmann::json> payload =
+        foundation::JSONSerialization::JSONObjectWithData(rest, foundation::JSONReadingOptions::fragmentsAllowed);
+    if (!payload) {
+      throw CommandError(named.name + " needs JSON, not '" + std::string(trimCommand(rest)) + "' (" +
+                         payload.error().localizedDescription + ")");
     }
+    parsed.payload = std::move(payload).value();
     return parsed;
   }
   parsed.words = splitWords(rest);

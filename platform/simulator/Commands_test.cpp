@@ -56,6 +56,8 @@ TEST(CheckCommandTest, RefusesMalformedLinesAndAcceptsWellFormedOnes) {
     SCOPED_TRACE(line);
     EXPECT_THROW(checkCommand(line), CommandError);
   }
+  // JSON goes through the platform's reader, which takes no nesting deeper than it can hand on.
+  EXPECT_THROW(checkCommand("notify {\"x\":" + std::string(600, '[') + std::string(600, ']') + "}"), CommandError);
   const std::vector<std::string> good = {
       "", "   # a comment", "screen", "tap \"广告 拦截\"", "toggle ads", "type hello", "wait 1.5",
       "notify {\"content\": \"x\", \"ok\": \"OK\"}", "background", "foreground", "safari status",

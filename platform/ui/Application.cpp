@@ -39,6 +39,25 @@ void record(const char* kind, nlohmann::json details) {
   device::Device::current().record(kind, std::move(details));
 }
 
+// The options but the one under `key`, which is not copied.
+LaunchOptions withoutEntry(const LaunchOptions& options, const std::string& key) {
+  LaunchOptions rest = LaunchOptions::object();
+  for (auto it = options.begin(); it != options.end(); ++it) {
+    if (it.key() != key) rest[it.key()] = it.value();
+  }
+  return rest;
+}
+
+// Gives `view` the size `size` and, as flexible autoresizing does, gives each subview that filled
+// it the new size too.
+void resizeFilling(View& view, Size size) {
+  const Rect filled{{0, 0}, view.bounds().size};
+  view.setFrame({view.frame().origin, size});
+  for (const std::shared_ptr<View>& child : view.subviews()) {
+    if (child->frame() == filled) resizeFilling(*child, size);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<objc::Object> ApplicationDelegate::runtimeObject() {
@@ -80,6 +99,10 @@ bool Application::sendToDelegate(std::string_view selector, const objc::Argument
 void Application::post(const char* name) { foundation::NotificationCenter::defaultCenter().post(name, object()); }
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+  auto payload = options.find(UIApplicationLaunchOptionsRemoteNotificationKey);
+  if (payload != options.end() && !isDeliverable(*payload)) {
+    return launch(std::move(delegate), withoutEntry(options, payload.key()));
+  }
   delegate_ = std::move(delegate);
   keyWindow_.reset();
   shownWindows_.clear();
@@ -188,8 +211,14 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   device::Description description = device.description();
   device::Size& size = description.screenSize;
   if (landscape != (size.width > size.height)) {
+    const Rect before = Screen::main().bounds();
     std::swap(size.width, size.height);
     device.setDescription(description);
+    for (const std::shared_ptr<Window>& window : windows()) {
+      if (window->frame() != before) continue;
+      resizeFilling(*window, Screen::main().bounds().size);
+      window->layoutIfNeeded();
+    }
   }
   post(UIApplicationDidChangeStatusBarOrientationNotification);
 }

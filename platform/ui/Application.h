@@ -141,8 +141,10 @@ class Application {
   void windowVisibilityChanged(const std::shared_ptr<Window>& window);
 
   // The status bar's orientation (the interface orientation). Turning it turns the device's screen
-  // (width and height swap between portrait and landscape) and posts
-  // UIApplicationDidChangeStatusBarOrientationNotification.
+  // (width and height swap between portrait and landscape); each visible window that covered the
+  // screen takes the turned screen's size, with every view that filled it (the root controller's
+  // view, presented views), and is laid out again; then
+  // UIApplicationDidChangeStatusBarOrientationNotification is posted.
   InterfaceOrientation statusBarOrientation() const { return orientation_; }
   void setStatusBarOrientation(InterfaceOrientation orientation);
 
@@ -166,6 +168,11 @@ class Application {
   // A payload's completion handler is the system's: its first result is recorded on the device
   // ("fetch-completion" {"result": "newData"|"noData"|"failed"}) and passed to `completionHandler`;
   // a later call is an error, written to the log and otherwise ignored.
+  //
+  // A payload that nests deeper than the platform's JSON reader takes (JSONSerialization::
+  // kMaxJSONDepth) is refused before anything copies it: it reaches no delegate, neither here nor
+  // in the launch options, and the reader's error goes to the log ("remote notification refused:
+  // JSON nesting deeper than 512 levels").
   void registerForRemoteNotifications();
   void unregisterForRemoteNotifications();
   bool isRegisteredForRemoteNotifications() const;
@@ -197,6 +204,8 @@ class Application {
   static const std::shared_ptr<Application>& instance();
   void post(const char* name);
   std::shared_ptr<ViewController> statusBarController(bool forHidden) const;
+  // False, after a line in the log, for a payload nested too deep to hand on.
+  static bool isDeliverable(const nlohmann::json& userInfo);
   // Sends a callback through the delegate's runtime object; false when its class does not answer it.
   bool sendToDelegate(std::string_view selector, const objc::Arguments& arguments);
 

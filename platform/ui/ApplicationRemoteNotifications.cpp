@@ -8,6 +8,7 @@
 #include "platform/UserNotifications/UNUserNotificationCenter.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegateClass.h"
@@ -129,9 +130,16 @@ void Application::failToRegisterForRemoteNotifications(const std::string& error)
   delegate_->didFailToRegisterForRemoteNotificationsWithError(*this, error);
 }
 
+bool Application::isDeliverable(const nlohmann::json& userInfo) {
+  if (foundation::JSONSerialization::isWithinMaxDepth(userInfo)) return true;
+  foundation::logLine("remote notification refused: " +
+                      foundation::JSONSerialization::tooDeepError().localizedDescription);
+  return false;
+}
+
 void Application::deliverRemoteNotification(const nlohmann::json& userInfo,
                                             const std::function<void(BackgroundFetchResult)>& completionHandler) {
-  if (!delegate_) return;
+  if (!delegate_ || !isDeliverable(userInfo)) return;
   const std::function<void(BackgroundFetchResult)> completion = recordedCompletion(completionHandler);
   if (sendToDelegate(kDidReceiveRemoteNotificationWithCompletionSelector,
                      {runtimeObject(), userInfo, fetchCompletionBlock(completion)})) {

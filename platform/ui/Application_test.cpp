@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/ScreenTest.h"
@@ -92,6 +93,30 @@ TEST_F(ApplicationTest, RemoteNotificationsReachTheDelegate) {
   EXPECT_THAT(log, ElementsAre("delegate token 3", "delegate payload {\"content\":\"x\",\"ok\":\"OK\"}"));
   EXPECT_EQ(result, BackgroundFetchResult::noData);
   EXPECT_EQ(device_->records("registerForRemoteNotifications").size(), 1u);
+}
+
+TEST_F(ApplicationTest, APayloadNestedTooDeepIsRefusedWithALogLineBeforeAnyCopy) {
+  // Parsed without recursion and never copied here: a copy recurses once per level.
+  auto deep = [] {
+    return nlohmann::json::parse(R"({"d":"m1","x":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+  };
+  const std::string refused = "remote notification refused: JSON nesting deeper than " +
+                              std::to_string(foundation::JSONSerialization::kMaxJSONDepth) + " levels\n";
+  auto& app = Application::shared();
+  ::testing::internal::CaptureStderr();
+  LaunchOptions options = {{"k", 1}};
+  options[UIApplicationLaunchOptionsRemoteNotificationKey] = deep();
+  app.launch(std::make_shared<LoggingDelegate>(log), options);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused);
+  EXPECT_EQ(log.at(0), "delegate finish {\"k\":1}") << "launched without the payload";
+
+  log.clear();
+  bool completed = false;
+  ::testing::internal::CaptureStderr();
+  app.deliverRemoteNotification(deep(), [&](BackgroundFetchResult) { completed = true; });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused);
+  EXPECT_TRUE(log.empty()) << "the delegate never sees it";
+  EXPECT_FALSE(completed);
 }
 
 TEST_F(ApplicationTest, OpeningUrlsIsRecordedWithTheAnswer) {

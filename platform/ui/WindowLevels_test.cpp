@@ -118,6 +118,47 @@ TEST_F(WindowLevelsTest, TurningTheStatusBarTurnsTheScreenAndTellsObservers) {
   Application::shared().setStatusBarOrientation(InterfaceOrientation::portrait);
 }
 
+TEST_F(WindowLevelsTest, AfterTurningWindowsTakeTheScreenAndWhatIsLaidOverThemCoversThem) {
+  int appTaps = 0;
+  auto tab = std::make_shared<Button>(Rect{0, 760, 375, 50});
+  tab->setTitle("tab", ControlStateBit::normal);
+  tab->addAction([&](Control&) { ++appTaps; }, ControlEvent::touchUpInside);
+  window_->rootViewController()->view()->addSubview(tab);
+  const Rect portrait = Screen::main().bounds();
+
+  // A card laid over the key window once the screen has turned, as the card's observer does.
+  int closeTaps = 0;
+  std::shared_ptr<View> card;
+  auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidChangeStatusBarOrientationNotification, [&](const foundation::Notification&) {
+        if (card) card->removeFromSuperview();
+        card = std::make_shared<View>(Screen::main().bounds());
+        auto close = std::make_shared<Button>(Rect{Screen::main().bounds().width() - 238, 25.5, 24, 24});
+        close->setAccessibilityIdentifier("cardClose");
+        close->addAction([&](Control&) { ++closeTaps; }, ControlEvent::touchUpInside);
+        card->addSubview(close);
+        window_->addSubview(card);
+      });
+
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::landscapeLeft);
+  const Rect landscape = Screen::main().bounds();
+  EXPECT_EQ(window_->frame(), landscape);
+  EXPECT_EQ(window_->rootViewController()->view()->frame(), landscape);
+  EXPECT_EQ(Application::shared().topWindow(), window_);
+  driver::tap("cardClose");
+  EXPECT_EQ(closeTaps, 1);
+  EXPECT_THROW(driver::tap("tab"), std::runtime_error) << "the card covers the app";
+  EXPECT_EQ(appTaps, 0);
+
+  Application::shared().setStatusBarOrientation(InterfaceOrientation::portrait);
+  EXPECT_EQ(window_->frame(), portrait);
+  EXPECT_EQ(window_->rootViewController()->view()->frame(), portrait);
+  driver::tap("cardClose");
+  EXPECT_EQ(closeTaps, 2);
+  EXPECT_THROW(driver::tap("tab"), std::runtime_error);
+  foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST(GeometryTest, SizeFromString) {
   struct Case {
     const char* text;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/device/VirtualClock.h"
+#include "platform/foundation/Log.h"
 
 namespace dispatch::internal {
 namespace {
@@ -22,6 +23,21 @@ device::Clock::Duration toDuration(double seconds) {
   if (!(seconds > 0)) return device::Clock::Duration::zero();
   if (seconds > kCentury) seconds = kCentury;
   return device::Clock::Duration(std::llround(seconds * 1e9));
+}
+
+void runWorkItem(const Queue& queue, const Work& work) {
+  CurrentQueueScope scope(&queue);
+  auto logUncaught = [&](std::string_view what) {
+    foundation::logLine("uncaught exception in work on queue \"" + queue.label() + "\": " + std::string(what) +
+                        "; the queue goes on");
+  };
+  try {
+    work();
+  } catch (const std::exception& error) {
+    logUncaught(error.what());
+  } catch (...) {
+    logUncaught("not a std::exception");
+  }
 }
 
 CurrentQueueScope::CurrentQueueScope(const Queue* queue) : queue_(queue), outer_(currentScope) {
@@ -43,8 +59,8 @@ Core::Core(device::Clock& clock) : clock_(clock), mainThread_(std::this_thread::
 
 Core::~Core() = default;
 
-void Core::enqueueMainLocked(Work work, MainSync* sync) {
-  mainItems_.push_back({std::move(work), sync});
+void Core::enqueueMainLocked(const Queue& queue, Work work, MainSync* sync) {
+  mainItems_.push_back({&queue, std::move(work), sync});
   mainChanged_.notify_all();
 }
 
@@ -93,7 +109,7 @@ void Core::runOneMainItem(std::unique_lock<std::mutex>& lock) {
       }
     }
   } finish{*this, lock, item};
-  item.work();
+  runWorkItem(*item.queue, item.work);
 }
 
 bool Core::fireDueLocked() {

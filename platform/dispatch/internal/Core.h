@@ -32,6 +32,7 @@ class Core : public std::enable_shared_from_this<Core> {
     bool done = false;
   };
   struct MainItem {
+    const Queue* queue;
     Work work;
     MainSync* sync = nullptr;
   };
@@ -43,7 +44,8 @@ class Core : public std::enable_shared_from_this<Core> {
   bool stoppingLocked() const { return stopping_; }
   std::condition_variable& syncChanged() { return syncChanged_; }
 
-  void enqueueMainLocked(Work work, MainSync* sync = nullptr);
+  // `queue` is the main queue, which outlives its items.
+  void enqueueMainLocked(const Queue& queue, Work work, MainSync* sync = nullptr);
   // Runs `job` on a worker thread.
   void submitLocked(Work job);
   // Counts work handed to a queue other than the main one until it has run.
@@ -97,6 +99,11 @@ class Core : public std::enable_shared_from_this<Core> {
   int waitedForDelayed_ = 0;  // entries of delayed_ that runUntilIdle waits for
   std::thread timerThread_;  // real clock only, started with the first delayed work
 };
+
+// Runs one item of `queue`'s work on the calling thread, as that queue's work: the one place work
+// runs. An exception that escapes it is caught and logged with the queue's label and what it
+// said, and the queue goes on with its next item.
+void runWorkItem(const Queue& queue, const Work& work);
 
 // Marks the calling thread as running a queue's work for the scope's lifetime.
 class CurrentQueueScope {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include "platform/foundation/Utf8.h"
 
 namespace foundation::internal {
 namespace {
@@ -80,18 +84,48 @@ std::optional<size_t> cborNestingDepth(std::string_view bytes) {
   return deepest;
 }
 
+Error damage(std::string description) {
+  return Error{kCocoaErrorDomain, kPropertyListReadCorruptError, std::move(description)};
+}
+
+// The item, its texts not yet looked at.
+Result<nlohmann::json> parseItem(std::string_view bytes) {
+  std::optional<size_t> depth = cborNestingDepth(bytes);
+  if (depth && *depth > kMaxCborDepth) {
+    return damage("CBOR nesting deeper than " + std::to_string(kMaxCborDepth) + " levels");
+  }
+  if (depth) {
+    try {
+      nlohmann::json item = nlohmann::json::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
+      if (!item.is_discarded()) return item;
+    } catch (const nlohmann::json::exception&) {
+    }
+  }
+  return damage("not one well-formed CBOR item");
+}
+
 }  // namespace
 
-std::optional<nlohmann::json> parseCbor(std::string_view bytes) {
-  std::optional<size_t> depth = cborNestingDepth(bytes);
-  if (!depth || *depth > kMaxCborDepth) return std::nullopt;
-  try {
-    nlohmann::json item = nlohmann::json::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
-    if (item.is_discarded()) return std::nullopt;
-    return item;
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
+Result<nlohmann::json> parseCbor(std::string_view bytes) {
+  Result<nlohmann::json> item = parseItem(bytes);
+  if (item && !holdsOnlyValidUtf8(item.value())) return damage("text that is not valid UTF-8");
+  return item;
+}
+
+Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes) {
+  Result<nlohmann::json> item = parseItem(bytes);
+  if (!item) return item.error();
+  if (!item.value().is_object()) return damage("not a CBOR map");
+  CborMap map{std::move(item).value(), {}};
+  for (auto it = map.entries.begin(); it != map.entries.end();) {
+    if (isValidUtf8(it.key()) && holdsOnlyValidUtf8(it.value())) {
+      ++it;
+      continue;
+    }
+    map.damagedKeys.push_back(repairUtf8(it.key()));
+    it = map.entries.erase(it);
   }
+  return map;
 }
 
 }  // namespace foundation::internal

@@ -1,18 +1,32 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Error.h"
 
 namespace foundation::internal {
 
 // Deeper items are refused: the CBOR reader recurses once per level.
 inline constexpr size_t kMaxCborDepth = 512;
 
-// The one CBOR item that `bytes` hold, or nothing when they are not exactly one well-formed item
-// or nest deeper than kMaxCborDepth. Never throws.
-std::optional<nlohmann::json> parseCbor(std::string_view bytes);
+// The one CBOR item that `bytes` hold. Damage is an error (kCocoaErrorDomain,
+// kPropertyListReadCorruptError) whose description says what is wrong: bytes that are not exactly
+// one well-formed item, nesting deeper than kMaxCborDepth, or a text or map key that is not valid
+// UTF-8. Never throws.
+Result<nlohmann::json> parseCbor(std::string_view bytes);
+
+// A CBOR map read entry by entry: an entry whose key or value holds text that is not valid UTF-8
+// is left out, and its key (made valid, for display) listed in `damagedKeys`. Any other damage,
+// or an item that is no map, is an error as above.
+struct CborMap {
+  nlohmann::json entries;
+  std::vector<std::string> damagedKeys;
+};
+Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes);
 
 }  // namespace foundation::internal

@@ -4,6 +4,9 @@
 #include <random>
 #include <string>
 
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Log.h"
+
 namespace foundation::internal {
 namespace {
 
@@ -28,6 +31,12 @@ bool isTemporaryName(std::string_view name) {
   if (name.size() <= suffix + 1 || name.front() != '.') return false;
   if (name.substr(name.size() - suffix, kMarker.size()) != kMarker) return false;
   return name.substr(name.size() - kRandomLength).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+void removeTemporaryFile(const std::filesystem::path& path) {
+  if (Result<void> removed = FileSystem::current().remove(path); !removed) {
+    logLine("cannot remove the temporary file '" + path.string() + "': " + removed.error().localizedDescription);
+  }
 }
 
 }  // namespace foundation::internal
