@@ -10,12 +10,14 @@
 #include "OLAnalytics/Models/JsonNumber.h"
 #include "OLAnalytics/internal/AnalyticsLayer.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Log.h"
 
 namespace olanalytics {
 namespace {
@@ -54,6 +56,14 @@ std::optional<nlohmann::json> acceptedValue(const std::string& key, const nlohma
   return std::nullopt;
 }
 
+// A property set's file: text that is not UTF-8 makes it damage, read as no set.
+nlohmann::json readPropertySet(const std::filesystem::path& file, const std::string& what) {
+  nlohmann::json set = foundation::readDictionaryFile(file, what);
+  if (internal::isUtf8Throughout(set)) return set;
+  foundation::logLine("corrupt " + what + " file " + file.string() + ", starting empty");
+  return nlohmann::json::object();
+}
+
 std::vector<std::string> splitIds(const std::string& text, std::size_t limit) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -69,8 +79,8 @@ std::vector<std::string> splitIds(const std::string& text, std::size_t limit) {
 }  // namespace
 
 OLAAttribute::OLAAttribute()
-    : pellorDic_(foundation::readDictionaryFile(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
-      pellorPreDic_(foundation::readDictionaryFile(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
+    : pellorDic_(readPropertySet(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
+      pellorPreDic_(readPropertySet(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
 
 OLAAttribute& OLAAttribute::sharedInstance() {
   internal::AnalyticsLayer& layer = internal::analyticsLayer();

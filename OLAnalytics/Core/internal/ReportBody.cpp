@@ -7,6 +7,7 @@
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigManager.h"
@@ -198,9 +199,9 @@ nlohmann::json ReportBody::buildThreePartiesDataForBegonia() {
 }
 
 nlohmann::json ReportBody::buildProfileDataForBegonia() {
-  const std::string puid = OLConfigureCache::textWithKey("OLProfilePUID").value_or("");
+  const std::string puid = storedText("OLProfilePUID").value_or("");
   if (olcommon::OLUtils::isEmptyString(puid)) return nullptr;
-  std::string provider = OLConfigureCache::textWithKey("OLProfileProvider").value_or("");
+  std::string provider = storedText("OLProfileProvider").value_or("");
   if (olcommon::OLUtils::isEmptyString(provider)) {
     logAnalytics(olcommon::kLogFlagWarning, "analytics_init_warn1");
     provider = "_adhoc";
@@ -227,7 +228,9 @@ void ReportBody::outputOLLog(const nlohmann::json& body) {
   // The lists are written out only for a log manager that takes debug lines.
   if (!olcommon::internal::logLineWanted(olcommon::kLogComponentCommon, olcommon::kLogFlagDebug)) return;
   const nlohmann::json header = body.value("header", nlohmann::json::object());
-  const auto field = [](const nlohmann::json& from, const char* key) { return from.value(key, nlohmann::json()).dump(); };
+  const auto field = [](const nlohmann::json& from, const char* key) {
+    return jsonText(from.value(key, nlohmann::json()));
+  };
   logAnalytics(olcommon::kLogFlagDebug, "analytics_init_debug2", field(header, "sdk_version"), field(header, "device_id"),
                field(header, "device_model"), field(header, "os_version"), field(header, "app_version"));
   const nlohmann::json content = body.value("content", nlohmann::json::object());

@@ -9,6 +9,7 @@
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
@@ -36,7 +37,9 @@ bool sendable() {
   return OLConfigureCache::textWithKey("olZeroKey") == "YES" && (status == 1 || status == 2);
 }
 
-void logResult(const nlohmann::json& result) { olcommon::sdk_debug_log("session start envelope: %@", result.dump()); }
+void logResult(const nlohmann::json& result) {
+  olcommon::sdk_debug_log("session start envelope: %@", jsonText(result));
+}
 
 }  // namespace
 
@@ -80,7 +83,7 @@ void SessionStarts::doCreateSessionStartForBegonia(const nlohmann::json&, const 
   nlohmann::json preProperties = OLAAttribute::sharedInstance().pellorPreDic();
   if (!preProperties.empty()) property["_$pp"] = std::move(preProperties);
   storeSucceeded(OLUaDB::sharedInstance().insertSessionToStTable(sid, std::to_string(static_cast<std::int64_t>(start)),
-                                                                 property.dump()),
+                                                                 jsonText(property)),
                  kStoreInsertFailed, OLUaDB::kSessionStartTable);
 }
 
