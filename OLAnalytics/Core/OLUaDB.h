@@ -51,8 +51,9 @@ struct SessionEndColumns {
 // The file is in WAL mode and has two connections, one for the main thread and one for every other
 // thread (the work queue), each opened on first use; each statement is prepared once per
 // connection and every value is bound. A file SQLite finds damaged or no database (at open or on
-// any statement) is replaced, with its "-wal" and "-shm", by an empty one; any other failure (no
-// descriptor, no permission) keeps the file and the next use tries again.
+// any statement) is replaced, with its "-wal" and "-shm", by an empty one; so is a link, pipe or
+// folder found at open in place of the file or of one beside it (with a line naming it). Any
+// other failure (no descriptor, no permission) keeps the file and the next use tries again.
 //
 // Table names are the four above; any other is refused. Failures come back as errors carrying
 // SQLite's extended code; the store logs only what has no caller to tell (opening, adding
@@ -79,7 +80,7 @@ class OLUaDB {
   // Connections.
   // Closes both connections; the next use opens again.
   void closeDB();
-  // Closes both connections, removes "ua.db", "ua.db-wal" and "ua.db-shm", and opens afresh.
+  // Closes both connections, removes "ua.db" and its journal files, and opens afresh.
   void resetDB();
   bool existColumnName(const std::string& column, const std::string& table);
   // Maintenance with the store's own statements, on the calling thread's connection. Names must be

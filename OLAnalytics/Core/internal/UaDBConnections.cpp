@@ -133,6 +133,10 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     logStoreOpen("analytics_init_error7");
     return {};
   }
+  if (olcommon::internal::hasForeignDatabaseFile(file)) {
+    close();
+    removeFiles();
+  }
   for (int attempt = 0;; ++attempt) {
     foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
     foundation::Result<olcommon::internal::SqliteConnection> opened =
@@ -198,7 +202,10 @@ void UaDBConnections::close() {
 }
 
 void UaDBConnections::removeFiles() {
-  for (const char* suffix : {"", "-wal", "-shm"}) olcommon::OLFileUtility::removeFile(file.string() + suffix);
+  olcommon::OLFileUtility::removeFile(file);
+  for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) {
+    olcommon::OLFileUtility::removeFile(file.string() + suffix);
+  }
 }
 
 }  // namespace internal

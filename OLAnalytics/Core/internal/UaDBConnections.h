@@ -46,11 +46,12 @@ struct UaDBConnections {
   foundation::Error failed(foundation::Error error);
 
   // Opens the slot: WAL journal, tables, missing columns, the key check. A file that is damaged or
-  // no database is replaced once; any other failure leaves the file and the slot empty.
+  // no database, or a link, pipe or folder in place of the file or a file beside it, is replaced
+  // once; any other failure leaves the file and the slot empty.
   foundation::Result<void> open(UaConnection& slot);
   void reset();
   void close();
-  // The database file and its "-wal" and "-shm" files.
+  // The database file and the journal files beside it.
   void removeFiles();
 
   const std::filesystem::path file;
