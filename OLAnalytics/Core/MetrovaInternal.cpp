@@ -155,6 +155,7 @@ nlohmann::json MetrovaInternal::setupReportData(std::int64_t budget) {
 }
 
 std::optional<bool> MetrovaInternal::shoudleSetupReportDataWithContext(const std::any& context) {
+  if (!report_.joinsIdleEnvelope(context)) return false;
   return OLComReportPolicyManager::sharedInstance()->shoudleSetupReportDataWithContext(context);
 }
 

@@ -18,6 +18,7 @@ namespace olanalytics {
 
 namespace internal {
 struct UaDBConnections;
+struct Deletion;
 }
 
 // One row read back: a JSON object whose keys are always all present (an empty text for NULL or
@@ -141,6 +142,9 @@ class OLUaDB {
   [[nodiscard]] foundation::Result<void> clearStDataInTableWithVersion(std::string_view table,
                                                                        const std::string& version,
                                                                        const std::string& sid);
+  // What an envelope of the version took: its errors and events and those of no version, its
+  // closed sessions and the sessions of no version. All in one transaction, or none.
+  [[nodiscard]] foundation::Result<void> clearReportedRowsWithVersion(const std::string& version);
 
   // Reads, in the order SQLite yields the rows. Operations taking a version answer no rows for an
   // empty one.
@@ -180,8 +184,15 @@ class OLUaDB {
   // Encrypts the list into a column of the session's row ("__a", "__b" or "__d" by `sql`), making
   // the row first when there is none.
   foundation::Result<void> updateSessionColumn(const char* sql, const std::string& sid, std::string_view list);
-  // Runs a delete with `values` bound in order.
-  foundation::Result<void> runDelete(const std::string& sql, const std::vector<std::string>& values);
+  // Runs the deletes, more than one in one transaction: all or none.
+  foundation::Result<void> runDeletes(const std::vector<internal::Deletion>& deletions);
+  // The rows of a version, and those of none, in the error or event table (of one session for an id).
+  static foundation::Result<internal::Deletion> versionDeletion(std::string_view table, const std::string& version,
+                                                                const std::string& sid);
+  // The closed sessions of a version (of one session for an id), then the sessions of no version.
+  static foundation::Result<std::vector<internal::Deletion>> sessionDeletions(std::string_view table,
+                                                                              const std::string& version,
+                                                                              const std::string& sid);
   foundation::Result<StoreRows> loadSessions(const std::string& sid);
   foundation::Result<bool> checkBeginSessionExistLocked(const std::string& sid, const std::string& st);
   // The CREATE statement of the table at `index` of the four, under `table`.

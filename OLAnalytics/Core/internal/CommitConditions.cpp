@@ -13,6 +13,7 @@
 namespace olanalytics::internal {
 
 void CommitConditions::beginPerformJob(int job) {
+  engine_.report().triggered();
   OLComReportPolicyManager::sharedInstance()->startCommitJobWithHandler(
       [weak = engine_.weak_from_this()](bool commit, std::int32_t policyType, const std::any&) {
         std::shared_ptr<MetrovaInternal> engine = weak.lock();

@@ -73,7 +73,7 @@ void Profiles::restart(const nlohmann::json& object, bool signIn, const std::fun
   if (builder && data.is_object() && data.contains("content")) {
     builder->maxDataSpace();
     const nlohmann::json result =
-        builder->buildEnvelopeWithExtHeader(data.value("header", nlohmann::json::object()), data["content"]);
+        engine_.report().buildEnvelope(*builder, data.value("header", nlohmann::json::object()), data["content"]);
     engine_.removeCacheData(result);
     olcommon::sdk_debug_log("profile change envelope: %@", jsonText(result));
   }

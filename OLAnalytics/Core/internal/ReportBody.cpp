@@ -23,6 +23,7 @@ namespace {
 using olcommon::OLConfigureCache;
 
 constexpr std::int64_t kDummySessionLength = 60000;  // ms
+constexpr const char* kReportedTables = "__er, __et, __sd";
 
 bool hasAppKey() { return !OLConfigureCache::sharedInstance().appkey().value_or("").empty(); }
 
@@ -62,7 +63,12 @@ nlohmann::json ReportBody::setupReportDataForBegonia(std::int64_t budget) {
     return nullptr;
   }
   const std::string version = olcommon::OLHelper::appVersionString();
-  return readCachedDataForBegoniaWithBody(readCachedDataForBegoniaWithVersion(version, ""), budget, version);
+  nlohmann::json body =
+      readCachedDataForBegoniaWithBody(readCachedDataForBegoniaWithVersion(version, ""), budget, version);
+  if (std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder()) {
+    lastEnvelope_ = EnvelopeWithdrawal::before(*builder);
+  }
+  return body;
 }
 
 nlohmann::json ReportBody::readCachedDataForBegoniaWithVersion(const std::string& version, const std::string& sid) {
@@ -83,7 +89,7 @@ nlohmann::json ReportBody::readCachedDataForBegoniaWithBody(nlohmann::json body,
     for (const char* part : {"ekv", "gkv", "error"}) analytics.erase(part);
   }
   if (analytics.empty() || jsonLength(analytics) > maxSize) {
-    clearVersion(version);
+    storeSucceeded(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kStoreDeleteFailed, kReportedTables);
     return nlohmann::json::object();
   }
   return {{"header", std::move(header)}, {"content", {{"analytics", std::move(analytics)}}}};
@@ -136,17 +142,36 @@ nlohmann::json ReportBody::ForceBuildReportDataWithVersion(const std::string& ve
 
 void ReportBody::removeCacheDataForBegonia(const nlohmann::json& result, const std::string& version) {
   if (!result.is_object() || result.empty() || buildFailure(result)) return;
-  clearVersion(version);
+  versionRemoved(version);
 }
 
 void ReportBody::removeCacheData(const nlohmann::json& result, const std::string& version) {
-  if (rowsSent(result)) clearVersion(version);
+  if (rowsSent(result)) versionRemoved(version);
 }
 
-void ReportBody::clearVersion(const std::string& version) {
-  storeSucceeded(OLANError::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kErrorTable);
-  storeSucceeded(OLComEvent::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kEventTable);
-  storeSucceeded(OLANTerminate::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kSessionTable);
+void ReportBody::versionRemoved(const std::string& version) {
+  rowsRemoved(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kReportedTables, lastEnvelope_);
+}
+
+nlohmann::json ReportBody::buildEnvelope(olcommon::EnvelopeBuilding& builder, const nlohmann::json& header,
+                                         const nlohmann::json& content) {
+  lastEnvelope_ = EnvelopeWithdrawal::before(builder);
+  return builder.buildEnvelopeWithExtHeader(header, content);
+}
+
+void ReportBody::rowsRemoved(const foundation::Result<void>& cleared, std::string_view table,
+                             const EnvelopeWithdrawal& made) {
+  if (storeSucceeded(cleared, kStoreDeleteFailed, table)) return;
+  made.withdraw();
+  awaitingTrigger_ = true;
+}
+
+bool ReportBody::joinsIdleEnvelope(const std::any& context) {
+  const auto* value = std::any_cast<nlohmann::json>(&context);
+  const bool afterUpload = value && value->is_object() &&
+                           value->value(olcommon::kIdleFromKey, nlohmann::json()) == olcommon::kIdleFromNetwork;
+  if (!afterUpload) triggered();
+  return !afterUpload || !awaitingTrigger_;
 }
 
 void ReportBody::buildDataForBegonia() {
@@ -154,8 +179,7 @@ void ReportBody::buildDataForBegonia() {
   if (!builder || !builder->isReadyBuild() || !hasAppKey() || !activated()) return;
   const nlohmann::json data = engine_.setupReportData(builder->maxDataSpace());
   if (!data.is_object() || !data.contains("content")) return;
-  engine_.removeCacheData(
-      builder->buildEnvelopeWithExtHeader(data.value("header", nlohmann::json::object()), data["content"]));
+  engine_.removeCacheData(buildEnvelope(*builder, data.value("header", nlohmann::json::object()), data["content"]));
 }
 
 void ReportBody::buildActivateSessionForBegonia() {
@@ -173,8 +197,8 @@ void ReportBody::buildActivateSessionForBegonia() {
   const nlohmann::json body =
       OLComPackage::packageWithErrors({}, {}, sessions.value(), nullptr, profile, nullptr, nullptr, nullptr, {});
   if (!body.is_object() || !body.contains("content")) return;
-  if (rowsSent(builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"]))) {
-    storeSucceeded(OLANTerminate::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kSessionTable);
+  if (rowsSent(buildEnvelope(*builder, body.value("header", nlohmann::json::object()), body["content"]))) {
+    rowsRemoved(OLANTerminate::clearDataInTableWithVersion(version, ""), OLUaDB::kSessionTable, lastEnvelope_);
   }
 }
 

@@ -95,8 +95,13 @@ nlohmann::json SessionStarts::extraHeader(const nlohmann::json& header, bool& fi
   return extra;
 }
 
-void SessionStarts::finish(const nlohmann::json& result, const std::string& version, bool first) {
-  if (rowsSent(result)) clearRows(version);
+void SessionStarts::finish(const nlohmann::json& result, const std::string& version, bool first,
+                           const EnvelopeWithdrawal& made) {
+  if (rowsSent(result)) {
+    engine_.report().rowsRemoved(
+        OLUaDB::sharedInstance().clearStDataInTableWithVersion(OLUaDB::kSessionStartTable, version, ""),
+        OLUaDB::kSessionStartTable, made);
+  }
   if (first && !result.empty() && !result.contains("exception")) {
     OLConfigureCache::setObject(olcommon::OLHelper::UTCTimeIntervalMS(), kActivateMessageKey);
   }
@@ -132,8 +137,9 @@ void SessionStarts::doMakeSessionStartEnvelopeForBegonia(const nlohmann::json& h
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!body.is_object() || !body.contains("content") || !builder) return;
   builder->maxDataSpace();
+  const EnvelopeWithdrawal made = EnvelopeWithdrawal::before(*builder, kSubFolder);
   finish(builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"], kSubFolder),
-         version, first);
+         version, first, made);
 }
 
 void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& header, const std::string& version,
@@ -144,7 +150,7 @@ void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& head
   if (!body.is_object() || !body.contains("content") || !builder) return;
   finish(builder->insertToCacheTable(body.value("header", nlohmann::json::object()), body["content"], kCacheRowType,
                                      std::nullopt, olcommon::kLibraryVersion),
-         version, first);
+         version, first, EnvelopeWithdrawal());
 }
 
 void SessionStarts::asyncMakeSessionStartEnvelopeForBegonia(const nlohmann::json& header, const std::string& version) {
@@ -166,11 +172,6 @@ std::shared_ptr<void> SessionStarts::followReachability() {
           engine->olNetWorkReachabilityChangedFromOLCommon(*status);
         }
       });
-}
-
-void SessionStarts::clearRows(const std::string& version) {
-  storeSucceeded(OLUaDB::sharedInstance().clearStDataInTableWithVersion(OLUaDB::kSessionStartTable, version, ""),
-                 kStoreDeleteFailed, OLUaDB::kSessionStartTable);
 }
 
 }  // namespace olanalytics::internal

@@ -149,6 +149,27 @@ TEST_F(SessionStartsTest, AnOldVersionsRowsGoInTheirOwnEnvelopeAndAFailedOneIsTr
   }
 }
 
+TEST_F(SessionStartsTest, AnEnvelopeWhoseStartsCannotBeRemovedIsWithdrawn) {
+  library_->setEnvelopeBuilder(olcommon::OLEnvelopeBuild::envelopeBuilding());
+  activate(1);
+  startSession();
+  drain();
+  ASSERT_EQ(rows(OLUaDB::kSessionStartTable), 0) << "the first start went";
+  const auto sessionStartFiles = [] { return olcommon::OLFileUtility::envelopeFilesWithSubFolder("sessionstart"); };
+  const std::size_t sent = sessionStartFiles().size();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(olcommon::OLFileUtility::uaDBFilePath().c_str(), &db), SQLITE_OK);
+  const char* fault = "CREATE TRIGGER full BEFORE DELETE ON __st BEGIN SELECT RAISE(ABORT, 'full'); END";
+  ASSERT_EQ(sqlite3_exec(db, fault, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  sessionStartAgain();
+  drain();
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 1);
+  EXPECT_EQ(sessionStartFiles().size(), sent) << "its envelope withdrawn";
+  EXPECT_EQ(logManager_.linesWithFormat("The envelope %@ is withdrawn: the rows it took could not be removed.").size(),
+            1u);
+}
+
 TEST_F(SessionStartsTest, TextThatIsNotUtf8InAStoredFileOrDefaultIsReadAsAbsent) {
   const std::string damaged = "3.1\xff\xfe";
   struct Case {

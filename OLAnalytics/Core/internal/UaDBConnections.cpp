@@ -7,7 +7,6 @@
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
-#include "platform/dispatch/Queue.h"
 
 namespace olanalytics {
 namespace {
@@ -121,11 +120,11 @@ bool isDamage(const foundation::Error& error) {
 }
 
 foundation::Result<UaConnection*> UaDBConnections::connection() {
-  UaConnection& slot = dispatch::isMainThread() ? mainConnection : otherConnection;
-  if (!slot.handle) {
-    if (foundation::Result<void> opened = open(slot); !opened) return opened.error();
+  UaConnection& current = slot();
+  if (!current.handle) {
+    if (foundation::Result<void> opened = open(current); !opened) return opened.error();
   }
-  return &slot;
+  return &current;
 }
 
 foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
@@ -181,6 +180,23 @@ foundation::Result<void> UaDBConnections::query(std::string_view sql,
   }
   prepared.reset();
   return {};
+}
+
+foundation::Result<void> UaDBConnections::transaction(const std::function<foundation::Result<void>()>& steps) {
+  if (foundation::Result<void> begun = run(internal::kBegin); !begun) return begun;
+  foundation::Result<void> done = steps();
+  if (done) done = run(internal::kCommit);
+  UaConnection& current = slot();
+  // SQLite may have ended the transaction itself (a replaced file has no connection left).
+  if (done || !current.handle || sqlite3_get_autocommit(current.handle.get()) != 0) return done;
+  if (foundation::Result<void> undone = run(internal::kRollback); !undone) {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError,
+                         "ua.db could not roll back (%@); its connection is closed.",
+                         undone.error().localizedDescription);
+    current.statements.clear();
+    current.handle.reset();
+  }
+  return done;
 }
 
 foundation::Error UaDBConnections::failed(foundation::Error error) {

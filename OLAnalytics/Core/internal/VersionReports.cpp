@@ -72,7 +72,7 @@ void VersionReports::reportVersion(const std::string& version, const nlohmann::j
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!data.is_object() || !data.contains("content") || !builder) return;
   builder->maxDataSpace();
-  const nlohmann::json result = builder->buildEnvelopeWithExtHeader(header, data["content"]);
+  const nlohmann::json result = engine_.report().buildEnvelope(*builder, header, data["content"]);
   engine_.report().removeCacheData(result, version);
   olcommon::sdk_debug_log("old version envelope: %@", jsonText(result));
 }
