@@ -78,6 +78,17 @@ TEST_F(MetrovaInternalTest, EventsAreStoredTenAtATime) {
   EXPECT_EQ(rows[0]["type"], "ekv");
 }
 
+TEST_F(MetrovaInternalTest, AnEventThatCannotBeWrittenAsJSONIsDroppedWithALine) {
+  startSession();
+  Metrova::event("tap", std::string("\xff\xfe"));
+  for (int i = 1; i < 10; ++i) Metrova::event("tap" + std::to_string(i));
+  drain();
+  EXPECT_EQ(storedEvents(), 9);
+  const auto lines = logManager_.linesWithFormat("The event %@ is not stored: it cannot be written as JSON.");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].arguments, nlohmann::json::array({"tap"}));
+}
+
 TEST_F(MetrovaInternalTest, TimedEventsPairNewestFirstAndLastUnderTwoHours) {
   startSession();
   Metrova::beginEvent("load", std::string("a"));

@@ -7,6 +7,7 @@
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/dispatch/Queue.h"
@@ -34,6 +35,12 @@ std::string lowerCase(std::string text) {
 }
 
 bool empty(const std::optional<std::string>& text) { return !text || olcommon::OLUtils::isEmptyString(*text); }
+
+// A list file the manager could not keep in step: the list in memory stays as served.
+void logFileFailure(const olcommon::LogFormat& format, const std::string& name, const foundation::Error& error) {
+  olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError, format, name,
+                       error.localizedDescription);
+}
 
 std::unique_ptr<OLComFilter> makeFilter(std::uint64_t type, const std::string& source) {
   switch (type) {
@@ -159,7 +166,12 @@ foundation::Result<void> OLComFilterManager::writeFileName(const std::string& na
 
 std::optional<std::string> OLComFilterManager::readFilterListValueWithFileName(const std::string& name) {
   foundation::Result<std::string> stored = foundation::readStoredFile(fileOf(name));
-  if (!stored) return std::nullopt;
+  if (!stored) {
+    if (stored.error().code != ENOENT) {
+      logFileFailure("The event list file %@ could not be read: %@", name, stored.error());
+    }
+    return std::nullopt;
+  }
   return stored.value();
 }
 
@@ -216,7 +228,9 @@ void OLComFilterManager::listArrived(const std::string& key, const std::string& 
     writeFilterListValue(value, list.type);
     createOLComFilterWithFilterListValue(value, list.type);
     // The file only serves the next start, which verifies it: a failed write loads nothing then.
-    (void)writeFileName(list.key, value);
+    if (foundation::Result<void> written = writeFileName(list.key, value); !written) {
+      logFileFailure("The event list file %@ could not be written: %@", list.key, written.error());
+    }
     if (value.empty()) {
       OLConfigureCache::removeObjectForKey(list.versionKey);
     } else {
@@ -240,7 +254,10 @@ void OLComFilterManager::imprintObserveValueForImprintKey(const std::string& key
 void OLComFilterManager::withdraw(std::uint64_t type, const std::string& fileKey, const std::string& versionKey) {
   removeFilterListValueWithFilterType(type);
   removeOLComFilterWithFilterType(type);
-  (void)removeFilterListValueWithFileName(fileKey);  // a file left behind fails the next start's verification
+  // A file left behind fails the next start's verification.
+  if (foundation::Result<void> removed = removeFilterListValueWithFileName(fileKey); !removed) {
+    logFileFailure("The event list file %@ could not be removed: %@", fileKey, removed.error());
+  }
   OLConfigureCache::removeObjectForKey(versionKey);
 }
 

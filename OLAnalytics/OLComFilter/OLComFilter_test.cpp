@@ -159,5 +159,25 @@ TEST_F(OLComFilterManagerTest, AFilteredEventIsRefusedBeforeItIsSent) {
   EXPECT_THAT(linesOf("analytics_event_warn1"), ::testing::SizeIs(1));
 }
 
+// A list file that cannot be read, written or removed leaves the list in memory as served, and
+// says so.
+TEST_F(OLComFilterManagerTest, AListFileThatCannotBeReadWrittenOrRemovedIsLogged) {
+  ASSERT_TRUE(foundation::createDirectory(listFile("ekv_bl") / "in the way"));
+  const auto failures = [this](const char* format) {
+    std::vector<std::string> files;
+    for (const auto& line : logManager_.linesWithFormat(format)) files.push_back(line.arguments.at(0));
+    return files;
+  };
+  EXPECT_FALSE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be read: %@"), ElementsAre("ekv_bl"));
+  serve({{"ekv_bl", "ad_click"}, {"ekv_bl_ver", lowerMD5("ad_click")}});
+  EXPECT_TRUE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be written: %@"), ElementsAre("ekv_bl"));
+  serve({{"ekv_bl_ver", std::nullopt}});
+  drain();
+  EXPECT_FALSE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be removed: %@"), ElementsAre("ekv_bl"));
+}
+
 }  // namespace
 }  // namespace olanalytics

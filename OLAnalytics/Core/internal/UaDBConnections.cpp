@@ -86,13 +86,30 @@ void checkKey(sqlite3* db) {
   foundation::Result<std::int64_t> stored = olcommon::internal::queryInteger(db, kReadKeyMark);
   if (!mark || !stored || stored.value() == *mark) return;
   if (stored.value() != 0) clearKeyedRows(db);
-  (void)olcommon::internal::execute(db, "PRAGMA user_version = " + std::to_string(*mark));
+  const std::string markStatement = "PRAGMA user_version = " + std::to_string(*mark);
+  if (foundation::Result<void> marked = olcommon::internal::execute(db, markStatement); !marked) {
+    // The next open finds the old mark and clears the rows again.
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError,
+                         "ua.db could not mark its store key: %@", marked.error().localizedDescription);
+  }
+}
+
+// The write-ahead log, which lets both connections work at once. A failure to run the statement
+// shows again, with its cause, on the first table; a file left in another journal mode still works.
+void useWriteAheadLog(sqlite3* db) {
+  foundation::Result<SqliteStatement> pragma = SqliteStatement::prepare(db, internal::kWALStatement);
+  if (!pragma) return;
+  foundation::Result<bool> row = pragma.value().step();
+  if (!row || !row.value()) return;
+  if (const std::string mode = pragma.value().textColumn(0); mode != "wal") {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagWarning,
+                         "ua.db stays in journal mode %@: its two connections wait for each other.", mode);
+  }
 }
 
 foundation::Result<void> prepareFile(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-  // A failure here shows again, with its cause, on the first table.
-  (void)olcommon::internal::execute(db, internal::kWALStatement);
+  useWriteAheadLog(db);
   if (foundation::Result<void> made = makeTables(db); !made) return made;
   checkKey(db);
   return {};
@@ -207,6 +224,7 @@ foundation::Error UaDBConnections::failed(foundation::Error error) {
 void UaDBConnections::reset() {
   close();
   removeFiles();
+  // open() logs its failure ("analytics_init_error6"), and the next use opens again.
   (void)open(otherConnection);
 }
 
