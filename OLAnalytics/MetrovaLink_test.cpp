@@ -316,6 +316,37 @@ TEST_F(MetrovaLinkTest, AMatchWithOddPartsKeepsWhatItCanRead) {
   }
 }
 
+// Every change of the settings rewrites their whole file: a large answer is handed over but not kept.
+TEST_F(MetrovaLinkTest, AMatchLargerThanEightKilobytesIsAnsweredButNotCached) {
+  startCollector();
+  struct Case {
+    const char* name;
+    std::size_t bytes;  // of the cache's JSON text
+    bool cached;
+  };
+  const std::vector<Case> cases = {{"at the limit", 8192, true}, {"one byte more", 8193, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard_->calls.clear();
+    olcommon::OLConfigureCache::removeObjectForKey(kCacheKey);
+    const std::size_t frame = nlohmann::json{{"install_params", {{"campaign", ""}}}}.dump().size();
+    const nlohmann::json params = {{"campaign", std::string(c.bytes - frame, 'x')}};
+    collector_->answerNext(json(nlohmann::json{{"code", 200}, {"data", {{"installParams", params}}}}.dump()));
+    MetrovaLink::getInstallParams(hear());
+    drain();
+    ASSERT_EQ(heard().size(), 1u);
+    EXPECT_EQ(heard()[0].params, params) << "the caller has it all the same";
+    EXPECT_FALSE(heard()[0].error);
+    EXPECT_EQ(olcommon::OLConfigureCache::objectWithKey(kCacheKey).has_value(), c.cached);
+    EXPECT_EQ(logManager_.linesWithFormat("The install match is not cached: its %@ bytes pass the %@ allowed.").size(),
+              c.cached ? 0u : 1u);
+  }
+  collector_->answerNext(json(R"({"code":200})"));
+  MetrovaLink::getInstallParams(hear());
+  drain();
+  EXPECT_EQ(collector_->requests().size(), 3u) << "what was not kept is asked for again";
+}
+
 TEST_F(MetrovaLinkTest, AHostThatIsNotAPlainNameIsRefusedUnsent) {
   startCollector();
   useMatchHost("dl.ostrel.brenvik.test/steal?x=");
