@@ -42,16 +42,16 @@ void logFileFailure(const olcommon::LogFormat& format, const std::string& name, 
                        error.localizedDescription);
 }
 
-std::unique_ptr<OLComFilter> makeFilter(std::uint64_t type, const std::string& source) {
+std::shared_ptr<const OLComFilter> makeFilter(std::uint64_t type, const std::string& source) {
   switch (type) {
     case OLComFilterManager::kWhiteListEvent:
-      return std::make_unique<OLComWhiteListEventFilter>(source);
+      return std::make_shared<const OLComWhiteListEventFilter>(source);
     case OLComFilterManager::kBlackListEvent:
-      return std::make_unique<OLComBlackListEventFilter>(source);
+      return std::make_shared<const OLComBlackListEventFilter>(source);
     case OLComFilterManager::kWhiteListPage:
-      return std::make_unique<OLComWhiteListPageFilter>(source);
+      return std::make_shared<const OLComWhiteListPageFilter>(source);
     case OLComFilterManager::kBlackListPage:
-      return std::make_unique<OLComBlackListPageFilter>(source);
+      return std::make_shared<const OLComBlackListPageFilter>(source);
     default:
       return nullptr;
   }
@@ -113,10 +113,8 @@ int OLComFilterManager::doIsFilterValue(std::string_view value, std::uint64_t ty
   const std::string name = filterStringFromFilterType(type);
   std::lock_guard lock(mutex_);
   auto list = filterListDic_.find(name);
-  auto filter = filterComFilterDic_.find(name);
-  if (list == filterListDic_.end() || list->second.empty() || filter == filterComFilterDic_.end()) return -1;
-  filter->second->setFilterSource(list->second);
-  return filter->second->isFilterValue(value) ? 0 : 1;
+  if (list == filterListDic_.end() || list->second.empty() || !filterComFilterDic_.contains(name)) return -1;
+  return filterWithSourceLocked(list->second, type)->isFilterValue(value) ? 0 : 1;
 }
 
 void OLComFilterManager::writeFilterListValue(const std::string& value, std::uint64_t type) {
@@ -137,13 +135,17 @@ void OLComFilterManager::removeFilterListValueWithFilterType(std::uint64_t type)
 
 void OLComFilterManager::createOLComFilterWithFilterListValue(const std::string& value, std::uint64_t type) {
   std::lock_guard lock(mutex_);
-  std::unique_ptr<OLComFilter>& filter = filterComFilterDic_[filterStringFromFilterType(type)];
-  if (filter) {
-    filter->setFilterSource(value);
-  } else {
-    filter = makeFilter(type, value);
-  }
-  if (!filter) filterComFilterDic_.erase(filterStringFromFilterType(type));
+  filterWithSourceLocked(value, type);
+}
+
+std::shared_ptr<const OLComFilter> OLComFilterManager::filterWithSourceLocked(const std::string& source,
+                                                                              std::uint64_t type) {
+  const std::string name = filterStringFromFilterType(type);
+  std::shared_ptr<const OLComFilter>& filter = filterComFilterDic_[name];
+  if (!filter || filter->filterSource() != source) filter = makeFilter(type, source);
+  if (filter) return filter;
+  filterComFilterDic_.erase(name);
+  return nullptr;
 }
 
 void OLComFilterManager::removeOLComFilterWithFilterType(std::uint64_t type) {
@@ -151,11 +153,10 @@ void OLComFilterManager::removeOLComFilterWithFilterType(std::uint64_t type) {
   filterComFilterDic_.erase(filterStringFromFilterType(type));
 }
 
-std::optional<std::string> OLComFilterManager::filterSourceWithFilterType(std::uint64_t type) {
+std::shared_ptr<const OLComFilter> OLComFilterManager::getOLComFilterWithFilterType(std::uint64_t type) {
   std::lock_guard lock(mutex_);
   auto found = filterComFilterDic_.find(filterStringFromFilterType(type));
-  if (found == filterComFilterDic_.end()) return std::nullopt;
-  return found->second->filterSource();
+  return found == filterComFilterDic_.end() ? nullptr : found->second;
 }
 
 foundation::Result<void> OLComFilterManager::writeFileName(const std::string& name, const std::string& value) {

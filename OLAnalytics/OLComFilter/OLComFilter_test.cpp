@@ -116,6 +116,29 @@ TEST_F(OLComFilterManagerTest, ServedListsFilterEventIdsUntilTheyAreWithdrawn) {
   EXPECT_FALSE(OLConfigureCache::objectWithKey("ekv_bl_ver"));
 }
 
+TEST_F(OLComFilterManagerTest, ATypesFilterObjectIsAnsweredAndKeepsTheListItWasAnsweredWith) {
+  const std::shared_ptr<OLComFilterManager> manager = OLComFilterManager::sharedInstance();
+  for (std::uint64_t type : {1, 2, 4, 8, 3}) EXPECT_FALSE(manager->getOLComFilterWithFilterType(type)) << type;
+
+  serve({{"ekv_bl", "ad_click"}, {"ekv_bl_ver", lowerMD5("ad_click")}});
+  const std::shared_ptr<const OLComFilter> first =
+      manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(dynamic_cast<const OLComBlackListEventFilter*>(first.get()));
+  EXPECT_EQ(first->filterSource(), "ad_click");
+  EXPECT_TRUE(first->isFilterValue("ad_click"));
+  EXPECT_FALSE(manager->getOLComFilterWithFilterType(OLComFilterManager::kWhiteListEvent));
+
+  serve({{"ekv_bl", "debug"}, {"ekv_bl_ver", lowerMD5("debug")}});
+  EXPECT_EQ(manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent)->filterSource(), "debug");
+  EXPECT_EQ(first->filterSource(), "ad_click") << "an object answered never changes under its holder";
+  EXPECT_TRUE(first->isFilterValue("ad_click"));
+
+  serve({{"ekv_bl_ver", std::nullopt}});
+  drain();
+  EXPECT_FALSE(manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent));
+}
+
 TEST_F(OLComFilterManagerTest, AStoredListIsLoadedAtStartOnlyWhenItsDigestsAgree) {
   struct Case {
     const char* name;
