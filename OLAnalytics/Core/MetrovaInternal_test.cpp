@@ -11,6 +11,8 @@
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "platform/device/Device.h"
+#include "platform/device/VirtualClock.h"
 
 namespace olanalytics {
 namespace {
@@ -155,6 +157,24 @@ TEST_F(MetrovaInternalTest, ClosedPagesJoinTheSessionFiveAtATime) {
                 .size(),
             5u);
   EXPECT_EQ(Metrova::getPageView(), std::nullopt);
+}
+
+// The device's clock was set back while the page was shown: its end comes before its start.
+TEST_F(MetrovaInternalTest, APageEndWhoseStartLiesInTheFutureAddsNoEntryButClosesThePage) {
+  startSession();
+  Metrova::beginLogPageView("设置页");
+  drain();
+  auto& clock = dynamic_cast<device::VirtualClock&>(device_->clock());
+  clock.set(clock.now() - std::chrono::seconds(5));
+  Metrova::endLogPageView("设置页");
+  drain();
+  EXPECT_THAT(engine()->pages().pageItems(), IsEmpty());
+  EXPECT_THAT(engine()->pages().pageItemsHash(), IsEmpty()) << "the page is forgotten";
+  EXPECT_EQ(Metrova::getPageView(), std::nullopt);
+  advance(10);
+  Metrova::endLogPageView("设置页");
+  drain();
+  EXPECT_THAT(engine()->pages().pageItems(), IsEmpty()) << "a second end finds no open page";
 }
 
 TEST_F(MetrovaInternalTest, ASessionEndWritesItsEndPagesAndEvents) {
