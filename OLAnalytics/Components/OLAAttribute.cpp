@@ -17,7 +17,6 @@
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "platform/foundation/DictionaryFile.h"
-#include "platform/foundation/Log.h"
 
 namespace olanalytics {
 namespace {
@@ -56,14 +55,6 @@ std::optional<nlohmann::json> acceptedValue(const std::string& key, const nlohma
   return std::nullopt;
 }
 
-// A property set's file: text that is not UTF-8 makes it damage, read as no set.
-nlohmann::json readPropertySet(const std::filesystem::path& file, const std::string& what) {
-  nlohmann::json set = foundation::readDictionaryFile(file, what);
-  if (internal::isUtf8Throughout(set)) return set;
-  foundation::logLine("corrupt " + what + " file " + file.string() + ", starting empty");
-  return nlohmann::json::object();
-}
-
 std::vector<std::string> splitIds(const std::string& text, std::size_t limit) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -79,8 +70,8 @@ std::vector<std::string> splitIds(const std::string& text, std::size_t limit) {
 }  // namespace
 
 OLAAttribute::OLAAttribute()
-    : pellorDic_(readPropertySet(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
-      pellorPreDic_(readPropertySet(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
+    : pellorDic_(internal::readStoredDictionary(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
+      pellorPreDic_(internal::readStoredDictionary(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
 
 OLAAttribute& OLAAttribute::sharedInstance() {
   internal::AnalyticsLayer& layer = internal::analyticsLayer();

@@ -2,6 +2,8 @@
 
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLLogBridge.h"
+#include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Utf8.h"
 
 namespace olanalytics::internal {
@@ -33,6 +35,13 @@ std::optional<std::string> utf8Text(std::optional<std::string> text, std::string
 
 std::optional<std::string> storedText(const std::string& key) {
   return utf8Text(olcommon::OLConfigureCache::textWithKey(key), key);
+}
+
+nlohmann::json readStoredDictionary(const std::filesystem::path& file, const std::string& what) {
+  nlohmann::json dictionary = foundation::readDictionaryFile(file, what);
+  if (isUtf8Throughout(dictionary)) return dictionary;
+  foundation::logLine("corrupt " + what + " file " + file.string() + ", starting empty");
+  return nlohmann::json::object();
 }
 
 }  // namespace olanalytics::internal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,8 @@ bool isUtf8Throughout(const nlohmann::json& value);
 std::optional<std::string> utf8Text(std::optional<std::string> text, std::string_view what);
 // The settings cache's text under `key`, through utf8Text.
 std::optional<std::string> storedText(const std::string& key);
+// A dictionary kept in a file (foundation::readDictionaryFile). One that holds text that is not
+// UTF-8 is damage too: read as empty, with the line of a corrupt file on standard error.
+nlohmann::json readStoredDictionary(const std::filesystem::path& file, const std::string& what);
 
 }  // namespace olanalytics::internal
