@@ -52,7 +52,8 @@ class MetrovaLink {
   // is posted from the global queue and `block` is called exactly once, on the main queue, with
   // its outcome: a refused host (kURLErrorBadURL) or a failed request gives its error, an answer
   // that is not JSON the JSON reader's, an answer whose "code" is not 200 an error of
-  // "MetrovaLinkErrorDomain" with that code; only a code of 200 is cached.
+  // "MetrovaLinkErrorDomain" with that code; only a code of 200 is cached, and only when its JSON
+  // text takes at most 8,192 bytes (a larger one is answered all the same, and asked for again).
   static void getInstallParams(InstallParamsBlock block);
 };
 

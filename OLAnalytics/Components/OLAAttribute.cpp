@@ -10,6 +10,7 @@
 #include "OLAnalytics/Models/JsonNumber.h"
 #include "OLAnalytics/internal/AnalyticsLayer.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
@@ -69,8 +70,8 @@ std::vector<std::string> splitIds(const std::string& text, std::size_t limit) {
 }  // namespace
 
 OLAAttribute::OLAAttribute()
-    : pellorDic_(foundation::readDictionaryFile(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
-      pellorPreDic_(foundation::readDictionaryFile(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
+    : pellorDic_(internal::readStoredDictionary(olcommon::OLHelper::pellorSuperFilePath(), "super-property")),
+      pellorPreDic_(internal::readStoredDictionary(olcommon::OLHelper::pellorPreFilePath(), "pre-property")) {}
 
 OLAAttribute& OLAAttribute::sharedInstance() {
   internal::AnalyticsLayer& layer = internal::analyticsLayer();

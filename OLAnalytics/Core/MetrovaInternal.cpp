@@ -14,6 +14,7 @@
 #include "OLAnalytics/internal/AnalyticsLayer.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
@@ -154,6 +155,7 @@ nlohmann::json MetrovaInternal::setupReportData(std::int64_t budget) {
 }
 
 std::optional<bool> MetrovaInternal::shoudleSetupReportDataWithContext(const std::any& context) {
+  if (!report_.joinsIdleEnvelope(context)) return false;
   return OLComReportPolicyManager::sharedInstance()->shoudleSetupReportDataWithContext(context);
 }
 
@@ -262,7 +264,7 @@ void MetrovaInternal::stopSession(std::int64_t duration) {
     const auto ts = static_cast<std::int64_t>(fix->gps_time);
     const nlohmann::json location =
         nlohmann::json::array({{{"lat", fix->latitude}, {"lng", fix->longitude}, {"ts", ts}}});
-    internal::storeSucceeded(OLUaDB::sharedInstance().insertLocationToSdTable(sid, location.dump()),
+    internal::storeSucceeded(OLUaDB::sharedInstance().insertLocationToSdTable(sid, internal::jsonText(location)),
                              internal::kStoreUpdateFailed, OLUaDB::kSessionTable);
     record->latitude = fix->latitude;
     record->longitude = fix->longitude;

@@ -81,7 +81,8 @@ class MetrovaInternal final : public olcommon::OLWorkComponent,
   void workEvent(const olcommon::OLDispatchEvent& event) override;
   // The report body within `budget` bytes of JSON (ReportBody::setupReportDataForBegonia), logged.
   nlohmann::json setupReportData(std::int64_t budget) override;
-  // Whether the report policy lets the engine join the core's idle envelope now.
+  // Whether the report policy lets the engine join the core's idle envelope now; never the one
+  // that follows an upload while reports wait for their next trigger (ReportBody).
   std::optional<bool> shoudleSetupReportDataWithContext(const std::any& context) override;
   // After an envelope of the body: the current version's rows go unless the build failed.
   void removeCacheData(const nlohmann::json& result) override;

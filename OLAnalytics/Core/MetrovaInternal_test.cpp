@@ -11,6 +11,8 @@
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "platform/device/Device.h"
+#include "platform/device/VirtualClock.h"
 
 namespace olanalytics {
 namespace {
@@ -76,6 +78,17 @@ TEST_F(MetrovaInternalTest, EventsAreStoredTenAtATime) {
   EXPECT_EQ(first["id"], "tap0");
   EXPECT_EQ(first["tap0"], "label");
   EXPECT_EQ(rows[0]["type"], "ekv");
+}
+
+TEST_F(MetrovaInternalTest, AnEventThatCannotBeWrittenAsJSONIsDroppedWithALine) {
+  startSession();
+  Metrova::event("tap", std::string("\xff\xfe"));
+  for (int i = 1; i < 10; ++i) Metrova::event("tap" + std::to_string(i));
+  drain();
+  EXPECT_EQ(storedEvents(), 9);
+  const auto lines = logManager_.linesWithFormat("The event %@ is not stored: it cannot be written as JSON.");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].arguments, nlohmann::json::array({"tap"}));
 }
 
 TEST_F(MetrovaInternalTest, TimedEventsPairNewestFirstAndLastUnderTwoHours) {
@@ -144,6 +157,24 @@ TEST_F(MetrovaInternalTest, ClosedPagesJoinTheSessionFiveAtATime) {
                 .size(),
             5u);
   EXPECT_EQ(Metrova::getPageView(), std::nullopt);
+}
+
+// The device's clock was set back while the page was shown: its end comes before its start.
+TEST_F(MetrovaInternalTest, APageEndWhoseStartLiesInTheFutureAddsNoEntryButClosesThePage) {
+  startSession();
+  Metrova::beginLogPageView("设置页");
+  drain();
+  auto& clock = dynamic_cast<device::VirtualClock&>(device_->clock());
+  clock.set(clock.now() - std::chrono::seconds(5));
+  Metrova::endLogPageView("设置页");
+  drain();
+  EXPECT_THAT(engine()->pages().pageItems(), IsEmpty());
+  EXPECT_THAT(engine()->pages().pageItemsHash(), IsEmpty()) << "the page is forgotten";
+  EXPECT_EQ(Metrova::getPageView(), std::nullopt);
+  advance(10);
+  Metrova::endLogPageView("设置页");
+  drain();
+  EXPECT_THAT(engine()->pages().pageItems(), IsEmpty()) << "a second end finds no open page";
 }
 
 TEST_F(MetrovaInternalTest, ASessionEndWritesItsEndPagesAndEvents) {

@@ -141,36 +141,29 @@ foundation::Result<void> OLUaDB::insertEventsToEtTable(const std::vector<EventRo
   const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::current();
   if (!cipher) return noStoreKey(kEventTable);
   std::lock_guard lock(mutex_);
-  if (foundation::Result<void> begun = connections_->run(internal::kBegin); !begun) return begun;
-  // The kind is nearly always the same text, and its ciphertext with it.
-  std::string lastType;
-  std::optional<std::string> sealedType;
-  for (const EventRow& row : rows) {
-    if (!sealedType || row.type != lastType) {
-      lastType = row.type;
-      sealedType = cipher->encrypt(row.type);
+  return connections_->transaction([&]() -> foundation::Result<void> {
+    // The kind is nearly always the same text, and its ciphertext with it.
+    std::string lastType;
+    std::optional<std::string> sealedType;
+    for (const EventRow& row : rows) {
+      if (!sealedType || row.type != lastType) {
+        lastType = row.type;
+        sealedType = cipher->encrypt(row.type);
+      }
+      const std::optional<std::string> sealedId = cipher->encrypt(row.eventId);
+      const std::optional<std::string> sealedEvent = cipher->encrypt(row.event);
+      if (!sealedId || !sealedEvent || !sealedType) return noStoreKey(kEventTable);
+      foundation::Result<void> inserted = connections_->run(internal::kInsertEvent, [&](SqliteStatement& s) {
+        s.bind(1, row.sessionId);
+        s.bind(2, *sealedId);
+        s.bind(3, *sealedEvent);
+        s.bind(4, *sealedType);
+        bindVersions(s, 5);
+      });
+      if (!inserted) return inserted;
     }
-    const std::optional<std::string> sealedId = cipher->encrypt(row.eventId);
-    const std::optional<std::string> sealedEvent = cipher->encrypt(row.event);
-    foundation::Result<void> inserted =
-        sealedId && sealedEvent && sealedType
-            ? connections_->run(internal::kInsertEvent,
-                                [&](SqliteStatement& s) {
-                                  s.bind(1, row.sessionId);
-                                  s.bind(2, *sealedId);
-                                  s.bind(3, *sealedEvent);
-                                  s.bind(4, *sealedType);
-                                  bindVersions(s, 5);
-                                })
-            : foundation::Result<void>(noStoreKey(kEventTable));
-    if (!inserted) {
-      (void)connections_->run(internal::kRollback);
-      return inserted;
-    }
-  }
-  foundation::Result<void> committed = connections_->run(internal::kCommit);
-  if (!committed) (void)connections_->run(internal::kRollback);
-  return committed;
+    return {};
+  });
 }
 
 foundation::Result<void> OLUaDB::insertSessionToSdTable(const std::string& sid, const std::string& st) {

@@ -18,6 +18,7 @@ namespace olanalytics {
 
 namespace internal {
 struct UaDBConnections;
+struct Deletion;
 }
 
 // One row read back: a JSON object whose keys are always all present (an empty text for NULL or
@@ -51,8 +52,9 @@ struct SessionEndColumns {
 // The file is in WAL mode and has two connections, one for the main thread and one for every other
 // thread (the work queue), each opened on first use; each statement is prepared once per
 // connection and every value is bound. A file SQLite finds damaged or no database (at open or on
-// any statement) is replaced, with its "-wal" and "-shm", by an empty one; any other failure (no
-// descriptor, no permission) keeps the file and the next use tries again.
+// any statement) is replaced, with its "-wal" and "-shm", by an empty one; so is a link, pipe or
+// folder found at open in place of the file or of one beside it (with a line naming it). Any
+// other failure (no descriptor, no permission) keeps the file and the next use tries again.
 //
 // Table names are the four above; any other is refused. Failures come back as errors carrying
 // SQLite's extended code; the store logs only what has no caller to tell (opening, adding
@@ -79,7 +81,7 @@ class OLUaDB {
   // Connections.
   // Closes both connections; the next use opens again.
   void closeDB();
-  // Closes both connections, removes "ua.db", "ua.db-wal" and "ua.db-shm", and opens afresh.
+  // Closes both connections, removes "ua.db" and its journal files, and opens afresh.
   void resetDB();
   bool existColumnName(const std::string& column, const std::string& table);
   // Maintenance with the store's own statements, on the calling thread's connection. Names must be
@@ -140,6 +142,9 @@ class OLUaDB {
   [[nodiscard]] foundation::Result<void> clearStDataInTableWithVersion(std::string_view table,
                                                                        const std::string& version,
                                                                        const std::string& sid);
+  // What an envelope of the version took: its errors and events and those of no version, its
+  // closed sessions and the sessions of no version. All in one transaction, or none.
+  [[nodiscard]] foundation::Result<void> clearReportedRowsWithVersion(const std::string& version);
 
   // Reads, in the order SQLite yields the rows. Operations taking a version answer no rows for an
   // empty one.
@@ -179,8 +184,15 @@ class OLUaDB {
   // Encrypts the list into a column of the session's row ("__a", "__b" or "__d" by `sql`), making
   // the row first when there is none.
   foundation::Result<void> updateSessionColumn(const char* sql, const std::string& sid, std::string_view list);
-  // Runs a delete with `values` bound in order.
-  foundation::Result<void> runDelete(const std::string& sql, const std::vector<std::string>& values);
+  // Runs the deletes, more than one in one transaction: all or none.
+  foundation::Result<void> runDeletes(const std::vector<internal::Deletion>& deletions);
+  // The rows of a version, and those of none, in the error or event table (of one session for an id).
+  static foundation::Result<internal::Deletion> versionDeletion(std::string_view table, const std::string& version,
+                                                                const std::string& sid);
+  // The closed sessions of a version (of one session for an id), then the sessions of no version.
+  static foundation::Result<std::vector<internal::Deletion>> sessionDeletions(std::string_view table,
+                                                                              const std::string& version,
+                                                                              const std::string& sid);
   foundation::Result<StoreRows> loadSessions(const std::string& sid);
   foundation::Result<bool> checkBeginSessionExistLocked(const std::string& sid, const std::string& st);
   // The CREATE statement of the table at `index` of the four, under `table`.

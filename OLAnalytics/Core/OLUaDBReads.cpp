@@ -29,55 +29,56 @@ std::string forSession(std::string sql, const std::string& sid, const char* clau
 
 }  // namespace
 
-foundation::Result<void> OLUaDB::runDelete(const std::string& sql, const std::vector<std::string>& values) {
+foundation::Result<void> OLUaDB::runDeletes(const std::vector<internal::Deletion>& deletions) {
+  const auto runAll = [&]() -> foundation::Result<void> {
+    for (const internal::Deletion& deletion : deletions) {
+      foundation::Result<void> deleted = connections_->run(deletion.sql, [&](olcommon::internal::SqliteStatement& s) {
+        for (std::size_t i = 0; i < deletion.values.size(); ++i) s.bind(static_cast<int>(i + 1), deletion.values[i]);
+      });
+      if (!deleted) return deleted;
+    }
+    return {};
+  };
   std::lock_guard lock(mutex_);
-  return connections_->run(sql, [&](olcommon::internal::SqliteStatement& s) {
-    for (std::size_t i = 0; i < values.size(); ++i) s.bind(static_cast<int>(i + 1), values[i]);
-  });
+  return deletions.size() == 1 ? runAll() : connections_->transaction(runAll);
 }
 
 foundation::Result<void> OLUaDB::clearDataInTable(std::string_view table, const std::string& sid) {
   foundation::Result<std::string> name = storeTable(table);
   if (!name) return name.error();
   std::vector<std::string> values;
-  return runDelete(forSession("DELETE FROM " + name.value() + " ", sid, "WHERE __i=? ", values), values);
+  std::string sql = forSession("DELETE FROM " + name.value() + " ", sid, "WHERE __i=? ", values);
+  return runDeletes({{std::move(sql), std::move(values)}});
 }
 
 foundation::Result<void> OLUaDB::clearDataInTableWithVersion(std::string_view table, const std::string& version) {
-  foundation::Result<std::string> name = storeTable(table);
-  if (!name) return name.error();
-  return runDelete("DELETE FROM " + name.value() + " where __ve = ? or __ve='' or __ve is NULL", {version});
+  return clearDataInTableWithVersion(table, version, "");
 }
 
 foundation::Result<void> OLUaDB::clearDataInTableWithVersion(std::string_view table, const std::string& version,
                                                              const std::string& sid) {
-  if (sid.empty()) return clearDataInTableWithVersion(table, version);
-  foundation::Result<std::string> name = storeTable(table);
-  if (!name) return name.error();
-  return runDelete("DELETE FROM " + name.value() + " where __ve = ?  AND (__i = ?)", {version, sid});
+  foundation::Result<internal::Deletion> deletion = versionDeletion(table, version, sid);
+  if (!deletion) return deletion.error();
+  return runDeletes({std::move(deletion).value()});
 }
 
 foundation::Result<void> OLUaDB::clearSdDataInTable(std::string_view table, const std::string& sid) {
   foundation::Result<std::string> name = storeTable(table);
   if (!name) return name.error();
-  return runDelete("DELETE FROM " + name.value() + " WHERE __ii!=? OR __f IS NOT NULL", {sid});
+  return runDeletes({{"DELETE FROM " + name.value() + " WHERE __ii!=? OR __f IS NOT NULL", {sid}}});
 }
 
 foundation::Result<void> OLUaDB::clearAllSdDataInTable(std::string_view table) {
   foundation::Result<std::string> name = storeTable(table);
   if (!name) return name.error();
-  return runDelete("DELETE FROM " + name.value() + "  ", {});
+  return runDeletes({{"DELETE FROM " + name.value() + "  ", {}}});
 }
 
 foundation::Result<void> OLUaDB::clearSdDataInTableWithVersion(std::string_view table, const std::string& version,
                                                                const std::string& sid) {
-  foundation::Result<std::string> name = storeTable(table);
-  if (!name) return name.error();
-  std::vector<std::string> values = {version};
-  const std::string closed = forSession(
-      "DELETE FROM " + name.value() + " where ((__ve = ?) AND (__f IS NOT NULL)) ", sid, " AND (__ii = ?)", values);
-  if (foundation::Result<void> cleared = runDelete(closed, values); !cleared) return cleared;
-  return runDelete("DELETE FROM " + name.value() + " where  __ve='' or __ve is NULL", {});
+  foundation::Result<std::vector<internal::Deletion>> deletions = sessionDeletions(table, version, sid);
+  if (!deletions) return deletions.error();
+  return runDeletes(deletions.value());
 }
 
 foundation::Result<void> OLUaDB::clearStDataInTableWithVersion(std::string_view table, const std::string& version,
@@ -85,8 +86,38 @@ foundation::Result<void> OLUaDB::clearStDataInTableWithVersion(std::string_view 
   foundation::Result<std::string> name = storeTable(table);
   if (!name) return name.error();
   std::vector<std::string> values = {version};
-  return runDelete(forSession("DELETE FROM " + name.value() + " where (__ve = ?) ", sid, " AND (__ii = ?)", values),
-                   values);
+  std::string sql = forSession("DELETE FROM " + name.value() + " where (__ve = ?) ", sid, " AND (__ii = ?)", values);
+  return runDeletes({{std::move(sql), std::move(values)}});
+}
+
+foundation::Result<void> OLUaDB::clearReportedRowsWithVersion(const std::string& version) {
+  std::vector<internal::Deletion> deletions = {versionDeletion(kErrorTable, version, "").value(),
+                                               versionDeletion(kEventTable, version, "").value()};
+  std::vector<internal::Deletion> sessions = sessionDeletions(kSessionTable, version, "").value();
+  deletions.insert(deletions.end(), sessions.begin(), sessions.end());
+  return runDeletes(deletions);
+}
+
+foundation::Result<internal::Deletion> OLUaDB::versionDeletion(std::string_view table, const std::string& version,
+                                                               const std::string& sid) {
+  foundation::Result<std::string> name = storeTable(table);
+  if (!name) return name.error();
+  if (sid.empty()) {
+    return internal::Deletion{"DELETE FROM " + name.value() + " where __ve = ? or __ve='' or __ve is NULL", {version}};
+  }
+  return internal::Deletion{"DELETE FROM " + name.value() + " where __ve = ?  AND (__i = ?)", {version, sid}};
+}
+
+foundation::Result<std::vector<internal::Deletion>> OLUaDB::sessionDeletions(std::string_view table,
+                                                                             const std::string& version,
+                                                                             const std::string& sid) {
+  foundation::Result<std::string> name = storeTable(table);
+  if (!name) return name.error();
+  std::vector<std::string> values = {version};
+  std::string closed = forSession("DELETE FROM " + name.value() + " where ((__ve = ?) AND (__f IS NOT NULL)) ", sid,
+                                  " AND (__ii = ?)", values);
+  return std::vector<internal::Deletion>{{std::move(closed), std::move(values)},
+                                         {"DELETE FROM " + name.value() + " where  __ve='' or __ve is NULL", {}}};
 }
 
 foundation::Result<std::int64_t> OLUaDB::rowCountInTable(std::string_view table) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
+#include "platform/foundation/Files.h"
 
 namespace olanalytics {
 namespace {
@@ -274,6 +276,41 @@ TEST_F(OLUaDBTest, AFileThatIsNoDatabaseOrIsDamagedIsReplaced) {
   EXPECT_EQ(rows(OLUaDB::kEventTable), 0) << "a new, empty file";
   ASSERT_TRUE(store().insertErrorToErTable("s1", "after").ok());
   EXPECT_EQ(rows(OLUaDB::kErrorTable), 1);
+}
+
+// SQLite refuses a link at every open and cannot use a pipe or a folder: each is damage that
+// replaces the store's files, and the line names the file.
+TEST_F(OLUaDBTest, ALinkPipeOrFolderInPlaceOfAStoreFileIsDamageThatReplacesTheStore) {
+  const std::filesystem::path target = device_.root() / "elsewhere.db";
+  struct Case {
+    const char* name;
+    const char* suffix;
+    std::function<void(const std::string& path)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link", "", [&](const std::string& path) { std::filesystem::create_symlink(target, path); }},
+      {"a pipe", "", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a folder", "", [](const std::string& path) { ASSERT_TRUE(foundation::createDirectory(path + "/inside")); }},
+      {"a link as its log", "-wal", [&](const std::string& path) { std::filesystem::create_symlink(target, path); }},
+      {"a folder as its index", "-shm", [](const std::string& path) { ASSERT_TRUE(foundation::createDirectory(path)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillEveryTable();
+    relaunch();
+    ASSERT_TRUE(foundation::writeFile(target, "not the store's"));
+    const std::string path = file().string() + c.suffix;
+    std::filesystem::remove(path);
+    c.make(path);
+    ASSERT_TRUE(store().insertEventToErTable("s2", "tap", "{}", "ekv").ok());
+    EXPECT_EQ(rows(OLUaDB::kEventTable), 1) << "a fresh store";
+    EXPECT_TRUE(std::filesystem::is_regular_file(file()));
+    EXPECT_EQ(foundation::readFile(target), "not the store's");
+    const auto lines = logManager_.linesWithFormat("%@ is not a regular file; the store's files are replaced.");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().arguments, nlohmann::json::array({std::string("ua.db") + c.suffix}));
+    EXPECT_TRUE(logManager_.linesWithFormat("analytics_init_error9").empty()) << "no other store is named";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Models/JsonNumber.h"
 #include "OLAnalytics/Models/RecordLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/OLUtils.h"
 
 namespace olanalytics {
@@ -43,7 +44,7 @@ std::string runTimeColumn(const std::string& et) {
     default:
       runTime = {{"is_state", 0}};
   }
-  return runTime.dump();
+  return internal::jsonText(runTime);
 }
 
 // A property set's column: its JSON text, nothing for an empty set.
@@ -85,7 +86,7 @@ void OLANTerminate::outputOLLog() const {
   char durationText[64];
   std::snprintf(durationText, sizeof durationText, "%f", duration);
   std::string text = "session_id=" + session_id + ", duration=" + durationText;
-  if (!pageViews.empty()) text += ",pageViews=" + internal::recordLogText(pageViews);
+  if (!pageViews.empty()) text += ",pageViews=" + internal::jsonText(pageViews);
   internal::writeRecordLog("analytics_init_debug8", text);
 }
 

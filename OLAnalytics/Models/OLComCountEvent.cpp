@@ -1,6 +1,7 @@
 #include "OLAnalytics/Models/OLComCountEvent.h"
 
 #include "OLAnalytics/Models/RecordLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/OLUtils.h"
 
 namespace olanalytics {
@@ -16,7 +17,7 @@ void OLComCountEvent::outputOLLog() const {
   std::string text = "session_id=" + session_id + ", id=" + event_id;
   if (du > 0) text += ", duration=" + std::to_string(du);
   if (!key.empty()) text += ",key=" + key;
-  if (!values.empty()) text += ",values=" + internal::recordLogText(values);
+  if (!values.empty()) text += ",values=" + internal::jsonText(values);
   internal::writeRecordLog(type == "ekv" ? "analytics_init_debug9" : "analytics_init_debug10", text);
 }
 
@@ -44,7 +45,7 @@ void OLComCalculationEvent::outputOLLog() const {
   std::string text = "session_id=" + session_id + ", event=" + event_id;
   if (!label.empty()) text += ", label=" + label;
   if (!ct.empty()) text += ", ct=" + ct;
-  if (!values.empty()) text += ",values=" + internal::recordLogText(values);
+  if (!values.empty()) text += ",values=" + internal::jsonText(values);
   internal::writeRecordLog("analytics_init_debug7", text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Models/JsonNumber.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 
 namespace olanalytics {
@@ -25,7 +26,11 @@ foundation::Result<void> OLComEvent::addEvent(const std::vector<std::shared_ptr<
   for (const std::shared_ptr<OLComEvent>& record : records) {
     if (!record) continue;
     std::optional<std::string> event = olcommon::OLUtils::JSONFragment(record->olComEventDic());
-    if (!event) continue;
+    if (!event) {
+      olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError,
+                           "The event %@ is not stored: it cannot be written as JSON.", record->event_id);
+      continue;
+    }
     rows.push_back({record->session_id, record->event_id, std::move(*event), record->type});
   }
   return OLUaDB::sharedInstance().insertEventsToEtTable(rows);

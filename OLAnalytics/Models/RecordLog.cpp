@@ -11,8 +11,4 @@ void writeRecordLog(const char* key, const std::string& text) {
   logAnalytics(olcommon::kLogFlagDebug, olcommon::LogKey(key), text);
 }
 
-std::string recordLogText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace olanalytics::internal

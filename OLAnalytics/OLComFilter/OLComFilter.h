@@ -10,7 +10,8 @@
 namespace olanalytics {
 
 // A list in force for one filter type: its text and the matcher built from it. Each subclass
-// builds its own kind of matcher. Not synchronised: the filter manager serialises every use.
+// builds its own kind of matcher. Not synchronised: the filter manager never changes one it holds
+// (a new list gets a new object), so a const object may be read on any thread.
 class OLComFilter {
  public:
   virtual ~OLComFilter() = default;

@@ -7,6 +7,7 @@
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/dispatch/Queue.h"
@@ -35,16 +36,22 @@ std::string lowerCase(std::string text) {
 
 bool empty(const std::optional<std::string>& text) { return !text || olcommon::OLUtils::isEmptyString(*text); }
 
-std::unique_ptr<OLComFilter> makeFilter(std::uint64_t type, const std::string& source) {
+// A list file the manager could not keep in step: the list in memory stays as served.
+void logFileFailure(const olcommon::LogFormat& format, const std::string& name, const foundation::Error& error) {
+  olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError, format, name,
+                       error.localizedDescription);
+}
+
+std::shared_ptr<const OLComFilter> makeFilter(std::uint64_t type, const std::string& source) {
   switch (type) {
     case OLComFilterManager::kWhiteListEvent:
-      return std::make_unique<OLComWhiteListEventFilter>(source);
+      return std::make_shared<const OLComWhiteListEventFilter>(source);
     case OLComFilterManager::kBlackListEvent:
-      return std::make_unique<OLComBlackListEventFilter>(source);
+      return std::make_shared<const OLComBlackListEventFilter>(source);
     case OLComFilterManager::kWhiteListPage:
-      return std::make_unique<OLComWhiteListPageFilter>(source);
+      return std::make_shared<const OLComWhiteListPageFilter>(source);
     case OLComFilterManager::kBlackListPage:
-      return std::make_unique<OLComBlackListPageFilter>(source);
+      return std::make_shared<const OLComBlackListPageFilter>(source);
     default:
       return nullptr;
   }
@@ -106,10 +113,8 @@ int OLComFilterManager::doIsFilterValue(std::string_view value, std::uint64_t ty
   const std::string name = filterStringFromFilterType(type);
   std::lock_guard lock(mutex_);
   auto list = filterListDic_.find(name);
-  auto filter = filterComFilterDic_.find(name);
-  if (list == filterListDic_.end() || list->second.empty() || filter == filterComFilterDic_.end()) return -1;
-  filter->second->setFilterSource(list->second);
-  return filter->second->isFilterValue(value) ? 0 : 1;
+  if (list == filterListDic_.end() || list->second.empty() || !filterComFilterDic_.contains(name)) return -1;
+  return filterWithSourceLocked(list->second, type)->isFilterValue(value) ? 0 : 1;
 }
 
 void OLComFilterManager::writeFilterListValue(const std::string& value, std::uint64_t type) {
@@ -130,13 +135,17 @@ void OLComFilterManager::removeFilterListValueWithFilterType(std::uint64_t type)
 
 void OLComFilterManager::createOLComFilterWithFilterListValue(const std::string& value, std::uint64_t type) {
   std::lock_guard lock(mutex_);
-  std::unique_ptr<OLComFilter>& filter = filterComFilterDic_[filterStringFromFilterType(type)];
-  if (filter) {
-    filter->setFilterSource(value);
-  } else {
-    filter = makeFilter(type, value);
-  }
-  if (!filter) filterComFilterDic_.erase(filterStringFromFilterType(type));
+  filterWithSourceLocked(value, type);
+}
+
+std::shared_ptr<const OLComFilter> OLComFilterManager::filterWithSourceLocked(const std::string& source,
+                                                                              std::uint64_t type) {
+  const std::string name = filterStringFromFilterType(type);
+  std::shared_ptr<const OLComFilter>& filter = filterComFilterDic_[name];
+  if (!filter || filter->filterSource() != source) filter = makeFilter(type, source);
+  if (filter) return filter;
+  filterComFilterDic_.erase(name);
+  return nullptr;
 }
 
 void OLComFilterManager::removeOLComFilterWithFilterType(std::uint64_t type) {
@@ -144,11 +153,10 @@ void OLComFilterManager::removeOLComFilterWithFilterType(std::uint64_t type) {
   filterComFilterDic_.erase(filterStringFromFilterType(type));
 }
 
-std::optional<std::string> OLComFilterManager::filterSourceWithFilterType(std::uint64_t type) {
+std::shared_ptr<const OLComFilter> OLComFilterManager::getOLComFilterWithFilterType(std::uint64_t type) {
   std::lock_guard lock(mutex_);
   auto found = filterComFilterDic_.find(filterStringFromFilterType(type));
-  if (found == filterComFilterDic_.end()) return std::nullopt;
-  return found->second->filterSource();
+  return found == filterComFilterDic_.end() ? nullptr : found->second;
 }
 
 foundation::Result<void> OLComFilterManager::writeFileName(const std::string& name, const std::string& value) {
@@ -159,7 +167,12 @@ foundation::Result<void> OLComFilterManager::writeFileName(const std::string& na
 
 std::optional<std::string> OLComFilterManager::readFilterListValueWithFileName(const std::string& name) {
   foundation::Result<std::string> stored = foundation::readStoredFile(fileOf(name));
-  if (!stored) return std::nullopt;
+  if (!stored) {
+    if (stored.error().code != ENOENT) {
+      logFileFailure("The event list file %@ could not be read: %@", name, stored.error());
+    }
+    return std::nullopt;
+  }
   return stored.value();
 }
 
@@ -216,7 +229,9 @@ void OLComFilterManager::listArrived(const std::string& key, const std::string& 
     writeFilterListValue(value, list.type);
     createOLComFilterWithFilterListValue(value, list.type);
     // The file only serves the next start, which verifies it: a failed write loads nothing then.
-    (void)writeFileName(list.key, value);
+    if (foundation::Result<void> written = writeFileName(list.key, value); !written) {
+      logFileFailure("The event list file %@ could not be written: %@", list.key, written.error());
+    }
     if (value.empty()) {
       OLConfigureCache::removeObjectForKey(list.versionKey);
     } else {
@@ -240,7 +255,10 @@ void OLComFilterManager::imprintObserveValueForImprintKey(const std::string& key
 void OLComFilterManager::withdraw(std::uint64_t type, const std::string& fileKey, const std::string& versionKey) {
   removeFilterListValueWithFilterType(type);
   removeOLComFilterWithFilterType(type);
-  (void)removeFilterListValueWithFileName(fileKey);  // a file left behind fails the next start's verification
+  // A file left behind fails the next start's verification.
+  if (foundation::Result<void> removed = removeFilterListValueWithFileName(fileKey); !removed) {
+    logFileFailure("The event list file %@ could not be removed: %@", fileKey, removed.error());
+  }
   OLConfigureCache::removeObjectForKey(versionKey);
 }
 

@@ -25,7 +25,8 @@ namespace olanalytics {
 //
 // Lists arrive through the core's filter handlers (on the thread applying the server's answer)
 // and are withdrawn, when an imprint unsets the version key, on the global queue. One lock guards
-// the lists and the filter objects, queries included. Any thread.
+// the lists and the table of filter objects, queries included; a filter object is never changed
+// once made. Any thread.
 class OLComFilterManager final : public olcommon::OLImprintObserver,
                                  public std::enable_shared_from_this<OLComFilterManager> {
  public:
@@ -60,11 +61,12 @@ class OLComFilterManager final : public olcommon::OLImprintObserver,
   void writeFilterListValue(const std::string& value, std::uint64_t type);
   std::string readFilterListValueWithFilterType(std::uint64_t type);
   void removeFilterListValueWithFilterType(std::uint64_t type);
-  // Gives the type's filter object the text, making the object when there is none.
+  // Gives the type a filter object for the text: the one it holds when that has the text, else a
+  // new one in its place. An object once made never changes, so one answered stays as it was.
   void createOLComFilterWithFilterListValue(const std::string& value, std::uint64_t type);
   void removeOLComFilterWithFilterType(std::uint64_t type);
-  // The text the type's filter object holds; nothing without one.
-  std::optional<std::string> filterSourceWithFilterType(std::uint64_t type);
+  // The type's filter object; null without one. It may be read on any thread.
+  std::shared_ptr<const OLComFilter> getOLComFilterWithFilterType(std::uint64_t type);
 
   // The list files, written atomically.
   [[nodiscard]] foundation::Result<void> writeFileName(const std::string& name, const std::string& value);
@@ -86,12 +88,15 @@ class OLComFilterManager final : public olcommon::OLImprintObserver,
   // A list served under `key` ("ekv_wl" or "ekv_bl").
   void listArrived(const std::string& key, const std::string& value);
   void withdraw(std::uint64_t type, const std::string& fileKey, const std::string& versionKey);
+  // createOLComFilterWithFilterListValue's object; null for a type without a filter class.
+  // Requires mutex_.
+  std::shared_ptr<const OLComFilter> filterWithSourceLocked(const std::string& source, std::uint64_t type);
   std::filesystem::path fileOf(const std::string& name) const { return directory_ / name; }
 
   const std::filesystem::path directory_;
   std::mutex mutex_;
   std::map<std::string, std::string> filterListDic_;                         // guarded by mutex_
-  std::map<std::string, std::unique_ptr<OLComFilter>> filterComFilterDic_;  // guarded by mutex_
+  std::map<std::string, std::shared_ptr<const OLComFilter>> filterComFilterDic_;  // guarded by mutex_
 };
 
 }  // namespace olanalytics

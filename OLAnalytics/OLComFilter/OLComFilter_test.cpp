@@ -116,6 +116,29 @@ TEST_F(OLComFilterManagerTest, ServedListsFilterEventIdsUntilTheyAreWithdrawn) {
   EXPECT_FALSE(OLConfigureCache::objectWithKey("ekv_bl_ver"));
 }
 
+TEST_F(OLComFilterManagerTest, ATypesFilterObjectIsAnsweredAndKeepsTheListItWasAnsweredWith) {
+  const std::shared_ptr<OLComFilterManager> manager = OLComFilterManager::sharedInstance();
+  for (std::uint64_t type : {1, 2, 4, 8, 3}) EXPECT_FALSE(manager->getOLComFilterWithFilterType(type)) << type;
+
+  serve({{"ekv_bl", "ad_click"}, {"ekv_bl_ver", lowerMD5("ad_click")}});
+  const std::shared_ptr<const OLComFilter> first =
+      manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(dynamic_cast<const OLComBlackListEventFilter*>(first.get()));
+  EXPECT_EQ(first->filterSource(), "ad_click");
+  EXPECT_TRUE(first->isFilterValue("ad_click"));
+  EXPECT_FALSE(manager->getOLComFilterWithFilterType(OLComFilterManager::kWhiteListEvent));
+
+  serve({{"ekv_bl", "debug"}, {"ekv_bl_ver", lowerMD5("debug")}});
+  EXPECT_EQ(manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent)->filterSource(), "debug");
+  EXPECT_EQ(first->filterSource(), "ad_click") << "an object answered never changes under its holder";
+  EXPECT_TRUE(first->isFilterValue("ad_click"));
+
+  serve({{"ekv_bl_ver", std::nullopt}});
+  drain();
+  EXPECT_FALSE(manager->getOLComFilterWithFilterType(OLComFilterManager::kBlackListEvent));
+}
+
 TEST_F(OLComFilterManagerTest, AStoredListIsLoadedAtStartOnlyWhenItsDigestsAgree) {
   struct Case {
     const char* name;
@@ -157,6 +180,26 @@ TEST_F(OLComFilterManagerTest, AFilteredEventIsRefusedBeforeItIsSent) {
   drain();
   EXPECT_THAT(heldEventIds(), ElementsAre("login"));
   EXPECT_THAT(linesOf("analytics_event_warn1"), ::testing::SizeIs(1));
+}
+
+// A list file that cannot be read, written or removed leaves the list in memory as served, and
+// says so.
+TEST_F(OLComFilterManagerTest, AListFileThatCannotBeReadWrittenOrRemovedIsLogged) {
+  ASSERT_TRUE(foundation::createDirectory(listFile("ekv_bl") / "in the way"));
+  const auto failures = [this](const char* format) {
+    std::vector<std::string> files;
+    for (const auto& line : logManager_.linesWithFormat(format)) files.push_back(line.arguments.at(0));
+    return files;
+  };
+  EXPECT_FALSE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be read: %@"), ElementsAre("ekv_bl"));
+  serve({{"ekv_bl", "ad_click"}, {"ekv_bl_ver", lowerMD5("ad_click")}});
+  EXPECT_TRUE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be written: %@"), ElementsAre("ekv_bl"));
+  serve({{"ekv_bl_ver", std::nullopt}});
+  drain();
+  EXPECT_FALSE(filtered("ad_click"));
+  EXPECT_THAT(failures("The event list file %@ could not be removed: %@"), ElementsAre("ekv_bl"));
 }
 
 }  // namespace

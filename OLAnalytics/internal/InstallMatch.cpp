@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/HostName.h"
 #include "OLCommon/network/internal/EnvelopePost.h"
@@ -85,6 +87,12 @@ std::optional<nlohmann::json> cachedInstall() {
 void cacheInstall(const InstallMatch& match) {
   nlohmann::json cache = {{"install_params", match.installParams}};
   if (match.wakeupURL) cache["url_string"] = *match.wakeupURL;
+  if (const std::size_t bytes = jsonText(cache).size(); bytes > kMostCachedInstallBytes) {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagWarning,
+                         "The install match is not cached: its %@ bytes pass the %@ allowed.", bytes,
+                         kMostCachedInstallBytes);
+    return;
+  }
   olcommon::OLConfigureCache::setObject(cache, kInstallCacheKey);
 }
 

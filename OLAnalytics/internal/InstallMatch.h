@@ -1,8 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <cstddef>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Error.h"
 #include "platform/network/Request.h"
@@ -12,6 +14,9 @@
 namespace olanalytics::internal {
 
 inline constexpr const char* kInstallCacheKey = "ollink_install_cache";
+// The most bytes of JSON text the cached match may take: the settings hold it, and each change of
+// them rewrites their whole file.
+inline constexpr std::size_t kMostCachedInstallBytes = 8192;
 inline constexpr const char* kMatchPath = "/deeplink/match";
 // An answer whose "code" is not 200; the error's code is the answer's (0 when it has none).
 inline constexpr const char* kLinkErrorDomain = "MetrovaLinkErrorDomain";
@@ -35,6 +40,7 @@ foundation::Result<InstallMatch> readMatchAnswer(foundation::Result<network::Res
 
 // The cached match: "install_params" and "url_string", each only when present.
 std::optional<nlohmann::json> cachedInstall();
+// Caches the match; one whose JSON text is longer than kMostCachedInstallBytes is not, with a line.
 void cacheInstall(const InstallMatch& match);
 
 }  // namespace olanalytics::internal

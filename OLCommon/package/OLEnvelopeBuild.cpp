@@ -6,6 +6,7 @@
 #include "OLCommon/OLInternalUtil.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/CacheKeys.h"
 #include "OLCommon/internal/CoreEvents.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
@@ -129,7 +130,13 @@ nlohmann::json OLEnvelopeBuild::mergedHeader(const nlohmann::json& header) {
 nlohmann::json OLEnvelopeBuild::finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
                                             const std::string& where) {
   if (std::optional<int> failure = writeEnvelope(body, prefix, placement, where)) body["exception"] = *failure;
-  if (placement != Placement::stateless) startUploadIfIdle();
+  if (placement != Placement::stateless) {
+    // After the work that built the file: a component that cannot remove the rows the envelope
+    // took withdraws it there, before any upload reads it.
+    OLWorkDispatch::getWorkQueue()->async([weak = weak_from_this()] {
+      if (std::shared_ptr<OLEnvelopeBuild> builder = weak.lock()) builder->startUploadIfIdle();
+    });
+  }
   return body;
 }
 

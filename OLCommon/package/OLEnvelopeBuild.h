@@ -129,7 +129,8 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   // The given header merged into the base header; the result.
   nlohmann::json mergedHeader(const nlohmann::json& header);
   // Serial number, JSON, deflate, envelope and file for `body`; on failure "exception" is added.
-  // Then, but for stateless files, the upload starts when none runs.
+  // Then, but for stateless files, the upload starts when none runs, after the current work of
+  // the work queue.
   nlohmann::json finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
                              const std::string& where);
   // The failure code, if any.

@@ -13,6 +13,7 @@
 namespace olanalytics::internal {
 
 void CommitConditions::beginPerformJob(int job) {
+  engine_.report().triggered();
   OLComReportPolicyManager::sharedInstance()->startCommitJobWithHandler(
       [weak = engine_.weak_from_this()](bool commit, std::int32_t policyType, const std::any&) {
         std::shared_ptr<MetrovaInternal> engine = weak.lock();
@@ -32,9 +33,12 @@ bool CommitConditions::hasJob() const {
       !engine_.tmpContainer().empty()) {
     return true;
   }
-  const auto stored = [](const foundation::Result<std::int64_t>& rows) { return rows && rows.value() > 0; };
-  return stored(OLComEvent::rowCountInTable()) || stored(OLANTerminate::rowCountInTable("")) ||
-         stored(OLANError::rowCountInTable());
+  const auto stored = [](const foundation::Result<std::int64_t>& rows, std::string_view table) {
+    return storeSucceeded(rows, kStoreQueryFailed, table) && rows.value() > 0;
+  };
+  return stored(OLComEvent::rowCountInTable(), OLUaDB::kEventTable) ||
+         stored(OLANTerminate::rowCountInTable(""), OLUaDB::kSessionTable) ||
+         stored(OLANError::rowCountInTable(), OLUaDB::kErrorTable);
 }
 
 bool CommitConditions::additionalCondition(std::int32_t policyType, const std::any& context) const {
@@ -58,7 +62,7 @@ bool CommitConditions::additionalCondition(std::int32_t policyType, const std::a
   if (from == olcommon::kIdleFromReachability || from == olcommon::kIdleFromAppActivate) return hasJob();
   if (from == olcommon::kIdleFromNetwork) {
     const foundation::Result<std::int64_t> sessions = OLANTerminate::rowCountInTable("");
-    return sessions && sessions.value() > 0 && hasJob();
+    return storeSucceeded(sessions, kStoreQueryFailed, OLUaDB::kSessionTable) && sessions.value() > 0 && hasJob();
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Models/OLANError.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/OLHelper.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/ModuleNames.h"
@@ -24,7 +25,7 @@ void tellCrashModule(const nlohmann::json& info) {
 // A support fact as the crash text shows it: a text as it is, "(null)" when missing.
 std::string supportFact(const nlohmann::json& info, const char* key) {
   if (!info.contains(key) || info[key].is_null()) return "(null)";
-  return info[key].is_string() ? info[key].get<std::string>() : info[key].dump();
+  return info[key].is_string() ? info[key].get<std::string>() : jsonText(info[key]);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ void CrashFacts::crashText(const std::string& text) {
   errors_.push_back(record);
   const nlohmann::json row = {
       {"context", record->context}, {"ts", static_cast<std::int64_t>(record->ts)}, {"error_source", 1}};
-  storeSucceeded(OLANError::insertTable(sid, row.dump()), kStoreInsertFailed, OLUaDB::kErrorTable);
+  storeSucceeded(OLANError::insertTable(sid, jsonText(row)), kStoreInsertFailed, OLUaDB::kErrorTable);
   MetrovaSession& session = MetrovaSession::sharedInstance();
   session.setAppCrashed(true);
   session.appInactivate(nullptr);

@@ -7,6 +7,7 @@
 #include "OLAnalytics/OLComEvent/OLComCheckEvent.h"
 #include "OLAnalytics/OLComEvent/OLComDebugEvent.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLHelper.h"
@@ -44,7 +45,7 @@ void sendDebugEvent(const MetrovaInternal& engine, const nlohmann::json& object)
 
   nlohmann::json fields = {{"ts", now}, {"id", eventId}, {"ds", 0}};
   fields.update(attributes);
-  const StoreRow entry = {{"type", "ekv"}, {"context", fields.dump()}, {"sessionId", engine.sessionID()}};
+  const StoreRow entry = {{"type", "ekv"}, {"context", jsonText(fields)}, {"sessionId", engine.sessionID()}};
   const nlohmann::json package =
       OLComPackage::packageWithErrors({}, {entry}, {}, nullptr, nullptr, nullptr, nullptr, nullptr, {});
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();

@@ -8,6 +8,7 @@
 #include "OLAnalytics/Models/OLANTerminate.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
@@ -72,9 +73,9 @@ void Profiles::restart(const nlohmann::json& object, bool signIn, const std::fun
   if (builder && data.is_object() && data.contains("content")) {
     builder->maxDataSpace();
     const nlohmann::json result =
-        builder->buildEnvelopeWithExtHeader(data.value("header", nlohmann::json::object()), data["content"]);
+        engine_.report().buildEnvelope(*builder, data.value("header", nlohmann::json::object()), data["content"]);
     engine_.removeCacheData(result);
-    olcommon::sdk_debug_log("profile change envelope: %@", result.dump());
+    olcommon::sdk_debug_log("profile change envelope: %@", jsonText(result));
   }
   profileChange();
   session.beginSessionTime();

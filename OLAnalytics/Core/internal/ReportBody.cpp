@@ -7,6 +7,7 @@
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigManager.h"
@@ -22,6 +23,7 @@ namespace {
 using olcommon::OLConfigureCache;
 
 constexpr std::int64_t kDummySessionLength = 60000;  // ms
+constexpr const char* kReportedTables = "__er, __et, __sd";
 
 bool hasAppKey() { return !OLConfigureCache::sharedInstance().appkey().value_or("").empty(); }
 
@@ -61,7 +63,12 @@ nlohmann::json ReportBody::setupReportDataForBegonia(std::int64_t budget) {
     return nullptr;
   }
   const std::string version = olcommon::OLHelper::appVersionString();
-  return readCachedDataForBegoniaWithBody(readCachedDataForBegoniaWithVersion(version, ""), budget, version);
+  nlohmann::json body =
+      readCachedDataForBegoniaWithBody(readCachedDataForBegoniaWithVersion(version, ""), budget, version);
+  if (std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder()) {
+    lastEnvelope_ = EnvelopeWithdrawal::before(*builder);
+  }
+  return body;
 }
 
 nlohmann::json ReportBody::readCachedDataForBegoniaWithVersion(const std::string& version, const std::string& sid) {
@@ -82,7 +89,7 @@ nlohmann::json ReportBody::readCachedDataForBegoniaWithBody(nlohmann::json body,
     for (const char* part : {"ekv", "gkv", "error"}) analytics.erase(part);
   }
   if (analytics.empty() || jsonLength(analytics) > maxSize) {
-    clearVersion(version);
+    storeSucceeded(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kStoreDeleteFailed, kReportedTables);
     return nlohmann::json::object();
   }
   return {{"header", std::move(header)}, {"content", {{"analytics", std::move(analytics)}}}};
@@ -135,17 +142,36 @@ nlohmann::json ReportBody::ForceBuildReportDataWithVersion(const std::string& ve
 
 void ReportBody::removeCacheDataForBegonia(const nlohmann::json& result, const std::string& version) {
   if (!result.is_object() || result.empty() || buildFailure(result)) return;
-  clearVersion(version);
+  versionRemoved(version);
 }
 
 void ReportBody::removeCacheData(const nlohmann::json& result, const std::string& version) {
-  if (rowsSent(result)) clearVersion(version);
+  if (rowsSent(result)) versionRemoved(version);
 }
 
-void ReportBody::clearVersion(const std::string& version) {
-  storeSucceeded(OLANError::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kErrorTable);
-  storeSucceeded(OLComEvent::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kEventTable);
-  storeSucceeded(OLANTerminate::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kSessionTable);
+void ReportBody::versionRemoved(const std::string& version) {
+  rowsRemoved(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kReportedTables, lastEnvelope_);
+}
+
+nlohmann::json ReportBody::buildEnvelope(olcommon::EnvelopeBuilding& builder, const nlohmann::json& header,
+                                         const nlohmann::json& content) {
+  lastEnvelope_ = EnvelopeWithdrawal::before(builder);
+  return builder.buildEnvelopeWithExtHeader(header, content);
+}
+
+void ReportBody::rowsRemoved(const foundation::Result<void>& cleared, std::string_view table,
+                             const EnvelopeWithdrawal& made) {
+  if (storeSucceeded(cleared, kStoreDeleteFailed, table)) return;
+  made.withdraw();
+  awaitingTrigger_ = true;
+}
+
+bool ReportBody::joinsIdleEnvelope(const std::any& context) {
+  const auto* value = std::any_cast<nlohmann::json>(&context);
+  const bool afterUpload = value && value->is_object() &&
+                           value->value(olcommon::kIdleFromKey, nlohmann::json()) == olcommon::kIdleFromNetwork;
+  if (!afterUpload) triggered();
+  return !afterUpload || !awaitingTrigger_;
 }
 
 void ReportBody::buildDataForBegonia() {
@@ -153,8 +179,7 @@ void ReportBody::buildDataForBegonia() {
   if (!builder || !builder->isReadyBuild() || !hasAppKey() || !activated()) return;
   const nlohmann::json data = engine_.setupReportData(builder->maxDataSpace());
   if (!data.is_object() || !data.contains("content")) return;
-  engine_.removeCacheData(
-      builder->buildEnvelopeWithExtHeader(data.value("header", nlohmann::json::object()), data["content"]));
+  engine_.removeCacheData(buildEnvelope(*builder, data.value("header", nlohmann::json::object()), data["content"]));
 }
 
 void ReportBody::buildActivateSessionForBegonia() {
@@ -172,8 +197,8 @@ void ReportBody::buildActivateSessionForBegonia() {
   const nlohmann::json body =
       OLComPackage::packageWithErrors({}, {}, sessions.value(), nullptr, profile, nullptr, nullptr, nullptr, {});
   if (!body.is_object() || !body.contains("content")) return;
-  if (rowsSent(builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"]))) {
-    storeSucceeded(OLANTerminate::clearDataInTableWithVersion(version, ""), kStoreDeleteFailed, OLUaDB::kSessionTable);
+  if (rowsSent(buildEnvelope(*builder, body.value("header", nlohmann::json::object()), body["content"]))) {
+    rowsRemoved(OLANTerminate::clearDataInTableWithVersion(version, ""), OLUaDB::kSessionTable, lastEnvelope_);
   }
 }
 
@@ -198,9 +223,9 @@ nlohmann::json ReportBody::buildThreePartiesDataForBegonia() {
 }
 
 nlohmann::json ReportBody::buildProfileDataForBegonia() {
-  const std::string puid = OLConfigureCache::textWithKey("OLProfilePUID").value_or("");
+  const std::string puid = storedText("OLProfilePUID").value_or("");
   if (olcommon::OLUtils::isEmptyString(puid)) return nullptr;
-  std::string provider = OLConfigureCache::textWithKey("OLProfileProvider").value_or("");
+  std::string provider = storedText("OLProfileProvider").value_or("");
   if (olcommon::OLUtils::isEmptyString(provider)) {
     logAnalytics(olcommon::kLogFlagWarning, "analytics_init_warn1");
     provider = "_adhoc";
@@ -227,7 +252,9 @@ void ReportBody::outputOLLog(const nlohmann::json& body) {
   // The lists are written out only for a log manager that takes debug lines.
   if (!olcommon::internal::logLineWanted(olcommon::kLogComponentCommon, olcommon::kLogFlagDebug)) return;
   const nlohmann::json header = body.value("header", nlohmann::json::object());
-  const auto field = [](const nlohmann::json& from, const char* key) { return from.value(key, nlohmann::json()).dump(); };
+  const auto field = [](const nlohmann::json& from, const char* key) {
+    return jsonText(from.value(key, nlohmann::json()));
+  };
   logAnalytics(olcommon::kLogFlagDebug, "analytics_init_debug2", field(header, "sdk_version"), field(header, "device_id"),
                field(header, "device_model"), field(header, "os_version"), field(header, "app_version"));
   const nlohmann::json content = body.value("content", nlohmann::json::object());

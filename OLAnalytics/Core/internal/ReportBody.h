@@ -1,14 +1,20 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/Core/internal/EnvelopeWithdrawal.h"
 #include "platform/foundation/Error.h"
 
+namespace olcommon {
+class EnvelopeBuilding;
+}
 namespace olanalytics {
 class MetrovaInternal;
 }
@@ -24,8 +30,9 @@ bool rowsSent(const nlohmann::json& result);
 
 // The engine's report: the analytics body read from "ua.db" and memory within a byte budget and
 // by the server's defence level, its envelope when a commit is due, and the rows removed once an
-// envelope took them. Rows that cannot be read send nothing, so nothing unsent is removed.
-// Work queue only.
+// envelope took them. Rows that cannot be read send nothing, so nothing unsent is removed; rows
+// that cannot be removed withdraw their envelope, so nothing is sent twice, and reports then wait
+// for their next trigger. Work queue only.
 class ReportBody {
  public:
   static constexpr std::int64_t kSmallestBudget = 512000;
@@ -34,7 +41,8 @@ class ReportBody {
 
   // Empty without an app key or before the first session start. A budget under 512,000 bytes asks
   // the dispatcher for an envelope of the engine's own (type 1) and answers null. Otherwise the
-  // current version's body, memory stored first, within the budget.
+  // current version's body, memory stored first, within the budget; the envelope files are noted
+  // for the core's build that follows.
   nlohmann::json setupReportDataForBegonia(std::int64_t budget);
   nlohmann::json readCachedDataForBegoniaWithVersion(const std::string& version, const std::string& sid);
   // The body whole when its JSON fits `maxSize`; else "eof" (its length) in the header and only
@@ -54,6 +62,17 @@ class ReportBody {
   void removeCacheDataForBegonia(const nlohmann::json& result, const std::string& version);
   // After an old version's envelope: the same rule, except that a failure for size removes too.
   void removeCacheData(const nlohmann::json& result, const std::string& version);
+  // An envelope of the default kind from the header and content, its files noted first.
+  nlohmann::json buildEnvelope(olcommon::EnvelopeBuilding& builder, const nlohmann::json& header,
+                               const nlohmann::json& content);
+  // After an envelope took rows of `table`, `cleared` is their removal. When it failed the envelope
+  // `made` is withdrawn and reports wait for their next trigger.
+  void rowsRemoved(const foundation::Result<void>& cleared, std::string_view table, const EnvelopeWithdrawal& made);
+  // Whether the engine joins the core's idle envelope asked for with `context`: not the one that
+  // follows an upload while reports wait for a trigger. Any other context is a trigger.
+  bool joinsIdleEnvelope(const std::any& context);
+  // A report's trigger (a session's start or end, events stored): reports wait no longer.
+  void triggered() { awaitingTrigger_ = false; }
 
   // A commit: the body in an envelope, when the builder is ready, an app key is set and the
   // device is activated.
@@ -81,10 +100,12 @@ class ReportBody {
   static void outputOLLog(const nlohmann::json& body);
 
  private:
-  // The version's rows of every session in the three tables removed.
-  void clearVersion(const std::string& version);
+  // The version's rows taken by the last envelope removed, all or none (rowsRemoved).
+  void versionRemoved(const std::string& version);
 
   MetrovaInternal& engine_;
+  EnvelopeWithdrawal lastEnvelope_;  // of the last body answered or envelope built
+  bool awaitingTrigger_ = false;     // a report could not remove its rows
 };
 
 }  // namespace olanalytics::internal

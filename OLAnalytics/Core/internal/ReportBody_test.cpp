@@ -1,5 +1,7 @@
 #include "OLAnalytics/Core/internal/ReportBody.h"
 
+#include <sqlite3.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,14 @@
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/OLWorkDispatch.h"
+#include "OLCommon/network/ServiceHosts.h"
+#include "OLCommon/package/OLEnvelopeBuild.h"
+#include "OLCommon/testing/Collector.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 
 namespace olanalytics {
 namespace {
@@ -167,6 +176,75 @@ TEST_F(ReportBodyTest, RowsStayWhenTheEnvelopeFailedAndGoOnceOneTookThem) {
   builder_->buildResult = {{"header", {{"built", true}}}};
   MetrovaInternal::runInWorkQueue([] { engine()->report().buildActivateSessionForBegonia(); });
   EXPECT_EQ(rows(OLUaDB::kSessionTable), 1);
+}
+
+// With the disk full, the rows an envelope took cannot be removed. Sent, they would go again with
+// every report; so the envelope is withdrawn before its upload, and the report waits for its next
+// trigger rather than following the upload's end at once.
+TEST_F(ReportBodyTest, AnEnvelopeWhoseRowsCannotBeRemovedIsWithdrawnAndTheReportWaitsForItsNextTrigger) {
+  const olcommon::testing::ServiceHosts hosts = olcommon::testing::ServiceHosts::shipped();
+  const std::filesystem::path bundle = device_.root() / "Uploads.app";
+  ASSERT_TRUE(foundation::createDirectory(bundle));
+  ASSERT_TRUE(foundation::writeFile(bundle / "Info.json",
+                                    nlohmann::json{{"CFBundleShortVersionString", testing::kTestAppVersion},
+                                                   {olcommon::ServiceHosts::kLogPrimaryKey, hosts.logPrimary},
+                                                   {olcommon::ServiceHosts::kLogSecondaryKey, hosts.logSecondary}}
+                                        .dump()));
+  foundation::Bundle::setMain(bundle);
+  olcommon::testing::Collector collector;
+  collector.serveOnDevice(*device_);
+  library_->setEnvelopeBuilder(olcommon::OLEnvelopeBuild::envelopeBuilding());
+  olcommon::OLConfigureCache::setObject("YES", "olZeroKey");
+  library_->configureCache().setENetStatus(1);
+  storeEvents(60);
+  storeSession("S1");
+  const auto fault = [](const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(olcommon::OLFileUtility::uaDBFilePath().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  };
+  // Sessions are removed last: the events removed before them must come back.
+  fault("CREATE TRIGGER full BEFORE DELETE ON __sd BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  const auto report = [this] {
+    MetrovaInternal::runInWorkQueue([] { engine()->beginPerformJob(0); });
+    drain();
+  };
+  const auto withdrawn = [this] {
+    return logManager_.linesWithFormat("The envelope %@ is withdrawn: the rows it took could not be removed.").size();
+  };
+  const auto reports = [&collector] {
+    std::vector<nlohmann::json> analytics;
+    for (const olcommon::testing::CollectedRequest& request : collector.requests()) {
+      if (!request.header("Content-Type").value_or("").starts_with("ut/a")) continue;
+      analytics.push_back(request.envelope.value().json()["analytics"]);
+    }
+    return analytics;
+  };
+
+  report();
+  EXPECT_EQ(withdrawn(), 1u);
+  EXPECT_THAT(olcommon::OLFileUtility::envelopeFiles(), IsEmpty());
+  EXPECT_EQ(reports().size(), 0u) << "never uploaded";
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 60) << "all rows stay, or none";
+  EXPECT_EQ(rows(OLUaDB::kSessionTable), 2) << "the closed session and the open one";
+
+  // What an upload's end asks for: no new report follows it.
+  olcommon::OLWorkDispatch::sendEvent(nlohmann::json{{olcommon::kIdleFromKey, olcommon::kIdleFromNetwork}},
+                                      olcommon::kEventIdleEnvelope, nullptr);
+  drain();
+  EXPECT_EQ(withdrawn(), 1u) << "the report waits for its next trigger";
+  report();
+  EXPECT_EQ(withdrawn(), 2u) << "which reports again";
+
+  fault("DROP TRIGGER full");
+  report();
+  report();
+  const std::vector<nlohmann::json> sent = reports();
+  ASSERT_EQ(sent.size(), 1u) << "each event reaches the service once";
+  EXPECT_THAT(sent[0]["ekv"][0]["S1"], SizeIs(60));
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 0);
+  EXPECT_EQ(withdrawn(), 2u);
 }
 
 }  // namespace

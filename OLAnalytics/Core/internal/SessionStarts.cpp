@@ -9,6 +9,7 @@
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/LibraryContext.h"
@@ -36,7 +37,9 @@ bool sendable() {
   return OLConfigureCache::textWithKey("olZeroKey") == "YES" && (status == 1 || status == 2);
 }
 
-void logResult(const nlohmann::json& result) { olcommon::sdk_debug_log("session start envelope: %@", result.dump()); }
+void logResult(const nlohmann::json& result) {
+  olcommon::sdk_debug_log("session start envelope: %@", jsonText(result));
+}
 
 }  // namespace
 
@@ -80,7 +83,7 @@ void SessionStarts::doCreateSessionStartForBegonia(const nlohmann::json&, const 
   nlohmann::json preProperties = OLAAttribute::sharedInstance().pellorPreDic();
   if (!preProperties.empty()) property["_$pp"] = std::move(preProperties);
   storeSucceeded(OLUaDB::sharedInstance().insertSessionToStTable(sid, std::to_string(static_cast<std::int64_t>(start)),
-                                                                 property.dump()),
+                                                                 jsonText(property)),
                  kStoreInsertFailed, OLUaDB::kSessionStartTable);
 }
 
@@ -92,8 +95,13 @@ nlohmann::json SessionStarts::extraHeader(const nlohmann::json& header, bool& fi
   return extra;
 }
 
-void SessionStarts::finish(const nlohmann::json& result, const std::string& version, bool first) {
-  if (rowsSent(result)) clearRows(version);
+void SessionStarts::finish(const nlohmann::json& result, const std::string& version, bool first,
+                           const EnvelopeWithdrawal& made) {
+  if (rowsSent(result)) {
+    engine_.report().rowsRemoved(
+        OLUaDB::sharedInstance().clearStDataInTableWithVersion(OLUaDB::kSessionStartTable, version, ""),
+        OLUaDB::kSessionStartTable, made);
+  }
   if (first && !result.empty() && !result.contains("exception")) {
     OLConfigureCache::setObject(olcommon::OLHelper::UTCTimeIntervalMS(), kActivateMessageKey);
   }
@@ -129,8 +137,9 @@ void SessionStarts::doMakeSessionStartEnvelopeForBegonia(const nlohmann::json& h
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!body.is_object() || !body.contains("content") || !builder) return;
   builder->maxDataSpace();
+  const EnvelopeWithdrawal made = EnvelopeWithdrawal::before(*builder, kSubFolder);
   finish(builder->buildEnvelopeWithExtHeader(body.value("header", nlohmann::json::object()), body["content"], kSubFolder),
-         version, first);
+         version, first, made);
 }
 
 void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& header, const std::string& version,
@@ -141,7 +150,7 @@ void SessionStarts::doMakeSessionStartEnvelopeForZero(const nlohmann::json& head
   if (!body.is_object() || !body.contains("content") || !builder) return;
   finish(builder->insertToCacheTable(body.value("header", nlohmann::json::object()), body["content"], kCacheRowType,
                                      std::nullopt, olcommon::kLibraryVersion),
-         version, first);
+         version, first, EnvelopeWithdrawal());
 }
 
 void SessionStarts::asyncMakeSessionStartEnvelopeForBegonia(const nlohmann::json& header, const std::string& version) {
@@ -163,11 +172,6 @@ std::shared_ptr<void> SessionStarts::followReachability() {
           engine->olNetWorkReachabilityChangedFromOLCommon(*status);
         }
       });
-}
-
-void SessionStarts::clearRows(const std::string& version) {
-  storeSucceeded(OLUaDB::sharedInstance().clearStDataInTableWithVersion(OLUaDB::kSessionStartTable, version, ""),
-                 kStoreDeleteFailed, OLUaDB::kSessionStartTable);
 }
 
 }  // namespace olanalytics::internal

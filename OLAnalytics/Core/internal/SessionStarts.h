@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OLAnalytics/Core/internal/EnvelopeWithdrawal.h"
+
 namespace olanalytics {
 class MetrovaInternal;
 }
@@ -55,12 +57,11 @@ class SessionStarts {
  private:
   // {"st": "1"} with the caller's entries, and "atm": "1" until the first envelope was made.
   nlohmann::json extraHeader(const nlohmann::json& header, bool& first);
-  // After a build: the version's rows go once it took them; the first envelope made notes the
-  // activation's time ("olActivateMsg").
-  void finish(const nlohmann::json& result, const std::string& version, bool first);
+  // After a build: the version's rows go once it took them (or its envelope `made` is withdrawn);
+  // the first envelope made notes the activation's time ("olActivateMsg").
+  void finish(const nlohmann::json& result, const std::string& version, bool first, const EnvelopeWithdrawal& made);
   // The body of a session-start envelope; null when there is nothing to send.
   nlohmann::json package(const nlohmann::json& extra, const std::string& version, int defcon);
-  void clearRows(const std::string& version);
 
   MetrovaInternal& engine_;
   std::atomic<bool> firstActivation_ = false;  // the first envelope waits for its gate

@@ -2,23 +2,30 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "OLAnalytics/Components/MetrovaSession.h"
+#include "OLAnalytics/Components/OLAAttribute.h"
 #include "OLAnalytics/Core/AnalyticsEventTypes.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLHelper.h"
+#include "OLCommon/OLUtils.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "platform/device/Device.h"
+#include "platform/foundation/Files.h"
 
 namespace olanalytics {
 namespace {
 
 using olcommon::OLConfigureCache;
+using ::testing::HasSubstr;
 using ::testing::SizeIs;
 
 const nlohmann::json kBuilt = {{"header", {{"built", true}}}};
@@ -139,6 +146,80 @@ TEST_F(SessionStartsTest, AnOldVersionsRowsGoInTheirOwnEnvelopeAndAFailedOneIsTr
     EXPECT_EQ(builder_->callsNamed("buildEnvelopeWithExtHeader").back().arguments[0]["app_version"], "3.1.0")
         << "tried again at the next session start";
     EXPECT_EQ(rows(OLUaDB::kEventTable), c.eventsLeft) << "a failure for size is not tried again";
+  }
+}
+
+TEST_F(SessionStartsTest, AnEnvelopeWhoseStartsCannotBeRemovedIsWithdrawn) {
+  library_->setEnvelopeBuilder(olcommon::OLEnvelopeBuild::envelopeBuilding());
+  activate(1);
+  startSession();
+  drain();
+  ASSERT_EQ(rows(OLUaDB::kSessionStartTable), 0) << "the first start went";
+  const auto sessionStartFiles = [] { return olcommon::OLFileUtility::envelopeFilesWithSubFolder("sessionstart"); };
+  const std::size_t sent = sessionStartFiles().size();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(olcommon::OLFileUtility::uaDBFilePath().c_str(), &db), SQLITE_OK);
+  const char* fault = "CREATE TRIGGER full BEFORE DELETE ON __st BEGIN SELECT RAISE(ABORT, 'full'); END";
+  ASSERT_EQ(sqlite3_exec(db, fault, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  sessionStartAgain();
+  drain();
+  EXPECT_EQ(rows(OLUaDB::kSessionStartTable), 1);
+  EXPECT_EQ(sessionStartFiles().size(), sent) << "its envelope withdrawn";
+  EXPECT_EQ(logManager_.linesWithFormat("The envelope %@ is withdrawn: the rows it took could not be removed.").size(),
+            1u);
+}
+
+TEST_F(SessionStartsTest, TextThatIsNotUtf8InAStoredFileOrDefaultIsReadAsAbsent) {
+  const std::string damaged = "3.1\xff\xfe";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::function<void()> check;
+    const char* logged = "";  // on standard error
+  };
+  const std::vector<Case> cases = {
+      // {"k": the bytes ff fe}
+      {"a pre-property text",
+       [] { ASSERT_TRUE(foundation::writeFile(olcommon::OLHelper::pellorPreFilePath(), "\xa1\x61\x6b\x62\xff\xfe")); },
+       [] { EXPECT_TRUE(OLAAttribute::sharedInstance().getPreProperties().empty()); }, "corrupt pre-property file"},
+      // {the bytes ff fe: "1"}
+      {"a super-property key",
+       [] {
+         ASSERT_TRUE(foundation::writeFile(olcommon::OLHelper::pellorSuperFilePath(), "\xa1\x62\xff\xfe\x61\x31"));
+       },
+       [] { EXPECT_TRUE(OLAAttribute::sharedInstance().pellorDic().empty()); }, "corrupt super-property file"},
+      {"the version the data belongs to", [&] { OLConfigureCache::setObject(damaged, "OLAppVersion"); },
+       [] { EXPECT_EQ(OLConfigureCache::objectWithKey("OLAppVersion"), "3.2.0") << "as on a first launch"; }},
+      {"the previous version", [&] { OLConfigureCache::setObject(damaged, "OLAppPreVersion"); },
+       [] { EXPECT_EQ(OLConfigureCache::objectWithKey("OLAppPreVersion"), "0"); }},
+      {"the previous version's date",
+       [&] {
+         OLConfigureCache::setObject(testing::kTestAppVersion, "OLAppVersion");
+         OLConfigureCache::setObject(damaged, "OLAppPreVersionDate");
+       },
+       [] { EXPECT_EQ(OLConfigureCache::objectWithKey("OLAppPreVersionDate"), olcommon::OLUtils::dateString()); }},
+      // It reaches analytics in the header of every envelope the core builds.
+      {"the device identifier", [&] { OLConfigureCache::setObject(damaged, "olOidStr"); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* key : {"OLAppVersion", "OLAppPreVersion", "OLAppPreVersionDate", "olOidStr"}) {
+      OLConfigureCache::removeObjectForKey(key);
+    }
+    for (const auto& file : {olcommon::OLHelper::pellorPreFilePath(), olcommon::OLHelper::pellorSuperFilePath()}) {
+      std::filesystem::remove(file);
+    }
+    c.damage();
+    relaunch();
+    library_->setEnvelopeBuilder(olcommon::OLEnvelopeBuild::envelopeBuilding());
+    activate(1);
+    ::testing::internal::CaptureStderr();
+    startSession();
+    drain();
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr(c.logged));
+    EXPECT_TRUE(engine()->marloSessionBegin()) << "the session start ran to its end";
+    c.check();
   }
 }
 

@@ -7,7 +7,6 @@
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
-#include "platform/dispatch/Queue.h"
 
 namespace olanalytics {
 namespace {
@@ -87,13 +86,30 @@ void checkKey(sqlite3* db) {
   foundation::Result<std::int64_t> stored = olcommon::internal::queryInteger(db, kReadKeyMark);
   if (!mark || !stored || stored.value() == *mark) return;
   if (stored.value() != 0) clearKeyedRows(db);
-  (void)olcommon::internal::execute(db, "PRAGMA user_version = " + std::to_string(*mark));
+  const std::string markStatement = "PRAGMA user_version = " + std::to_string(*mark);
+  if (foundation::Result<void> marked = olcommon::internal::execute(db, markStatement); !marked) {
+    // The next open finds the old mark and clears the rows again.
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError,
+                         "ua.db could not mark its store key: %@", marked.error().localizedDescription);
+  }
+}
+
+// The write-ahead log, which lets both connections work at once. A failure to run the statement
+// shows again, with its cause, on the first table; a file left in another journal mode still works.
+void useWriteAheadLog(sqlite3* db) {
+  foundation::Result<SqliteStatement> pragma = SqliteStatement::prepare(db, internal::kWALStatement);
+  if (!pragma) return;
+  foundation::Result<bool> row = pragma.value().step();
+  if (!row || !row.value()) return;
+  if (const std::string mode = pragma.value().textColumn(0); mode != "wal") {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagWarning,
+                         "ua.db stays in journal mode %@: its two connections wait for each other.", mode);
+  }
 }
 
 foundation::Result<void> prepareFile(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-  // A failure here shows again, with its cause, on the first table.
-  (void)olcommon::internal::execute(db, internal::kWALStatement);
+  useWriteAheadLog(db);
   if (foundation::Result<void> made = makeTables(db); !made) return made;
   checkKey(db);
   return {};
@@ -121,17 +137,21 @@ bool isDamage(const foundation::Error& error) {
 }
 
 foundation::Result<UaConnection*> UaDBConnections::connection() {
-  UaConnection& slot = dispatch::isMainThread() ? mainConnection : otherConnection;
-  if (!slot.handle) {
-    if (foundation::Result<void> opened = open(slot); !opened) return opened.error();
+  UaConnection& current = slot();
+  if (!current.handle) {
+    if (foundation::Result<void> opened = open(current); !opened) return opened.error();
   }
-  return &slot;
+  return &current;
 }
 
 foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
   if (slot.handle) {
     logStoreOpen("analytics_init_error7");
     return {};
+  }
+  if (olcommon::internal::hasForeignDatabaseFile(file)) {
+    close();
+    removeFiles();
   }
   for (int attempt = 0;; ++attempt) {
     foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
@@ -179,6 +199,23 @@ foundation::Result<void> UaDBConnections::query(std::string_view sql,
   return {};
 }
 
+foundation::Result<void> UaDBConnections::transaction(const std::function<foundation::Result<void>()>& steps) {
+  if (foundation::Result<void> begun = run(internal::kBegin); !begun) return begun;
+  foundation::Result<void> done = steps();
+  if (done) done = run(internal::kCommit);
+  UaConnection& current = slot();
+  // SQLite may have ended the transaction itself (a replaced file has no connection left).
+  if (done || !current.handle || sqlite3_get_autocommit(current.handle.get()) != 0) return done;
+  if (foundation::Result<void> undone = run(internal::kRollback); !undone) {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, olcommon::kLogFlagError,
+                         "ua.db could not roll back (%@); its connection is closed.",
+                         undone.error().localizedDescription);
+    current.statements.clear();
+    current.handle.reset();
+  }
+  return done;
+}
+
 foundation::Error UaDBConnections::failed(foundation::Error error) {
   if (isDamage(error)) reset();
   return error;
@@ -187,6 +224,7 @@ foundation::Error UaDBConnections::failed(foundation::Error error) {
 void UaDBConnections::reset() {
   close();
   removeFiles();
+  // open() logs its failure ("analytics_init_error6"), and the next use opens again.
   (void)open(otherConnection);
 }
 
@@ -198,7 +236,10 @@ void UaDBConnections::close() {
 }
 
 void UaDBConnections::removeFiles() {
-  for (const char* suffix : {"", "-wal", "-shm"}) olcommon::OLFileUtility::removeFile(file.string() + suffix);
+  olcommon::OLFileUtility::removeFile(file);
+  for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) {
+    olcommon::OLFileUtility::removeFile(file.string() + suffix);
+  }
 }
 
 }  // namespace internal

@@ -5,9 +5,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "platform/dispatch/Queue.h"
 
 namespace olanalytics {
 
@@ -21,6 +23,12 @@ struct UaConnection {
 
   // The statement of that text, ready to bind; prepared on first use.
   foundation::Result<olcommon::internal::SqliteStatement*> statement(std::string_view sql);
+};
+
+// One delete: its statement and the values bound in order.
+struct Deletion {
+  std::string sql;
+  std::vector<std::string> values;
 };
 
 // Whether SQLite found the file damaged or no database.
@@ -42,16 +50,24 @@ struct UaDBConnections {
   foundation::Result<void> query(std::string_view sql,
                                  const std::function<void(olcommon::internal::SqliteStatement&)>& bind,
                                  const std::function<void(const olcommon::internal::SqliteStatement&)>& row);
+  // Runs `steps` in one transaction on the calling thread's connection: committed when they
+  // succeed, rolled back when any fails. A connection whose rollback fails is closed, which ends
+  // its transaction, with a line.
+  foundation::Result<void> transaction(const std::function<foundation::Result<void>()>& steps);
   // A damaged file is replaced; the error is handed back.
   foundation::Error failed(foundation::Error error);
 
   // Opens the slot: WAL journal, tables, missing columns, the key check. A file that is damaged or
-  // no database is replaced once; any other failure leaves the file and the slot empty.
+  // no database, or a link, pipe or folder in place of the file or a file beside it, is replaced
+  // once; any other failure leaves the file and the slot empty.
   foundation::Result<void> open(UaConnection& slot);
   void reset();
   void close();
-  // The database file and its "-wal" and "-shm" files.
+  // The database file and the journal files beside it.
   void removeFiles();
+
+  // The calling thread's slot, open or not.
+  UaConnection& slot() { return dispatch::isMainThread() ? mainConnection : otherConnection; }
 
   const std::filesystem::path file;
   const OLUaDB::OpenHook beforeOpen;

@@ -6,6 +6,7 @@
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLAnalytics/internal/CoreSeams.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLAnalytics/libMetrovaLibrary/OLComPackage/OLComPackage.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigureCache.h"
@@ -31,7 +32,7 @@ bool VersionReports::sessionStarted(const std::string& current) {
 }
 
 std::optional<std::string> VersionReports::checkVersion(const std::string& current) {
-  const std::optional<std::string> stored = olcommon::OLConfigureCache::textWithKey(kAppVersionKey);
+  const std::optional<std::string> stored = storedText(kAppVersionKey);
   if (!stored) {
     OLComPackage::setPreVersionStringInLocal(OLComPackage::preVersionString());
     OLComPackage::setPreVersionDateStringInLocal(OLComPackage::generateNewPreVersionDate());
@@ -71,9 +72,9 @@ void VersionReports::reportVersion(const std::string& version, const nlohmann::j
   std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder();
   if (!data.is_object() || !data.contains("content") || !builder) return;
   builder->maxDataSpace();
-  const nlohmann::json result = builder->buildEnvelopeWithExtHeader(header, data["content"]);
+  const nlohmann::json result = engine_.report().buildEnvelope(*builder, header, data["content"]);
   engine_.report().removeCacheData(result, version);
-  olcommon::sdk_debug_log("old version envelope: %@", result.dump());
+  olcommon::sdk_debug_log("old version envelope: %@", jsonText(result));
 }
 
 }  // namespace olanalytics::internal

@@ -8,6 +8,7 @@
 
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
+#include "OLAnalytics/internal/OutsideText.h"
 #include "OLCommon/EnvelopeBuilding.h"
 #include "OLCommon/OLConfigManager.h"
 #include "OLCommon/OLConfigureCache.h"
@@ -186,7 +187,8 @@ nlohmann::json OLComPackage::buildHeaders() {
   header["$ud_da"] = preVersionDateString();
   header["pro_ver"] = "1.0.0";
   for (const char* key : {"ekv_wl_ver", "ekv_bl_ver"}) {
-    if (std::optional<nlohmann::json> version = OLConfigureCache::objectWithKey(key)) header[std::string("$") + key] = *version;
+    std::optional<nlohmann::json> version = OLConfigureCache::objectWithKey(key);
+    if (version && internal::isUtf8Throughout(*version)) header[std::string("$") + key] = *version;
   }
   return header;
 }
@@ -208,22 +210,26 @@ std::string OLComPackage::preVersionDateString() {
 
 std::string OLComPackage::generateNewPreVersionDate() { return OLUtils::dateString(); }
 
-std::string OLComPackage::preVersionStringInLocal() { return nonEmptyTextOr(OLConfigureCache::textWithKey(kPreVersionKey)); }
+std::string OLComPackage::preVersionStringInLocal() { return nonEmptyTextOr(internal::storedText(kPreVersionKey)); }
 
 void OLComPackage::setPreVersionStringInLocal(const std::string& version) {
   if (!version.empty()) OLConfigureCache::setObject(version, kPreVersionKey);
 }
 
 std::string OLComPackage::preVersionDateStringInLocal() {
-  return nonEmptyTextOr(OLConfigureCache::textWithKey(kPreVersionDateKey));
+  return nonEmptyTextOr(internal::storedText(kPreVersionDateKey));
 }
 
 void OLComPackage::setPreVersionDateStringInLocal(const std::string& date) {
   if (!date.empty()) OLConfigureCache::setObject(date, kPreVersionDateKey);
 }
 
-std::string OLComPackage::preVersionStringInImprint() { return nonEmptyTextOr(olcommon::imprintProperty("pr_ve")); }
+std::string OLComPackage::preVersionStringInImprint() {
+  return nonEmptyTextOr(internal::utf8Text(olcommon::imprintProperty("pr_ve"), "imprint pr_ve"));
+}
 
-std::string OLComPackage::preVersionDateStringInImprint() { return nonEmptyTextOr(olcommon::imprintProperty("ud_da")); }
+std::string OLComPackage::preVersionDateStringInImprint() {
+  return nonEmptyTextOr(internal::utf8Text(olcommon::imprintProperty("ud_da"), "imprint ud_da"));
+}
 
 }  // namespace olanalytics
