@@ -56,8 +56,9 @@ foundation::Result<void> runStatement(sqlite3* db, std::string_view sql, const s
   return statement.value().run();
 }
 
-bool logged(const char* key, const std::string& argument) {
-  logKeyed(kLogComponentCommon, kLogFlagError, LogKey(key), argument);
+template <typename... Arguments>
+bool logged(const char* key, const Arguments&... arguments) {
+  logKeyed(kLogComponentCommon, kLogFlagError, LogKey(key), arguments...);
   return false;
 }
 
@@ -74,7 +75,7 @@ OLUcDB& OLUcDB::sharedInstance() {
 
 bool OLUcDB::verifyCTTableWithName(const std::string& table) {
   std::lock_guard lock(mutex_);
-  return (table == kCacheTable && runLocked(kCreateCacheTable, {})) || logged("analytics_init_error10", table);
+  return (table == kCacheTable && runLocked(kCreateCacheTable, {})) || logged("analytics_init_error10", table, connections_->file.filename().string());
 }
 
 foundation::Result<void> OLUcDB::runSql(LibrarySql sql, const std::vector<SqlValue>& values) {

@@ -137,7 +137,9 @@ TEST_F(OLUcDBTest, RunSqlFailuresAreLoggedAndChangeNothing) {
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error().code & 0xff, c.code) << ran.error().localizedDescription;
   }
-  EXPECT_EQ(logManager_.linesWithFormat("analytics_init_error9").size(), std::size(cases));
+  const auto failures = logManager_.linesWithFormat("analytics_init_error9");
+  EXPECT_EQ(failures.size(), std::size(cases));
+  for (const auto& line : failures) EXPECT_EQ(line.arguments.back(), "uc.db") << "names its store";
   EXPECT_EQ(store().rowCountInTable(kTable), 1);
 }
 

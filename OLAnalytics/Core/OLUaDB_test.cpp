@@ -251,7 +251,9 @@ TEST_F(OLUaDBTest, AFailedOpenKeepsTheFileAndTriesAgainOnNextUse) {
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error().code, SQLITE_CANTOPEN);
   EXPECT_FALSE(store.insertErrorToErTable("s1", "more").ok());
-  EXPECT_FALSE(logManager_.linesWithFormat("analytics_init_error6").empty());
+  const auto failedOpens = logManager_.linesWithFormat("analytics_init_error6");
+  ASSERT_FALSE(failedOpens.empty());
+  for (const auto& line : failedOpens) EXPECT_EQ(line.arguments, nlohmann::json::array({"ua.db"})) << "names its store";
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(store.rowCountInTable(OLUaDB::kEventTable).value(), 1) << "unsent rows kept";
 }

@@ -17,6 +17,9 @@ void logAnalytics(unsigned flag, const olcommon::LogKey& key, const Args&... arg
   olcommon::logKeyed(olcommon::kLogComponentCommon, flag, key, args...);
 }
 
+// The analytics store's file, as its log lines name it.
+inline constexpr const char* kAnalyticsStoreName = "ua.db";
+
 // Kinds of store work, each with the key its failure is logged under.
 inline constexpr const char* kStoreDeleteFailed = "analytics_init_error11";
 inline constexpr const char* kStoreQueryFailed = "analytics_init_error12";
@@ -29,7 +32,8 @@ template <typename T>
 bool storeSucceeded(const foundation::Result<T>& result, const char* key, std::string_view table) {
   if (result) return true;
   const foundation::Error& error = result.error();
-  logAnalytics(olcommon::kLogFlagError, "analytics_init_error9", error.localizedDescription, error.cause, error.code);
+  logAnalytics(olcommon::kLogFlagError, "analytics_init_error9", error.localizedDescription, error.cause, error.code,
+               kAnalyticsStoreName);
   logAnalytics(olcommon::kLogFlagError, olcommon::LogKey(key), table);
   return false;
 }

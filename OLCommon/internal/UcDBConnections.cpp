@@ -21,9 +21,9 @@ foundation::Result<void> prepareFile(sqlite3* connection) {
   return internal::execute(connection, kCreateCacheTable);
 }
 
-void logStatementError(const foundation::Error& error) {
+void logStatementError(const foundation::Error& error, const std::filesystem::path& file) {
   logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error9", error.localizedDescription, error.cause,
-           error.code);
+           error.code, file.filename().string());
 }
 
 }  // namespace
@@ -36,14 +36,14 @@ sqlite3* OLUcDB::Connections::handle() {
 
 bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
   if (slot) {
-    logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7");
+    logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7", file.filename().string());
     return true;
   }
   if (internal::hasForeignDatabaseFile(file)) removeFiles();
   for (int attempt = 0; attempt < 2; ++attempt) {
     foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
     if (!opened) {
-      logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error6");
+      logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error6", file.filename().string());
       removeFiles();
       return false;
     }
@@ -52,13 +52,13 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
     if (prepared) {
       OLStoreCipher::checkStoredKey([&] {
         if (foundation::Result<void> cleared = internal::execute(connection, kClearCacheTable); !cleared) {
-          logStatementError(cleared.error());
+          logStatementError(cleared.error(), file);
         }
       });
       slot = std::move(opened).value();
       return true;
     }
-    logStatementError(prepared.error());
+    logStatementError(prepared.error(), file);
     if (!isDamage(prepared.error())) return false;
     opened.value().reset();
     close();
@@ -68,7 +68,7 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
 }
 
 void OLUcDB::Connections::failed(const foundation::Error& error) {
-  logStatementError(error);
+  logStatementError(error, file);
   if (isDamage(error)) reset();
 }
 

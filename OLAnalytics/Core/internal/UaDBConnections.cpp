@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "OLAnalytics/Core/internal/UaDBStatements.h"
+#include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
@@ -17,14 +18,6 @@ using olcommon::internal::SqliteStatement;
 constexpr int kBusyTimeoutMilliseconds = 2000;
 constexpr const char* kTableColumns = "SELECT name FROM pragma_table_info(?)";
 constexpr const char* kReadKeyMark = "PRAGMA user_version";
-
-void logStoreOpen(const olcommon::LogKey& key, const std::string& table = "", const std::string& column = "") {
-  if (table.empty()) {
-    olcommon::logKeyed(olcommon::kLogComponentCommon, olcommon::kLogFlagError, key);
-  } else {
-    olcommon::logKeyed(olcommon::kLogComponentCommon, olcommon::kLogFlagError, key, table, column);
-  }
-}
 
 foundation::Result<bool> hasColumn(sqlite3* db, const char* table, const char* column) {
   foundation::Result<SqliteStatement> names = SqliteStatement::prepare(db, kTableColumns);
@@ -41,7 +34,7 @@ foundation::Result<bool> hasColumn(sqlite3* db, const char* table, const char* c
 foundation::Result<void> makeTables(sqlite3* db) {
   for (const internal::TableDefinition& table : internal::kTables) {
     if (foundation::Result<void> made = olcommon::internal::execute(db, table.create); !made) {
-      logStoreOpen("analytics_init_error10", table.name);
+      internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error10", table.name, internal::kAnalyticsStoreName);
       return made;
     }
   }
@@ -51,7 +44,7 @@ foundation::Result<void> makeTables(sqlite3* db) {
     if (present.value()) continue;
     if (foundation::Result<void> altered = olcommon::internal::execute(db, internal::addColumnStatement(added));
         !altered) {
-      logStoreOpen("analytics_init_error8", added.table, added.column);
+      internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error8", added.table, added.column);
       return altered;
     }
   }
@@ -74,7 +67,7 @@ void clearKeyedRows(sqlite3* db) {
   for (const char* table : {"__sd", "__er", "__et"}) {
     if (foundation::Result<void> cleared = olcommon::internal::execute(db, std::string("DELETE FROM ") + table + " ");
         !cleared) {
-      logStoreOpen("analytics_init_error11", table);
+      internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error11", table);
     }
   }
 }
@@ -146,7 +139,7 @@ foundation::Result<UaConnection*> UaDBConnections::connection() {
 
 foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
   if (slot.handle) {
-    logStoreOpen("analytics_init_error7");
+    internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error7", internal::kAnalyticsStoreName);
     return {};
   }
   if (olcommon::internal::hasForeignDatabaseFile(file)) {
@@ -162,7 +155,7 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
       slot.handle = std::move(opened).value();
       return {};
     }
-    logStoreOpen("analytics_init_error6");
+    internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error6", internal::kAnalyticsStoreName);
     // Only a file that is no longer a database is given up; anything else is tried again later.
     if (attempt > 0 || !isDamage(prepared.error())) return prepared.error();
     if (opened) opened.value().reset();
