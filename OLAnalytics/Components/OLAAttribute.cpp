@@ -171,6 +171,11 @@ void OLAAttribute::setPellorPreDic(nlohmann::json properties) {
 
 std::optional<nlohmann::json> OLAAttribute::propertyFilter(const nlohmann::json& properties, const std::string& type) {
   if (!properties.is_object()) return nlohmann::json::object();
+  // Stored, such text would make the whole file read as damaged at the next launch.
+  if (!internal::isUtf8Throughout(properties)) {
+    olcommon::logLiteral(olcommon::kLogComponentCommon, kLogFlagError, kNotUtf8PropertiesLine);
+    return std::nullopt;
+  }
   if (type == kPreType && properties.size() > kMaxPreProperties) {
     logAnalytics(kLogFlagError, "analytics_init_error68", kMaxPreProperties);
     return std::nullopt;

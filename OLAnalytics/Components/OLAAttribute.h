@@ -35,6 +35,8 @@ class OLAAttribute : public OLComEvent {
   static constexpr std::size_t kMaxServerFirstLaunchEvents = 10;
   // The settings-cache key of the engine's first-launch list.
   static constexpr const char* kFirstLaunchEventsKey = "pellorFirstEvent";
+  // The line that refuses a set holding text that is not UTF-8.
+  static constexpr const char* kNotUtf8PropertiesLine = "A property set holding text that is not UTF-8 is refused.";
 
   // Loads both sets from their files.
   OLAAttribute();

@@ -98,6 +98,11 @@ TEST_F(OLAAttributeTest, PropertySetsAreAcceptedWholeOrNotAtAll) {
       {"an array holding an array", {{"olsp_1", {json::array({1})}}}, "sp", std::nullopt, {"analytics_init_error27"}},
       {"no dictionary", json::array({"k", "v"}), "pre", json::object(), {}},
       {"an empty dictionary", json::object(), "pre", json::object(), {}},
+      {"a text that is not UTF-8", {{"k", "ok"}, {"bad", "\xff\xfe"}}, "pre", std::nullopt,
+       {OLAAttribute::kNotUtf8PropertiesLine}},
+      {"a key that is not UTF-8", {{"k\xc3", 1}}, "pre", std::nullopt, {OLAAttribute::kNotUtf8PropertiesLine}},
+      {"a listed text that is not UTF-8", {{"olsp_1", {"a", "\xed\xa0\x80"}}}, "sp", std::nullopt,
+       {OLAAttribute::kNotUtf8PropertiesLine}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
