@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@
 namespace {
 namespace fs = std::filesystem;
 using device_tool_testing::DeviceToolTest;
+using device_tool_testing::occurrences;
 using device_tool_testing::placesInOrder;
 using device_tool_testing::ToolRun;
+using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::Ne;
@@ -89,15 +92,32 @@ TEST_F(DeviceToolMessagesTest, ACardShowsWithTheScreenAndClosesWithItsButton) {
   EXPECT_EQ(reports.back().value("num_close", nlohmann::json()), "1");
 }
 
+// The seconds a timeline line holding `part` gives ("+1.0s  ..."); -1 without such a line.
+double secondsOfLine(const std::string& text, const std::string& part) {
+  const size_t at = text.find(part);
+  if (at == std::string::npos) return -1;
+  const size_t start = text.rfind('\n', at) + 1;
+  return text.compare(start, 1, "+") == 0 ? std::stod(text.substr(start + 1)) : -1;
+}
+
 // The picture, new to the device, comes while the window waits for it (at once or at the next
-// second), then shows for its display time.
+// second), then shows with the skip button counting down for its display time.
 TEST_F(DeviceToolMessagesTest, ALaunchMessageShowsForItsDisplayTimeAndIsReported) {
   ToolRun launch = tool("inapp launch");
   ASSERT_EQ(launch.status, 0) << launch.output;
-  EXPECT_THAT(placesInOrder(launch.output, {"> inapp launch\n", "+0.0s  window shown: screen OLPADViewController",
-                                            "s  window hidden\n", "\nscreen BVHomeViewController\n"}),
-              Each(Ne(std::string::npos)))
-      << launch.output;
+  const std::string shown = "window changed: screen OLPADViewController, image Launchplaceholder, "
+                            "image https://push.ostrel.brenvik.test/pictures/launch.png, button ";
+  std::vector<std::string> timeline = {"> inapp launch\n",
+                                       "+0.0s  window shown: screen OLPADViewController, image Launchplaceholder\n"};
+  for (int left = 5; left >= 1; --left) timeline.push_back("s  " + shown + "\"" + std::to_string(left) + "  跳过\"\n");
+  timeline.insert(timeline.end(), {"s  window hidden\n", "\nscreen BVHomeViewController\n"});
+  EXPECT_THAT(placesInOrder(launch.output, timeline), Each(Ne(std::string::npos))) << launch.output;
+  EXPECT_EQ(occurrences(launch.output, "window changed"), 5u) << launch.output;
+  const double first = secondsOfLine(launch.output, "5  跳过");
+  EXPECT_THAT(first, AnyOf(0.0, 1.0)) << launch.output;
+  EXPECT_EQ(secondsOfLine(launch.output, "1  跳过"), first + 4) << launch.output;
+  EXPECT_EQ(secondsOfLine(launch.output, "window hidden"), first + 5) << launch.output;
+
   ASSERT_FALSE(reportsOf("launch-1").empty());
   EXPECT_EQ(reportsOf("launch-1").front().value("num_display", nlohmann::json()), 1);
 }

@@ -17,14 +17,16 @@ enum class Heading { whenSomethingAppeared, always };
 
 // What a person saw on the device from a mark on, in order, each with its device time since the
 // mark: progress displays (indicator and text), screens and alerts presented and dismissed, haptic
-// signals. Then what the app asked of the system in that time, one line each: URLs opened, review
-// requests, share sheets, feedback mails and store pages, the kind and then the details as compact
-// JSON.
+// signals, windows above the app shown, changed and hidden and views laid over the app (overlays)
+// shown and removed, each with what it shows. Then what the app asked of the system in that time,
+// one line each: URLs opened, review requests, share sheets, feedback mails and store pages, the
+// kind and then the details as compact JSON.
 //
 //   +0.0s  progress [spinner] "Safari正在处理规则"
 //   +1.0s  progress [success] "处理完成"
 //   +1.0s  haptic notification success
 //   +2.5s  progress dismissed
+//   +3.0s  window changed: screen OLPADViewController, image Launchplaceholder, button "4  跳过"
 //   openURL {"opened":true,"options":{},"url":"https://example.com"}
 class Timeline {
  public:

@@ -45,6 +45,7 @@ void Button::refresh() {
   titleLabel_->setText(currentTitle());
   if (auto color = currentTitleColor()) titleLabel_->setTextColor(*color);
   imageView_->setImage(currentImage());
+  contentMayHaveChanged();
 }
 
 Size Button::intrinsicContentSize() const {

@@ -9,6 +9,11 @@ ImageView::ImageView(std::shared_ptr<Image> image) : image_(std::move(image)) {
 
 ImageView::ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
+void ImageView::setImage(std::shared_ptr<Image> image) {
+  image_ = std::move(image);
+  contentMayHaveChanged();
+}
+
 Size ImageView::intrinsicContentSize() const { return image_ ? image_->size() : Size{-1, -1}; }
 
 std::string ImageView::renderedLine() const { return image_ ? "image " + image_->description() : ""; }

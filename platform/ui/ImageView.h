@@ -13,7 +13,7 @@ class ImageView : public View {
   explicit ImageView(Rect frame);
 
   const std::shared_ptr<Image>& image() const { return image_; }
-  void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
+  void setImage(std::shared_ptr<Image> image);
 
   Size intrinsicContentSize() const override;
   std::string renderedLine() const override;

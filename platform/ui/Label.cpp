@@ -13,12 +13,14 @@ void Label::setText(std::string text) {
   text_ = std::move(text);
   attributedText_.reset();
   setNeedsLayout();
+  contentMayHaveChanged();
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text) {
   text_ = text ? text->string() : std::string();
   attributedText_ = std::move(text);
   setNeedsLayout();
+  contentMayHaveChanged();
 }
 
 Size Label::sizeThatFits(Size size) const {

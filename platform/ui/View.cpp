@@ -97,6 +97,7 @@ void View::removeFromSuperview() {
   parent->willRemoveSubview(*this);
   parent->detach(*this);
   parent->setNeedsLayout();
+  parent->contentMayHaveChanged();
   didMoveToSuperview();
   if (hadWindow) notifyMovedToWindow(*this);
 }
@@ -113,6 +114,11 @@ void View::attach(std::shared_ptr<View> view, size_t index) {
     notifyMovedToWindow(child);
   }
   didAddSubview(child);
+  contentMayHaveChanged();
+}
+
+void View::contentMayHaveChanged() {
+  if (Window* w = window()) w->noteContentChange();
 }
 
 void View::detach(const View& view) {
@@ -142,6 +148,16 @@ View* View::viewWithTag(int tag) {
     if (View* found = child->viewWithTag(tag)) return found;
   }
   return nullptr;
+}
+
+void View::setHidden(bool hidden) {
+  hidden_ = hidden;
+  contentMayHaveChanged();
+}
+
+void View::setAlpha(double alpha) {
+  alpha_ = alpha;
+  contentMayHaveChanged();
 }
 
 void View::setFrame(Rect frame) {

@@ -88,9 +88,9 @@ class View : public LayoutItem {
 
   // Appearance.
   bool isHidden() const { return hidden_; }
-  virtual void setHidden(bool hidden) { hidden_ = hidden; }
+  virtual void setHidden(bool hidden);
   double alpha() const { return alpha_; }
-  void setAlpha(double alpha) { alpha_ = alpha; }
+  void setAlpha(double alpha);
   const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = std::move(color); }
   // The view's own tint, or its superview's, or the system blue.
@@ -174,6 +174,8 @@ class View : public LayoutItem {
   virtual bool blocksTouchesBeneath() const { return false; }
 
  protected:
+  // Tells the view's window that what the view shows may have changed (Window::noteContentChange).
+  void contentMayHaveChanged();
   // Brings the subtree's safe-area insets and traits up to date; `origin` is this view's frame
   // origin in the window, `window` the window's bounds and insets.
   void updateSubtreeEnvironment(Point origin, Rect windowBounds, EdgeInsets windowInsets,

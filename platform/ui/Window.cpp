@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/device/Device.h"
+#include "platform/dispatch/Runtime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -41,12 +42,18 @@ void Window::makeKeyAndVisible() {
 
 namespace {
 
+// When what a window shows is looked at after a change: at the virtual clock's next step, or at
+// the next frame of a real display, once all the work of the moment has run (a timer's first tick
+// among it), so that only the state the moment ends in is recorded.
+constexpr double kVirtualClockStep = 1e-9;
+constexpr double kFrame = 1.0 / 60;
+
 bool isOverlay(const View& view, const Window& window) {
   return !view.viewController() && view.frame() == window.bounds();
 }
 
-void record(const char* kind, const char* action, const View& view) {
-  if (auto device = device::Device::currentIfAny()) device->record(kind, {{"action", action}, {"screen", summarize(view)}});
+void record(const char* kind, const char* action, const std::string& screen) {
+  if (auto device = device::Device::currentIfAny()) device->record(kind, {{"action", action}, {"screen", screen}});
 }
 
 }  // namespace
@@ -55,15 +62,36 @@ void Window::setHidden(bool hidden) {
   const bool changed = hidden != isHidden();
   View::setHidden(hidden);
   if (auto window = self<Window>()) Application::shared().windowVisibilityChanged(window);
-  if (changed && level_ > UIWindowLevelNormal) record("window", hidden ? "hidden" : "shown", *this);
+  if (changed && level_ > UIWindowLevelNormal) {
+    recordedContent_ = summarize(*this);
+    record("window", hidden ? "hidden" : "shown", recordedContent_);
+  }
 }
 
 void Window::didAddSubview(View& subview) {
-  if (isOverlay(subview, *this)) record("overlay", "shown", subview);
+  if (isOverlay(subview, *this)) record("overlay", "shown", summarize(subview));
 }
 
 void Window::willRemoveSubview(View& subview) {
-  if (isOverlay(subview, *this)) record("overlay", "removed", subview);
+  if (isOverlay(subview, *this)) record("overlay", "removed", summarize(subview));
+}
+
+void Window::noteContentChange() {
+  if (contentCheckPending_ || isHidden() || level_ <= UIWindowLevelNormal) return;
+  auto device = device::Device::currentIfAny();
+  std::weak_ptr<Window> window = self<Window>();
+  if (!device || window.expired()) return;
+  contentCheckPending_ = true;
+  device->dispatch().main()->asyncAfter(device->clock().isVirtual() ? kVirtualClockStep : kFrame, [window] {
+    auto shown = window.lock();
+    if (!shown) return;
+    shown->contentCheckPending_ = false;
+    if (shown->isHidden()) return;
+    std::string content = summarize(*shown);
+    if (content == shown->recordedContent_) return;
+    shown->recordedContent_ = std::move(content);
+    record("window", "changed", shown->recordedContent_);
+  });
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }

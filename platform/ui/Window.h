@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/View.h"
 
@@ -34,9 +35,15 @@ class Window : public View {
   // the key to the window that held it before, when that one is still visible.
   void setHidden(bool hidden) override;
   // A plain view laid over the whole window (no controller's) is recorded on the device as
-  // shown and removed ("overlay"); so is a window above the normal level ("window").
+  // shown and removed ("overlay"); so is a window above the normal level ("window"), with what it
+  // shows when that changes while it is shown ("changed").
   void didAddSubview(View& subview) override;
   void willRemoveSubview(View& subview) override;
+  // Told by a view of this window whose content may have changed: a view added, removed, hidden
+  // or shown, a label's text, a button's title or state, an image view's picture. A shown window
+  // above the normal level then records what it shows once the work of this moment has run, when
+  // that differs from what it last recorded.
+  void noteContentChange();
   WindowLevel windowLevel() const { return level_; }
   void setWindowLevel(WindowLevel level) { level_ = level; }
 
@@ -52,6 +59,8 @@ class Window : public View {
   std::shared_ptr<ViewController> root_;
   LiveRef<View> firstResponder_;
   WindowLevel level_ = UIWindowLevelNormal;
+  std::string recordedContent_;  // what the window showed when last recorded
+  bool contentCheckPending_ = false;
 };
 
 }  // namespace ui

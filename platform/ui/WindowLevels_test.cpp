@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/TimerSource.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -34,6 +36,14 @@ class WindowLevelsTest : public testing::ScreenTest {
     window->makeKeyAndVisible();
     return window;
   }
+  // What the device recorded of windows changing, in order.
+  std::vector<std::string> windowChanges() const {
+    std::vector<std::string> changes;
+    for (const device::Record& record : device_->records("window")) {
+      if (record.details.value("action", "") == "changed") changes.push_back(record.details.value("screen", ""));
+    }
+    return changes;
+  }
 };
 
 TEST_F(WindowLevelsTest, TheTopMostCoveringWindowIsSeenAndTouched) {
@@ -50,6 +60,51 @@ TEST_F(WindowLevelsTest, TheTopMostCoveringWindowIsSeenAndTouched) {
   auto lower = cover(UIWindowLevelNormal, "lower", &lowerTaps);
   EXPECT_EQ(Application::shared().topWindow(), launch);
   EXPECT_EQ(Application::shared().windows(), (std::vector<std::shared_ptr<Window>>{window_, lower, launch}));
+}
+
+// A launch window: a picture fades in over it while its button counts down from a timer whose
+// first tick comes at once from another queue. Only the state each moment ends in counts.
+TEST_F(WindowLevelsTest, AWindowAboveTheAppRecordsWhatItShowsWhenThatChanges) {
+  int taps = 0;
+  auto launch = cover(UIWindowLevelStatusBar + 1, "skip", &taps);
+  const std::shared_ptr<View>& view = launch->rootViewController()->view();
+  auto button = std::dynamic_pointer_cast<Button>(view->subviews().front());
+  ASSERT_TRUE(button);
+  runFor(1);
+  EXPECT_EQ(windowChanges(), std::vector<std::string>()) << "shown as it was recorded";
+
+  auto picture = std::make_shared<ImageView>(Image::withData({1}, "https://example.com/picture.png"));
+  view->addSubview(picture);
+  picture->setAlpha(0);
+  View::animate(0.5, [&] { picture->setAlpha(1); });
+  button->setTitle("3", ControlStateBit::normal);
+  auto timer = dispatch::TimerSource::make(device_->dispatch().global());
+  timer->setEventHandler([&] {
+    device_->dispatch().main()->async([&] { button->setTitle("5", ControlStateBit::normal); });
+  });
+  timer->setTimer(0, 0, 0);
+  timer->resume();
+  runFor(1);
+  const std::string shown = "screen ViewController, button \"5\", image https://example.com/picture.png";
+  EXPECT_EQ(windowChanges(), std::vector<std::string>{shown});
+
+  button->setTitle("4", ControlStateBit::normal);
+  runFor(1);
+  button->setHidden(true);
+  button->setHidden(false);
+  runFor(1);
+  const std::string counted = "screen ViewController, button \"4\", image https://example.com/picture.png";
+  EXPECT_EQ(windowChanges(), (std::vector<std::string>{shown, counted})) << "a change undone in the moment shows nothing";
+
+  // Taken away in the moment it changes; the app's own window.
+  picture->removeFromSuperview();
+  launch->setHidden(true);
+  auto label = std::make_shared<Label>();
+  label->setText("more");
+  window_->rootViewController()->view()->addSubview(label);
+  runFor(1);
+  EXPECT_EQ(windowChanges().size(), 2u);
+  EXPECT_EQ(device_->records("window").back().details.value("action", ""), "hidden");
 }
 
 TEST_F(WindowLevelsTest, AWindowThatDoesNotCoverTheScreenLeavesTheOneBeneathInView) {
