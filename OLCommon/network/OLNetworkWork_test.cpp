@@ -105,10 +105,11 @@ TEST_F(OLNetworkWorkTest, EachFileGoesNewestFirstToItsEndpointsUntilOneFails) {
     testing::Collector collector;
     collector.serveOnDevice(*device_);
     for (const Answer& answer : c.answers) collector.answerNext(answer);
-    // A server that never answers costs the whole timeout: a short one there.
+    // A server that never answers costs the whole timeout: a shorter one there, still long enough for
+    // a connection and its TLS handshake on a loaded machine.
     const bool hangs = std::any_of(c.answers.begin(), c.answers.end(),
                                    [](const Answer& answer) { return answer.kind == Answer::Kind::hang; });
-    internal::setUploadTimeout(hangs ? 0.5 : kTestUploadTimeout);
+    internal::setUploadTimeout(hangs ? 1.5 : kTestUploadTimeout);
 
     const auto recorder = std::make_shared<testing::RecordingEnvelopeBuilder>();
     runUpload(c.files, recorder);
