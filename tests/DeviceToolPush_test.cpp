@@ -88,6 +88,11 @@ TEST_F(DeviceToolPushTest, BadInputEndsWithStatusTwo) {
     ToolRun run = tool(command);
     EXPECT_EQ(run.status, 2) << command << ": " << run.output;
   }
+  const std::string deep = "{\"aps\": " + std::string(600, '[') + std::string(600, ']') + "}";
+  ToolRun run = tool("launch --notification '" + deep + "'");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("launch --notification takes a JSON object, not '" + deep +
+                                    "' (JSON nesting deeper than 512 levels)"));
 }
 
 TEST_F(DeviceToolPushTest, TheRegisterAndAClickReachTheUploadServiceOnTheirPushPaths) {

@@ -5,6 +5,9 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace usernotifications {
 namespace {
@@ -58,6 +61,29 @@ NotificationState fromDictionary(const nlohmann::json& stored) {
   return state;
 }
 
+// An entry with text that is not valid UTF-8 reads as absent; the others stay.
+NotificationState readState(const device::Device& device) {
+  return fromDictionary(
+      foundation::readDictionaryFileKeepingSoundEntries(stateFile(device), "notification state", {"delivered"}));
+}
+
+// Leaves out what would be stored as damage: texts that are not valid UTF-8, with a line each.
+void leaveOutInvalidText(NotificationState& state) {
+  std::erase_if(state.delivered, [](const DeliveredNotification& entry) {
+    if (foundation::isValidUtf8(entry.identifier) && foundation::isValidUtf8(entry.text) &&
+        foundation::holdsOnlyValidUtf8(entry.userInfo)) {
+      return false;
+    }
+    foundation::logLine("notification state refuses the delivered notification \"" +
+                        foundation::repairUtf8(entry.identifier) + "\" (text that is not valid UTF-8)");
+    return true;
+  });
+  if (state.registrationError && !foundation::isValidUtf8(*state.registrationError)) {
+    foundation::logLine("notification state refuses the registration error (text that is not valid UTF-8)");
+    state.registrationError.reset();
+  }
+}
+
 nlohmann::json toDictionary(const NotificationState& state) {
   nlohmann::json delivered = nlohmann::json::array();
   for (const DeliveredNotification& entry : state.delivered) {
@@ -79,16 +105,19 @@ nlohmann::json toDictionary(const NotificationState& state) {
 
 NotificationState NotificationState::read(const device::Device& device) {
   std::lock_guard lock(stateMutex);
-  return fromDictionary(foundation::readDictionaryFile(stateFile(device), "notification state"));
+  return readState(device);
 }
 
 NotificationState NotificationState::update(const device::Device& device,
                                             const std::function<void(NotificationState&)>& change) {
   std::lock_guard lock(stateMutex);
-  NotificationState state = fromDictionary(foundation::readDictionaryFile(stateFile(device), "notification state"));
+  NotificationState state = readState(device);
   change(state);
-  std::filesystem::create_directories(stateFile(device).parent_path());
-  foundation::writeDictionaryFile(stateFile(device), toDictionary(state));
+  leaveOutInvalidText(state);
+  const std::filesystem::path file = stateFile(device);
+  if (!foundation::createDirectory(file.parent_path()) || !foundation::writeDictionaryFile(file, toDictionary(state))) {
+    foundation::logLine("cannot write notification state file " + file.string());
+  }
   return state;
 }
 

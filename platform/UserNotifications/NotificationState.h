@@ -49,9 +49,13 @@ struct NotificationState {
   // The kinds in force: the allowed ones while authorised, none otherwise.
   unsigned enabledKinds() const { return authorization == Authorization::authorized ? allowedKinds : 0; }
 
-  // The state of the device; a new one when nothing (or something unreadable) is stored.
+  // The state of the device; a new one when nothing (or something unreadable) is stored. A stored
+  // entry (a delivered notification, the registration error) with text that is not valid UTF-8
+  // reads as absent, after a line in the log.
   static NotificationState read(const device::Device& device);
-  // Reads, changes and writes back the state under one lock; the changed state.
+  // Reads, changes and writes back the state under one lock; the changed state. A delivered
+  // notification or registration error with text that is not valid UTF-8 is left out, with a line
+  // in the log.
   static NotificationState update(const device::Device& device, const std::function<void(NotificationState&)>& change);
 };
 

@@ -1,5 +1,6 @@
 #include "platform/device/Device.h"
 
+#include <cerrno>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include "platform/device/VirtualClock.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UUID.h"
@@ -31,20 +33,31 @@ bool fillIdentifiers(Description& d) {
   return filled;
 }
 
+// The stored description; nothing when there is none, or (after a line in the log) when it is
+// damaged.
+std::optional<Description> readDescription(const fs::path& file) {
+  foundation::Result<std::string> text = foundation::readStoredFile(file);
+  if (!text && text.error().code == ENOENT) return std::nullopt;
+  foundation::Result<nlohmann::json> parsed = text ? foundation::JSONSerialization::JSONObjectWithData(text.value())
+                                                   : foundation::Result<nlohmann::json>(text.error());
+  if (parsed && !parsed.value().is_object()) {
+    parsed = foundation::Error{foundation::kCocoaErrorDomain, foundation::kJSONReadCorruptError, "not a JSON object"};
+  }
+  if (!parsed) {
+    foundation::logLine("damaged device description " + file.string() + ", starting from a new one (" +
+                        parsed.error().localizedDescription + ")");
+    return std::nullopt;
+  }
+  return descriptionFromJson(parsed.value());
+}
+
 }  // namespace
 
 std::shared_ptr<Device> Device::open(const fs::path& root, ClockKind clockKind, const Description& fresh) {
   fs::create_directories(root);
-  Description description = fresh;
-  bool unsaved = true;
-  if (foundation::Result<std::string> stored = foundation::readStoredFile(root / kDescriptionFile)) {
-    auto parsed = nlohmann::json::parse(stored.value(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-      description = descriptionFromJson(parsed);
-      unsaved = false;
-    }
-  }
-  unsaved = fillIdentifiers(description) || unsaved;
+  std::optional<Description> stored = readDescription(root / kDescriptionFile);
+  Description description = stored.value_or(fresh);
+  const bool unsaved = fillIdentifiers(description) || !stored;
   std::unique_ptr<Clock> clock;
   switch (clockKind) {
     case ClockKind::real: clock = makeRealClock(); break;

@@ -1,5 +1,6 @@
 #include "platform/device/Device.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -125,6 +126,39 @@ TEST(DeviceTest, UnusableStoredFactsKeepTheirDefaults) {
   for (const char* code : {"iPhone16,2", "iPad13,4"}) EXPECT_TRUE(isDeviceMachineCode(code)) << code;
   for (const char* code : {"x86_64", "i386", "arm64", "iPhone", "iPhone16", "iPhone16,", "iPod9,1", "iPhone1,2x"}) {
     EXPECT_FALSE(isDeviceMachineCode(code)) << code;
+  }
+}
+
+// Reading a damaged description never overflows the stack; the device starts from a new one.
+TEST(DeviceTest, ADamagedDescriptionIsLoggedAndReplaced) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const struct {
+    const char* name;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"deep nesting", "{\"name\": " + deep + "}", "JSON nesting deeper than 512 levels"},
+      {"deep nesting alone", deep, "JSON nesting deeper than 512 levels"},
+      {"not JSON", "{\"name\": ", "invalid JSON"},
+      {"an array", "[\"iPhone\"]", "not a JSON object"},
+  };
+  TemporaryDevice device;
+  const std::filesystem::path file = device.root() / "device.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(foundation::writeFileAtomically(file, c.text));
+    ::testing::internal::CaptureStderr();
+    device.relaunch();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log,
+                ::testing::StartsWith("damaged device description " + file.string() + ", starting from a new one ("));
+    EXPECT_THAT(log, ::testing::HasSubstr(c.reason));
+    EXPECT_EQ(device->description().name, Description().name);
+    EXPECT_TRUE(foundation::isUUIDString(device->description().vendorIdentifier));
+
+    ::testing::internal::CaptureStderr();
+    device.relaunch();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the new description was stored";
   }
 }
 

@@ -44,9 +44,10 @@ nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string
   return readStoredValue(path, what, nlohmann::json::object(), internal::parseCbor);
 }
 
-nlohmann::json readDictionaryFileKeepingSoundEntries(const std::filesystem::path& path, std::string_view what) {
+nlohmann::json readDictionaryFileKeepingSoundEntries(const std::filesystem::path& path, std::string_view what,
+                                                     const std::vector<std::string>& collections) {
   return readStoredValue(path, what, nlohmann::json::object(), [&](std::string_view bytes) -> Result<nlohmann::json> {
-    Result<internal::CborMap> map = internal::parseCborMapKeepingSoundEntries(bytes);
+    Result<internal::CborMap> map = internal::parseCborMapKeepingSoundEntries(bytes, collections);
     if (!map) return map.error();
     for (const std::string& key : map.value().damagedKeys) {
       logLine("damaged entry \"" + key + "\" in " + std::string(what) + " file " + path.string() +

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +23,11 @@ nlohmann::json readDictionaryFile(const std::filesystem::path& path, std::string
 
 // The same, but an entry whose key or value holds text that is not valid UTF-8 is left out, after
 // a line "damaged entry "<key>" in <what> file <path> (...), reading it as absent", and the other
-// entries stay: for stores where one damaged value must not cost the rest.
-nlohmann::json readDictionaryFileKeepingSoundEntries(const std::filesystem::path& path, std::string_view what);
+// entries stay: for stores where one damaged value must not cost the rest. The entries of an array
+// or dictionary stored under a key named in `collections` are weighed one by one, and named
+// "<key>[<index>]" or "<key>/<inner key>".
+nlohmann::json readDictionaryFileKeepingSoundEntries(const std::filesystem::path& path, std::string_view what,
+                                                     const std::vector<std::string>& collections = {});
 
 // Replaces the file atomically, with the mode of Files.h's writeFileAtomically. False when it could
 // not be written; the old file then stays.

@@ -102,6 +102,23 @@ TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLineThatSaysWhy) {
   }
 }
 
+// A store of items in one list loses only the damaged item, not the list.
+TEST_F(DictionaryFileTest, TheEntriesOfNamedCollectionsAreWeighedOneByOne) {
+  const std::string bad = "\xff";
+  ASSERT_TRUE(writeDictionaryFile(file(), {{"list", json::array({"a", {{"k", bad}}, "c"})},
+                                           {"map", {{"good", 1}, {bad, 2}, {"text", bad}}},
+                                           {"whole", json::array({"a", bad})},
+                                           {"kept", "é"}}));
+  ::testing::internal::CaptureStderr();
+  const json read = readDictionaryFileKeepingSoundEntries(file(), "test", {"list", "map", "kept", "missing"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read, (json{{"list", {"a", "c"}}, {"map", {{"good", 1}}}, {"kept", "é"}}));
+  const std::string line =
+      " in test file " + file().string() + " (text that is not valid UTF-8), reading it as absent\n";
+  EXPECT_EQ(log, "damaged entry \"list[1]\"" + line + "damaged entry \"map/text\"" + line +
+                     "damaged entry \"map/\xEF\xBF\xBD\"" + line + "damaged entry \"whole\"" + line);
+}
+
 TEST_F(DictionaryFileTest, AnArrayFileKeepsAnArrayAndTakesNothingElse) {
   const json array = {{{"id", "tap"}, {"ts", 1}}, "two", json::binary({7})};
   ASSERT_TRUE(writeArrayFile(file(), array));

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/AtomicFileWriter.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace mmkv {
 namespace fs = std::filesystem;
@@ -82,13 +84,29 @@ void MMKV::load() {
     return;
   }
   for (const internal::Record& record : log->records) apply(record.key, Value{record.kind, std::string(record.value)});
+  const bool damagedText = leaveOutDamagedText();
   if (log->intactBytes < bytes.value().size()) {
     foundation::logLine("damaged end of MMKV file " + file_.string() + " ignored from byte " +
                         std::to_string(log->intactBytes));
     return;
   }
+  // The next change rewrites the file without the damaged values.
+  if (damagedText) return;
   fileBytes_ = bytes.value().size();
   log_ = openForAppending(file_);
+}
+
+bool MMKV::leaveOutDamagedText() {
+  std::vector<std::string> damaged;
+  for (const auto& [key, value] : values_) {
+    if (value.kind == ValueKind::string && !foundation::isValidUtf8(value.bytes)) damaged.push_back(key);
+  }
+  for (const std::string& key : damaged) {
+    foundation::logLine("damaged value of \"" + foundation::repairUtf8(key) + "\" in MMKV file " + file_.string() +
+                        " (text that is not valid UTF-8), reading it as absent");
+    apply(key, Value{ValueKind::removed, ""});
+  }
+  return !damaged.empty();
 }
 
 std::optional<std::string> MMKV::bytesOfKind(const std::string& key, ValueKind kind) const {
@@ -123,6 +141,12 @@ bool MMKV::setBool(bool value, const std::string& key) {
 bool MMKV::setFloat(float value, const std::string& key) { return store(ValueKind::floating, floatBytes(value), key); }
 
 bool MMKV::setString(std::string_view value, const std::string& key) {
+  if (!foundation::isValidUtf8(value)) {
+    foundation::logLine("MMKV refuses text that is not valid UTF-8 for \"" + foundation::repairUtf8(key) +
+                        "\"; the key reads as absent");
+    removeValueForKey(key);
+    return false;
+  }
   return store(ValueKind::string, std::string(value), key);
 }
 

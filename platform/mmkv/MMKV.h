@@ -29,13 +29,15 @@ class MMKV {
   MMKV& operator=(const MMKV&) = delete;
   ~MMKV();
 
-  // A value of another kind than asked for reads as missing.
+  // A value of another kind than asked for reads as missing, and so does a stored text that is not
+  // valid UTF-8 (after a line in the log when the store is read).
   bool getBoolForKey(const std::string& key, bool defaultValue = false) const;
   float getFloatForKey(const std::string& key, float defaultValue = 0) const;
   std::optional<std::string> getStringForKey(const std::string& key) const;
   std::optional<std::string> getDataForKey(const std::string& key) const;
 
   // Each returns false when the change could not be written to disk; it holds in memory anyway.
+  // Text that is not valid UTF-8 is refused with a log line: the key is removed, and false returned.
   bool setBool(bool value, const std::string& key);
   bool setFloat(float value, const std::string& key);
   bool setString(std::string_view value, const std::string& key);
@@ -61,6 +63,8 @@ class MMKV {
  private:
   explicit MMKV(std::filesystem::path file);
   void load();  // from the constructor, before the store is shared
+  // Drops each text that is not valid UTF-8, with a log line; whether there was any.
+  bool leaveOutDamagedText();
   std::optional<std::string> bytesOfKind(const std::string& key, internal::ValueKind kind) const;
   bool store(internal::ValueKind kind, std::string bytes, const std::string& key);
 

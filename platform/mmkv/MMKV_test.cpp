@@ -208,6 +208,57 @@ TEST_F(MMKVTest, DamagedChangeInTheMiddleKeepsTheChangesBeforeIt) {
   }
 }
 
+TEST_F(MMKVTest, StoredTextThatIsNotUtf8ReadsAsAbsentWithALogLineAndTheNextChangeDropsIt) {
+  using internal::encodeRecord;
+  using internal::ValueKind;
+  const std::pair<const char*, std::string> cases[] = {
+      {"invalid bytes", "\xff\xfe"},
+      {"cut inside a character", "3.2\xe6\x96"},
+      {"an overlong form", "\xc0\xaf"},
+      {"a surrogate", "\xed\xa0\x80"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(foundation::writeFile(file(), std::string(internal::kLogHeader) +
+                                                  encodeRecord("block_ads", ValueKind::boolean, "\1") +
+                                                  encodeRecord("previousVersion", ValueKind::string, text) +
+                                                  encodeRecord("replaced", ValueKind::string, text) +
+                                                  encodeRecord("replaced", ValueKind::string, "ok") +
+                                                  encodeRecord("region", ValueKind::string, "中文") +
+                                                  encodeRecord("bytes", ValueKind::data, text)));
+    auto [store, logged] = reopen();
+    EXPECT_EQ(logged, "damaged value of \"previousVersion\" in MMKV file " + file().string() +
+                          " (text that is not valid UTF-8), reading it as absent\n");
+    EXPECT_EQ(store->getStringForKey("previousVersion"), std::nullopt);
+    EXPECT_FALSE(store->containsKey("previousVersion"));
+    EXPECT_EQ(store->getStringForKey("replaced"), "ok");
+    EXPECT_EQ(store->getStringForKey("region"), "中文");
+    EXPECT_EQ(store->getDataForKey("bytes"), text) << "data is no text";
+
+    EXPECT_TRUE(store->setBool(false, "block_ads"));
+    store.reset();
+    std::tie(store, logged) = reopen();
+    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_FALSE(store->getBoolForKey("block_ads", true));
+    EXPECT_EQ(store->getStringForKey("region"), "中文");
+    EXPECT_EQ(store->getDataForKey("bytes"), text);
+  }
+}
+
+TEST_F(MMKVTest, TextThatIsNotUtf8IsNeverStored) {
+  auto store = open();
+  ASSERT_TRUE(store->setString("3.2.0", "previousVersion"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(store->setString("3.3\xff", "previousVersion"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MMKV refuses text that is not valid UTF-8 for \"previousVersion\"; the key reads as absent\n");
+  EXPECT_EQ(store->getStringForKey("previousVersion"), std::nullopt) << "as after a relaunch";
+  store.reset();
+  auto [reopened, logged] = reopen();
+  EXPECT_THAT(logged, IsEmpty());
+  EXPECT_FALSE(reopened->containsKey("previousVersion"));
+}
+
 // Many changes to a few keys: the file is compacted as it goes, and keeps the latest value of
 // every key, of each kind, and no removed key.
 TEST_F(MMKVTest, CompactionKeepsTheLatestOfEveryLiveValue) {

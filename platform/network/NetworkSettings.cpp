@@ -10,6 +10,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/foundation/Log.h"
 
 namespace network {
@@ -74,12 +75,16 @@ std::vector<Route> readRoutes(const fs::path& file) {
   std::vector<Route> routes;
   std::optional<std::string> bytes = foundation::readFile(file);
   if (!bytes) return routes;
-  nlohmann::json stored = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-  if (!stored.is_object()) {
-    foundation::logLine("Network: ignoring the damaged routes file " + file.string());
+  foundation::Result<nlohmann::json> stored = foundation::JSONSerialization::JSONObjectWithData(*bytes);
+  if (stored && !stored.value().is_object()) {
+    stored = foundation::Error{foundation::kCocoaErrorDomain, foundation::kJSONReadCorruptError, "not a JSON object"};
+  }
+  if (!stored) {
+    foundation::logLine("Network: ignoring the damaged routes file " + file.string() + " (" +
+                        stored.error().localizedDescription + ")");
     return routes;
   }
-  for (const auto& [host, target] : stored.items()) {
+  for (const auto& [host, target] : stored.value().items()) {
     if (!target.is_string()) continue;
     foundation::Result<std::string> name = parseRouteHost(host);
     foundation::Result<Endpoint> endpoint = parseEndpoint(target.get<std::string>());

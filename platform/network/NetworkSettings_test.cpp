@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/device/testing/TemporaryDevice.h"
@@ -83,6 +84,29 @@ TEST_F(NetworkSettingsTest, DamagedFilesCountAsEmpty) {
   EXPECT_TRUE(settings().routes().empty());
   EXPECT_TRUE(settings().trustedRoots().empty());
   EXPECT_TRUE(settings().setRoute("*", "127.0.0.1:1002"));
+}
+
+TEST_F(NetworkSettingsTest, DamagedRoutesAreLoggedWithWhy) {
+  const std::filesystem::path file = device_.root() / "Network" / "Routes.json";
+  ASSERT_TRUE(foundation::createDirectory(file.parent_path()));
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"*\": " + deep + "}", "JSON nesting deeper than 512 levels"},
+      {deep, "JSON nesting deeper than 512 levels"},
+      {"{oops", "invalid JSON"},
+      {"[\"*\"]", "not a JSON object"},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(reason);
+    ASSERT_TRUE(foundation::writeFileAtomically(file, text));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(settings().routes().empty());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, ::testing::StartsWith("Network: ignoring the damaged routes file " + file.string() + " ("));
+    EXPECT_THAT(log, ::testing::HasSubstr(reason));
+    EXPECT_TRUE(settings().setRoute("*", "127.0.0.1:1002"));
+    EXPECT_EQ(routeLines(settings()), std::vector<std::string>{"* 127.0.0.1:1002"});
+  }
 }
 
 }  // namespace

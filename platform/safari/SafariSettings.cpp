@@ -12,6 +12,7 @@
 #include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace safari {
 namespace fs = std::filesystem;
@@ -53,6 +54,11 @@ std::optional<T> field(const nlohmann::json& object, const char* key) {
   return found->get<T>();
 }
 
+// A blocker's entry that holds text that is not valid UTF-8 reads as absent; the others stay.
+nlohmann::json readState(const fs::path& file) {
+  return foundation::readDictionaryFileKeepingSoundEntries(file, "Safari state");
+}
+
 ContentBlockerStatus statusOf(const extension::PlugIn& plugIn, const nlohmann::json& state) {
   ContentBlockerStatus status;
   status.bundleIdentifier = plugIn.bundleIdentifier;
@@ -83,7 +89,7 @@ fs::path SafariSettings::rulesFile(const extension::PlugIn& blocker) const {
 std::vector<ContentBlockerStatus> SafariSettings::contentBlockers() const {
   std::vector<extension::PlugIn> blockers = installedContentBlockers();
   std::lock_guard lock(stateMutex);
-  nlohmann::json state = foundation::readDictionaryFile(stateFile(), "Safari state");
+  nlohmann::json state = readState(stateFile());
   std::vector<ContentBlockerStatus> statuses;
   for (const extension::PlugIn& plugIn : blockers) statuses.push_back(statusOf(plugIn, state));
   return statuses;
@@ -129,8 +135,11 @@ void SafariSettings::recordLoadedRules(const std::string& bundleIdentifier, size
 
 void SafariSettings::recordReloadError(const std::string& bundleIdentifier, const foundation::Error& error) {
   if (!installedContentBlocker(bundleIdentifier)) return;
+  // Kept as the platform decodes bytes, so that the failure stays on record.
   update(bundleIdentifier, [&](nlohmann::json& entry) {
-    entry["lastError"] = {{"domain", error.domain}, {"code", error.code}, {"message", error.localizedDescription}};
+    entry["lastError"] = {{"domain", foundation::repairUtf8(error.domain)},
+                          {"code", error.code},
+                          {"message", foundation::repairUtf8(error.localizedDescription)}};
   });
 }
 
@@ -145,7 +154,7 @@ std::optional<std::string> SafariSettings::loadedRules(const std::string& bundle
 
 void SafariSettings::update(const std::string& bundleIdentifier, const std::function<void(nlohmann::json&)>& change) {
   std::lock_guard lock(stateMutex);
-  nlohmann::json state = foundation::readDictionaryFile(stateFile(), "Safari state");
+  nlohmann::json state = readState(stateFile());
   nlohmann::json& entry = state[bundleIdentifier];
   if (!entry.is_object()) entry = nlohmann::json::object();
   change(entry);

@@ -31,7 +31,9 @@ struct ContentBlockerStatus {
 
 // Safari's settings and content-blocker state on a device, kept in its Safari directory so that
 // they outlast a relaunch. The user turns content blockers on here; a new device has all of them
-// off. Content blockers are those of the main bundle. Safe to use from any thread.
+// off. Content blockers are those of the main bundle. A blocker's stored entry with text that is
+// not valid UTF-8 reads as absent, after a log line; the next write leaves it out. Safe to use from
+// any thread.
 //
 //   safari::SafariSettings settings(device::Device::current());
 //   settings.setEnabled("com.Mirrowan.Brenvik.Siftwell", true);
@@ -52,7 +54,8 @@ class SafariSettings {
   // Records a successful reload: the rule count and the rules themselves. This and the two below
   // concern installed content blockers only.
   void recordLoadedRules(const std::string& bundleIdentifier, size_t ruleCount, std::string_view rules);
-  // Records a failed reload; the rules loaded before stay loaded.
+  // Records a failed reload; the rules loaded before stay loaded. Bytes of the error's texts that
+  // are not valid UTF-8 are kept as U+FFFD.
   void recordReloadError(const std::string& bundleIdentifier, const foundation::Error& error);
   // The rule file loaded by the last successful reload, byte for byte.
   std::optional<std::string> loadedRules(const std::string& bundleIdentifier) const;

@@ -158,5 +158,51 @@ TEST_F(SafariSettingsTest, FieldsOfTheWrongTypeCountAsAbsent) {
   }
 }
 
+TEST_F(SafariSettingsTest, ABlockerEntryWithTextThatIsNotUtf8ReadsAsAbsentAndTheOthersOutliveTheNextWrite) {
+  using nlohmann::json;
+  const std::filesystem::path file = device_->safariPath() / "ContentBlockers.state";
+  const json first = {{"enabled", true}, {"ruleCount", 3}};
+  const std::string bad = "\xff\xfe";
+  const struct {
+    const char* name;
+    json entry;
+  } cases[] = {
+      {"error message", {{"enabled", true}, {"lastError", {{"domain", "D"}, {"code", 6}, {"message", "bad " + bad}}}}},
+      {"error domain", {{"enabled", true}, {"lastError", {{"domain", "\xed\xa0\x80"}, {"code", 6}, {"message", "M"}}}}},
+      {"a key of the entry", {{"enabled", true}, {bad, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(foundation::writeDictionaryFile(file, json{{kFirst, first}, {kSecond, c.entry}}));
+    const std::string damagedLine = std::string("damaged entry \"") + kSecond + "\" in Safari state file " +
+                                    file.string() + " (text that is not valid UTF-8), reading it as absent\n";
+    ::testing::internal::CaptureStderr();
+    std::vector<ContentBlockerStatus> blockers = settings().contentBlockers();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), damagedLine);
+    ASSERT_EQ(blockers.size(), 2u);
+    EXPECT_TRUE(blockers[0].enabled);
+    EXPECT_EQ(blockers[0].ruleCount, 3u);
+    EXPECT_FALSE(blockers[1].enabled);
+    EXPECT_FALSE(blockers[1].lastError);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(settings().setEnabled(kSecond, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), damagedLine);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(enabledFlags(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(settings().contentBlocker(kFirst)->ruleCount, 3u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the write left the damaged entry out";
+  }
+}
+
+TEST_F(SafariSettingsTest, AnErrorWhoseTextIsNotUtf8IsStoredAsThePlatformDecodesIt) {
+  settings().recordReloadError(kFirst, {"Domain\xff", 2, "cannot load /tmp/\xe6\x96.so"});
+  ::testing::internal::CaptureStderr();
+  std::optional<ContentBlockerStatus> status = settings().contentBlocker(kFirst);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->lastError, (foundation::Error{"Domain\xEF\xBF\xBD", 2, "cannot load /tmp/\xEF\xBF\xBD.so"}));
+}
+
 }  // namespace
 }  // namespace safari

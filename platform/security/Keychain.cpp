@@ -7,6 +7,8 @@
 #include "platform/device/Device.h"
 #include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/EnumNames.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace security {
 namespace {
@@ -57,7 +59,7 @@ std::optional<KeychainItem> itemFromJson(const json& entry) {
 }
 
 std::vector<KeychainItem> readItems(const std::filesystem::path& file) {
-  const json stored = foundation::readDictionaryFile(file, "keychain");
+  const json stored = foundation::readDictionaryFileKeepingSoundEntries(file, "keychain", {kItemsKey});
   std::vector<KeychainItem> items;
   auto list = stored.find(kItemsKey);
   if (list == stored.end() || !list->is_array()) return items;
@@ -84,6 +86,12 @@ std::optional<Accessibility> accessibilityNamed(std::string_view name) {
 Keychain::Keychain(const device::Device& device) : file_(device.keychainPath() / "keychain.db") {}
 
 OSStatus Keychain::add(const KeychainItem& item) {
+  if (!foundation::isValidUtf8(item.service) || !foundation::isValidUtf8(item.account)) {
+    foundation::logLine("keychain refuses an item whose service or account is not valid UTF-8: service \"" +
+                        foundation::repairUtf8(item.service) + "\" account \"" + foundation::repairUtf8(item.account) +
+                        "\"");
+    return errSecParam;
+  }
   std::lock_guard lock(keychainMutex);
   std::vector<KeychainItem> items = readItems(file_);
   for (const KeychainItem& existing : items) {

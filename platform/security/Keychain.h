@@ -17,6 +17,7 @@ namespace security {
 using OSStatus = std::int32_t;
 inline constexpr OSStatus errSecSuccess = 0;
 inline constexpr OSStatus errSecIO = -36;
+inline constexpr OSStatus errSecParam = -50;
 inline constexpr OSStatus errSecDuplicateItem = -25299;
 inline constexpr OSStatus errSecItemNotFound = -25300;
 
@@ -63,12 +64,14 @@ struct KeychainMatch {
 // The device's keychain: one file in the data root, outside the app's sandbox, so its items
 // outlive the app's removal. Each operation reads the file and writes it back atomically, owner
 // read and write only (0600); a write that fails answers errSecIO and leaves the old file. A file
-// that is not a keychain reads as empty, after one line on standard error. Any thread.
+// that is not a keychain reads as empty, and a stored item with text that is not valid UTF-8 as
+// absent (the next write leaves it out), each after one line on standard error. Any thread.
 class Keychain {
  public:
   explicit Keychain(const device::Device& device);
 
-  // errSecDuplicateItem when an item of that service and account exists.
+  // errSecDuplicateItem when an item of that service and account exists; errSecParam, with a log
+  // line, when either is not valid UTF-8.
   OSStatus add(const KeychainItem& item);
   KeychainMatch copyMatching(const KeychainQuery& query) const;
   // errSecItemNotFound when nothing matches.

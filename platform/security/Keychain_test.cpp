@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/device/AppRemoval.h"
 #include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/FileSizeLimit.h"
 
@@ -14,6 +17,7 @@ namespace security {
 namespace {
 
 using ::testing::HasSubstr;
+using nlohmann::json;
 
 const KeychainItem kSignature{"com.Mirrowan.Brenvik", "olSignature", Accessibility::afterFirstUnlock, "sig"};
 const KeychainItem kUdid{"com.Mirrowan.Brenvik", "olOidStr", Accessibility::afterFirstUnlock, "udid"};
@@ -78,6 +82,60 @@ TEST_F(KeychainTest, AFailedWriteKeepsTheOldFileAndJunkReadsAsEmpty) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("corrupt keychain file"));
   EXPECT_EQ(keychain().add(kUdid), errSecSuccess);
   EXPECT_EQ(keychain().copyMatching({}).items, std::vector<KeychainItem>{kUdid});
+}
+
+json stored(const KeychainItem& item) {
+  return {{"service", item.service},
+          {"account", item.account},
+          {"accessibility", accessibilityName(item.accessibility)},
+          {"data", json::binary(std::vector<std::uint8_t>(item.data.begin(), item.data.end()))}};
+}
+
+TEST_F(KeychainTest, AnItemWithTextThatIsNotUtf8ReadsAsAbsentAndTheOthersOutliveTheNextWrite) {
+  const KeychainItem kNew{"com.Mirrowan.Brenvik", "olIDFA", Accessibility::always, "new"};
+  const std::string bad = "\xff\xfe";
+  json withBadKey = stored(kUdid);
+  withBadKey[bad] = 1;
+  auto item = [](const std::string& service, const std::string& account, const std::string& accessibility) {
+    return json{
+        {"service", service}, {"account", account}, {"accessibility", accessibility}, {"data", json::binary({1})}};
+  };
+  const std::pair<const char*, json> cases[] = {
+      {"service", item(bad, "a", "always")},
+      {"account", item("s", "olOid\xc0\xaf", "always")},
+      {"accessibility", item("s", "a", "always\xed\xa0\x80")},
+      {"a key of the item", withBadKey},
+  };
+  for (const auto& [name, damaged] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(foundation::writeDictionaryFile(
+        keychain().file(), {{"genericPasswords", json::array({stored(kSignature), damaged, stored(kUdid)})}}));
+    const std::string damagedLine = "damaged entry \"genericPasswords[1]\" in keychain file " +
+                                    keychain().file().string() +
+                                    " (text that is not valid UTF-8), reading it as absent\n";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keychain().copyMatching({}).items, (std::vector<KeychainItem>{kSignature, kUdid}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), damagedLine);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keychain().add(kNew), errSecSuccess);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), damagedLine);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keychain().copyMatching({}).items, (std::vector<KeychainItem>{kSignature, kUdid, kNew}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the write left the damaged item out";
+  }
+}
+
+TEST_F(KeychainTest, AnItemWithTextThatIsNotUtf8IsRefused) {
+  ASSERT_EQ(keychain().add(kSignature), errSecSuccess);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(keychain().add({"svc\xff", "acct", Accessibility::always, "x"}), errSecParam);
+  EXPECT_EQ(keychain().add({"svc", "\xe6\x96", Accessibility::always, "x"}), errSecParam);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, HasSubstr("keychain refuses an item whose service or account is not valid UTF-8: "
+                             "service \"svc\xEF\xBF\xBD\" account \"acct\"\n"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+  EXPECT_EQ(keychain().copyMatching({}).items, std::vector<KeychainItem>{kSignature});
 }
 
 }  // namespace

@@ -101,6 +101,16 @@ TEST(CommandLineTest, QuotesWordsButPassesJSONThrough) {
   }
 }
 
+// What running the line fails with.
+std::string failure(const std::string& line) {
+  try {
+    runCommand(line);
+  } catch (const CommandError& error) {
+    return error.what();
+  }
+  return "(no failure)";
+}
+
 class CommandsOnScreenTest : public ui::testing::ScreenTest {
  protected:
   void SetUp() override {
@@ -144,14 +154,6 @@ class TwinCardsCommandTest : public ui::testing::ScreenTest {
       screen->view()->addSubview(card);
     }
     show(screen);
-  }
-  static std::string failure(const std::string& line) {
-    try {
-      runCommand(line);
-    } catch (const CommandError& error) {
-      return error.what();
-    }
-    return "(no failure)";
   }
   std::vector<std::string> taps_;
   std::vector<std::shared_ptr<ui::TextField>> fields_;
@@ -223,6 +225,12 @@ TEST_F(CommandsOnScreenTest, DeviceFactsTheAppReadsAreSetByCommands) {
   EXPECT_EQ(device_->currentDescription().name, "Bo's iPad");
   EXPECT_EQ(device_->currentDescription().wifiSSID, "Office");
   EXPECT_THROW(runCommand("device set wifiBSSID 12:34"), CommandError);
+  // JSON nested deeper than the reader takes is refused with its reason, never handed on.
+  EXPECT_EQ(failure("device set name " + std::string(100'000, '[') + std::string(100'000, ']')),
+            "the value for name is JSON nesting deeper than 512 levels");
+  EXPECT_EQ(failure("device set name ab\xff"),
+            "'ab\xEF\xBF\xBD' is not a usable value for name (text that is not valid UTF-8)");
+  EXPECT_EQ(device_->currentDescription().name, "Bo's iPad");
 }
 
 TEST_F(CommandsOnScreenTest, TheNetworkVerbReachesTheRunningAppsReachabilityCallbacks) {

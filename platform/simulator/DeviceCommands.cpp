@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/Device.h"
+#include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -33,10 +35,19 @@ std::string runDevice(const Words& words) {
   const std::string& field = words[1];
   const std::string& word = words[2];
   if (!fields.contains(field)) throw CommandError("the device has no field '" + field + "'");
-  // The value as JSON ("0.5", "null", "[\"en-US\"]") when the field takes that, else as a text.
-  const json parsed = json::parse(word, nullptr, /*allow_exceptions=*/false);
+  // The value as JSON ("0.5", "null", "[\"en-US\"]") when the field takes that, else as a text;
+  // JSON nested deeper than the reader takes is neither.
+  const foundation::Result<json> parsed =
+      foundation::JSONSerialization::JSONObjectWithData(word, foundation::JSONReadingOptions::fragmentsAllowed);
+  if (!parsed && parsed.error() == foundation::JSONSerialization::tooDeepError()) {
+    throw CommandError("the value for " + field + " is " + parsed.error().localizedDescription);
+  }
   std::optional<device::Description> changed;
-  if (!parsed.is_discarded()) changed = withField(fields, field, parsed);
+  if (parsed) changed = withField(fields, field, parsed.value());
+  if (!changed && !foundation::isValidUtf8(word)) {
+    throw CommandError("'" + foundation::repairUtf8(word) + "' is not a usable value for " + field +
+                       " (text that is not valid UTF-8)");
+  }
   if (!changed) changed = withField(fields, field, word);
   if (!changed) throw CommandError("'" + word + "' is not a usable value for " + field);
   device.setDescription(*changed);

@@ -13,6 +13,7 @@
 #include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 
 namespace ui {
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ std::optional<std::string> nameFromFileName(std::string_view file) {
 }
 
 Items readItems(const fs::path& file) {
-  const json stored = foundation::readDictionaryFile(file, "pasteboard");
+  const json stored = foundation::readDictionaryFileKeepingSoundEntries(file, "pasteboard", {"items"});
   Items items;
   auto list = stored.find("items");
   if (list == stored.end() || !list->is_object()) return items;
@@ -173,6 +174,11 @@ bool Pasteboard::setPersistent(bool persistent) {
 }
 
 bool Pasteboard::setData(std::string_view bytes, const std::string& type) {
+  if (!foundation::isValidUtf8(type)) {
+    foundation::logLine("pasteboard \"" + foundation::repairUtf8(name_) + "\" refuses the type \"" +
+                        foundation::repairUtf8(type) + "\" (text that is not valid UTF-8)");
+    return false;
+  }
   Items items = {{type, std::string(bytes)}};
   Store& s = store();
   std::lock_guard lock(s.mutex);

@@ -18,7 +18,8 @@ namespace ui {
 // device and are shared by every app and process on it. A persistent one is kept in the device's
 // data root outside the app's sandbox (written atomically, never through a symbolic link), so it
 // outlives the app's removal; any other lives while this process keeps it. A stored pasteboard
-// that cannot be read holds no items, after one line on standard error.
+// that cannot be read holds no items, and a stored item whose type is not valid UTF-8 is absent,
+// each after one line on standard error.
 //
 // Handles to one name share one pasteboard. Any thread.
 class Pasteboard {
@@ -37,8 +38,8 @@ class Pasteboard {
   // Making it persistent stores it; false when it cannot be stored (it then stays as it was).
   bool setPersistent(bool persistent);
 
-  // Replaces the items with one of that type. False when a persistent pasteboard cannot be
-  // stored (the stored items then stay).
+  // Replaces the items with one of that type. False, the items staying, when a persistent
+  // pasteboard cannot be stored or the type is not valid UTF-8 (with a log line).
   bool setData(std::string_view bytes, const std::string& type);
   std::optional<std::string> dataForPasteboardType(const std::string& type) const;
   // Type to data.

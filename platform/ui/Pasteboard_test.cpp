@@ -1,17 +1,22 @@
 #include "platform/ui/Pasteboard.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/device/AppRemoval.h"
 #include "platform/device/Device.h"
 #include "platform/device/testing/TemporaryDevice.h"
+#include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
 
 namespace ui {
 namespace {
 
 using ::testing::HasSubstr;
+using nlohmann::json;
+using Items = std::map<std::string, std::string>;
 
 constexpr const char* kSlot = "org.OpenUDID.slot.0";
 constexpr const char* kType = "org.OpenUDID";
@@ -76,6 +81,53 @@ TEST_F(PasteboardTest, NamesNeverLeaveTheDirectoryAndAJunkFileHoldsNothing) {
   ASSERT_TRUE(junk);
   EXPECT_TRUE(junk->items().empty());
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("corrupt pasteboard file"));
+}
+
+TEST_F(PasteboardTest, ATypeThatIsNotUtf8ReadsAsAbsentAndTheOthersOutliveTheNextWrite) {
+  const std::filesystem::path file = device_->pasteboardsPath() / "slot.pasteboard";
+  const json good = json::binary({'r'});
+  const std::pair<const char*, std::string> cases[] = {
+      {"invalid bytes", "\xff\xfe"},
+      {"cut inside a character", "public.\xe6\x96"},
+      {"an overlong form", "public\xc0\xaf"},
+  };
+  for (const auto& [name, type] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(foundation::writeDictionaryFile(
+        file, {{"items", {{kType, good}, {type, json::binary({'x'})}, {"public.text", good}}}}));
+    ::testing::internal::CaptureStderr();
+    auto pasteboard = Pasteboard::withName("slot", false);
+    ASSERT_TRUE(pasteboard);
+    EXPECT_EQ(pasteboard->items(), (Items{{kType, "r"}, {"public.text", "r"}}));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("damaged entry \"items/"));
+    EXPECT_THAT(log, HasSubstr("in pasteboard file " + file.string() +
+                               " (text that is not valid UTF-8), reading it as absent\n"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+
+    // Taken into this process and stored again: the good items stay, the damaged one is gone.
+    ASSERT_TRUE(pasteboard->setPersistent(false));
+    ASSERT_TRUE(pasteboard->setPersistent(true));
+    EXPECT_EQ(foundation::readDictionaryFile(file, "test"),
+              (json{{"items", {{kType, good}, {"public.text", good}}}}));
+    Pasteboard::remove(*device_, "slot");
+  }
+}
+
+TEST_F(PasteboardTest, ATypeThatIsNotUtf8IsRefused) {
+  for (bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent);
+    auto pasteboard = Pasteboard::withName(kSlot, true);
+    ASSERT_TRUE(pasteboard->setPersistent(persistent));
+    ASSERT_TRUE(pasteboard->setData("record", kType));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(pasteboard->setData("x", "public.\xff"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("pasteboard \"") + kSlot +
+                  "\" refuses the type \"public.\xEF\xBF\xBD\" (text that is not valid UTF-8)\n");
+    EXPECT_EQ(pasteboard->items(), (Items{{kType, "record"}}));
+    Pasteboard::remove(*device_, kSlot);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ExecutablePath.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JSONSerialization.h"
 #include "platform/simulator/ActionLoop.h"
 #include "platform/simulator/AnalyticsReport.h"
 #include "platform/simulator/Commands.h"
@@ -81,8 +82,10 @@ Run runOf(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError(command + " takes no argument");
   };
   if (command == "launch" && args.size() == 3 && args[1] == "--notification") {
-    if (!nlohmann::json::parse(args[2], nullptr, /*allow_exceptions=*/false).is_object()) {
-      throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'");
+    foundation::Result<nlohmann::json> payload = foundation::JSONSerialization::JSONObjectWithData(args[2]);
+    if (!payload || !payload.value().is_object()) {
+      throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'" +
+                       (payload ? "" : " (" + payload.error().localizedDescription + ")"));
     }
     return {{"screen"}, simulator::ActionSource::commands, args[2]};
   }

@@ -104,6 +104,25 @@ Result<nlohmann::json> parseItem(std::string_view bytes) {
   return damage("not one well-formed CBOR item");
 }
 
+// Leaves out each entry of `container` (an array or a map) whose key or value holds text that is
+// not valid UTF-8, naming it in `damaged`: its key, or its index, after `name`.
+void leaveOutDamagedEntries(nlohmann::json& container, const std::string& name, std::vector<std::string>& damaged) {
+  const bool array = container.is_array();
+  size_t index = 0;
+  for (auto it = container.begin(); it != container.end(); ++index) {
+    if ((array || isValidUtf8(it.key())) && holdsOnlyValidUtf8(it.value())) {
+      ++it;
+      continue;
+    }
+    if (array) {
+      damaged.push_back(name + "[" + std::to_string(index) + "]");
+    } else {
+      damaged.push_back(name + (name.empty() ? "" : "/") + repairUtf8(it.key()));
+    }
+    it = container.erase(it);
+  }
+}
+
 }  // namespace
 
 Result<nlohmann::json> parseCbor(std::string_view bytes) {
@@ -112,19 +131,16 @@ Result<nlohmann::json> parseCbor(std::string_view bytes) {
   return item;
 }
 
-Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes) {
+Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes, const std::vector<std::string>& collections) {
   Result<nlohmann::json> item = parseItem(bytes);
   if (!item) return item.error();
   if (!item.value().is_object()) return damage("not a CBOR map");
   CborMap map{std::move(item).value(), {}};
-  for (auto it = map.entries.begin(); it != map.entries.end();) {
-    if (isValidUtf8(it.key()) && holdsOnlyValidUtf8(it.value())) {
-      ++it;
-      continue;
-    }
-    map.damagedKeys.push_back(repairUtf8(it.key()));
-    it = map.entries.erase(it);
+  for (const std::string& key : collections) {
+    auto found = map.entries.find(key);
+    if (found != map.entries.end() && found->is_structured()) leaveOutDamagedEntries(*found, key, map.damagedKeys);
   }
+  leaveOutDamagedEntries(map.entries, "", map.damagedKeys);
   return map;
 }
 

@@ -21,12 +21,14 @@ inline constexpr size_t kMaxCborDepth = 512;
 Result<nlohmann::json> parseCbor(std::string_view bytes);
 
 // A CBOR map read entry by entry: an entry whose key or value holds text that is not valid UTF-8
-// is left out, and its key (made valid, for display) listed in `damagedKeys`. Any other damage,
-// or an item that is no map, is an error as above.
+// is left out, and its key (made valid, for display) listed in `damagedKeys`. The entries of a
+// value named in `collections` (an array or a map) are weighed one by one instead, and listed as
+// "key[index]" or "key/inner key". Any other damage, or an item that is no map, is an error as above.
 struct CborMap {
   nlohmann::json entries;
   std::vector<std::string> damagedKeys;
 };
-Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes);
+Result<CborMap> parseCborMapKeepingSoundEntries(std::string_view bytes,
+                                                const std::vector<std::string>& collections = {});
 
 }  // namespace foundation::internal
