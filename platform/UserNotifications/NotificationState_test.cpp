@@ -8,6 +8,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/JSONSerialization.h"
 
 namespace usernotifications {
 namespace {
@@ -89,6 +90,24 @@ TEST_F(NotificationStateTest, ADamagedEntryReadsAsAbsentAndTheRestOutliveTheNext
     EXPECT_EQ(after.deviceToken, kToken);
     EXPECT_EQ(after.badge, 5);
   }
+}
+
+// The deepest payload the platform reads is kept several levels down in the file; the whole state
+// must still read back.
+TEST_F(NotificationStateTest, TheDeepestPayloadThePlatformReadsIsStoredAndReadBack) {
+  json deep = json::object();
+  for (int level = 1; level < foundation::JSONSerialization::kMaxJSONDepth; ++level) deep = {{"d", deep}};
+  ASSERT_TRUE(foundation::JSONSerialization::JSONObjectWithData(deep.dump()).ok());
+  NotificationState::update(*device_, [&](NotificationState& s) {
+    s.deviceToken = kToken;
+    s.delivered.push_back({"deep", "text", deep});
+  });
+  ::testing::internal::CaptureStderr();
+  NotificationState stored = NotificationState::read(*device_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(stored.deviceToken, kToken);
+  ASSERT_EQ(identifiers(stored), std::vector<std::string>{"deep"});
+  EXPECT_EQ(stored.delivered.front().userInfo, deep);
 }
 
 TEST_F(NotificationStateTest, TextThatIsNotUtf8IsNeverStored) {

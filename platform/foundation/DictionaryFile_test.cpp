@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/internal/Cbor.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
 
 namespace foundation {
@@ -70,7 +71,7 @@ TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLineThatSaysWhy) {
   const std::string notText = "\xff\xfe";
   const std::string malformed = "not one well-formed CBOR item";
   const std::string invalidText = "text that is not valid UTF-8";
-  const std::string tooDeep = "CBOR nesting deeper than 512 levels";
+  const std::string tooDeep = "CBOR nesting deeper than " + std::to_string(internal::kMaxCborDepth) + " levels";
   const struct {
     const char* name;
     std::string bytes;
@@ -82,7 +83,7 @@ TEST_F(DictionaryFileTest, CorruptFilesAreEmptyWithOneLogLineThatSaysWhy) {
       {"trailing bytes", valid + "x", malformed},
       {"an array", encoded(json::array({1})), "not a dictionary"},
       {"a count beyond the end", "\xbb\xff\xff\xff\xff\xff\xff\xff\xff", malformed},
-      {"nesting beyond the limit", "\xa1\x61k" + std::string(513, '\x81') + "\x01", tooDeep},
+      {"nesting beyond the limit", "\xa1\x61k" + std::string(internal::kMaxCborDepth, '\x81') + "\x01", tooDeep},
       {"hostile nesting", deeplyNested, tooDeep},
       {"hostile indefinite nesting", std::string(1'000'000, '\x9f'), malformed},
       {"a value that is not text", "\xa1\x61k\x62\xff\xfe", invalidText},

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/JSONSerialization.h"
 
 namespace foundation::internal {
 
-// Deeper items are refused: the CBOR reader recurses once per level.
-inline constexpr size_t kMaxCborDepth = 512;
+// Deeper items are refused: the CBOR reader recurses once per level. The limit leaves room for the
+// deepest JSON the platform reads, kept a few levels down in a stored file.
+inline constexpr size_t kMaxCborDepth = JSONSerialization::kMaxJSONDepth + 64;
 
 // The one CBOR item that `bytes` hold. Damage is an error (kCocoaErrorDomain,
 // kPropertyListReadCorruptError) whose description says what is wrong: bytes that are not exactly
