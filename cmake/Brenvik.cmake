@@ -57,6 +57,17 @@ function(brenvik_library_settings target)
   endif()
 endfunction()
 
+# Under the sanitizers, where nothing else is optimised, `target` is compiled at -O1: code that the
+# tests run hard (Safari's rule compiler over whole lists, the converter) would cost them more time
+# unoptimised than it saves in compiling. It parses its headers itself, as the shared precompiled
+# ones are unoptimised.
+function(brenvik_optimised_under_sanitizers target)
+  if(BRENVIK_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # A library `name` of `kind` (SHARED or STATIC) made of the objects of `name`_objects, compiled here
 # from SOURCES as a library: a program can link those objects statically without compiling them twice.
 function(brenvik_library_from_objects name kind)
@@ -74,7 +85,7 @@ endfunction()
 # The entry point shared by every test executable (it runs the class-load hooks of the platform),
 # and the holder of their precompiled headers.
 # Tests are compiled without optimisation: their own code is thin and the code under test comes
-# optimised from the libraries. Test executables take the compiler's default position-independent
+# optimised from the libraries (under the sanitizers only the code they run hardest). Test executables take the compiler's default position-independent
 # code (Debian's compilers build PIE), the same as the entry point, so that its headers can be reused.
 function(brenvik_test_main)
   add_library(brenvik_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/test_main.cpp)
