@@ -23,11 +23,6 @@ void bindValues(SqliteStatement& statement, const std::vector<OLPSQLValue>& valu
   }
 }
 
-bool isDamage(const foundation::Error& error) {
-  const int code = olcommon::internal::primaryCode(error);
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
 void removeStoreFiles(const std::filesystem::path& path) {
   internal::removeCachedItem(path);
   for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) internal::removeCachedItem(path.string() + suffix);
@@ -60,7 +55,7 @@ foundation::Result<void> OLPDBManager::open(const std::filesystem::path& path) {
   // A file SQLite cannot use would fail every later open too: the store starts again, empty.
   if (olcommon::internal::hasForeignDatabaseFile(path)) removeStoreFiles(path);
   foundation::Result<void> opened = openLocked(path);
-  if (!opened && isDamage(opened.error())) {
+  if (!opened && olcommon::internal::isDamagedDatabase(opened.error())) {
     olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagError,
                          "%@ is damaged (%@); it is replaced by an empty store.", path.filename().string(),
                          internal::failureText(opened.error()));

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 
 namespace olcommon::internal {
@@ -17,6 +18,12 @@ foundation::Error sqliteError(sqlite3* connection, std::string_view context) {
 
 int primaryCode(const foundation::Error& error) { return static_cast<int>(error.code & 0xff); }
 
+bool isDamagedDatabase(const foundation::Error& error) {
+  if (error.domain != kSQLiteErrorDomain) return false;
+  const int code = primaryCode(error);
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
 bool hasForeignDatabaseFile(const std::filesystem::path& file) {
   std::vector<std::string> names = {file.string()};
   for (const char* suffix : kDatabaseCompanionSuffixes) names.push_back(file.string() + suffix);
@@ -29,6 +36,11 @@ bool hasForeignDatabaseFile(const std::filesystem::path& file) {
     return true;
   }
   return false;
+}
+
+void removeDatabaseFiles(const std::filesystem::path& file) {
+  OLFileUtility::removeFile(file);
+  for (const char* suffix : kDatabaseCompanionSuffixes) OLFileUtility::removeFile(file.string() + suffix);
 }
 
 foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly) {

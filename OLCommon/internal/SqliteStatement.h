@@ -32,6 +32,8 @@ using SqlitePreparedHandle = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
 foundation::Error sqliteError(sqlite3* connection, std::string_view context);
 // The primary result code of an error made by sqliteError (SQLITE_CORRUPT for every kind of it).
 int primaryCode(const foundation::Error& error);
+// Whether SQLite found the file damaged or no database: a store then replaces its files.
+bool isDamagedDatabase(const foundation::Error& error);
 
 // The files SQLite keeps beside a database: its rollback journal, write-ahead log and shared memory.
 inline constexpr const char* kDatabaseCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -40,6 +42,8 @@ inline constexpr const char* kDatabaseCompanionSuffixes[] = {"-journal", "-wal",
 // file (a symbolic link, say): SQLite refuses it at every open ("unable to open"), so a store
 // counts it as damage and replaces its files. Logs a line when it is so.
 bool hasForeignDatabaseFile(const std::filesystem::path& file);
+// Removes the database file and its companions, whatever each is; a failure is logged.
+void removeDatabaseFiles(const std::filesystem::path& file);
 
 // Opens (and creates) a database for reading and writing, or only reading.
 foundation::Result<SqliteConnection> openDatabase(const std::filesystem::path& file, bool readOnly = false);

@@ -1,6 +1,5 @@
 #include "OLCommon/internal/UcDBConnections.h"
 
-#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "platform/dispatch/Queue.h"
@@ -10,11 +9,6 @@ namespace {
 
 constexpr const char* kWALStatement = "PRAGMA journal_mode=WAL";
 constexpr const char* kClearCacheTable = "DELETE FROM __ct";
-
-bool isDamage(const foundation::Error& error) {
-  const int code = internal::primaryCode(error);
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
 
 foundation::Result<void> prepareFile(sqlite3* connection) {
   if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
@@ -59,7 +53,7 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
       return true;
     }
     logStatementError(prepared.error(), file);
-    if (!isDamage(prepared.error())) return false;
+    if (!internal::isDamagedDatabase(prepared.error())) return false;
     opened.value().reset();
     close();
     removeFiles();
@@ -69,7 +63,7 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
 
 void OLUcDB::Connections::failed(const foundation::Error& error) {
   logStatementError(error, file);
-  if (isDamage(error)) reset();
+  if (internal::isDamagedDatabase(error)) reset();
 }
 
 void OLUcDB::Connections::reset() {
@@ -83,9 +77,6 @@ void OLUcDB::Connections::close() {
   mainConnection.reset();
 }
 
-void OLUcDB::Connections::removeFiles() {
-  OLFileUtility::removeFile(file);
-  for (const char* suffix : internal::kDatabaseCompanionSuffixes) OLFileUtility::removeFile(file.string() + suffix);
-}
+void OLUcDB::Connections::removeFiles() { internal::removeDatabaseFiles(file); }
 
 }  // namespace olcommon

@@ -4,7 +4,6 @@
 
 #include "OLAnalytics/Core/internal/UaDBStatements.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
-#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
@@ -123,11 +122,6 @@ foundation::Result<SqliteStatement*> UaConnection::statement(std::string_view sq
   return &found->second;
 }
 
-bool isDamage(const foundation::Error& error) {
-  if (error.domain != olcommon::internal::kSQLiteErrorDomain) return false;
-  const int code = olcommon::internal::primaryCode(error);
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
 
 foundation::Result<UaConnection*> UaDBConnections::connection() {
   UaConnection& current = slot();
@@ -157,7 +151,7 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     }
     internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error6", internal::kAnalyticsStoreName);
     // Only a file that is no longer a database is given up; anything else is tried again later.
-    if (attempt > 0 || !isDamage(prepared.error())) return prepared.error();
+    if (attempt > 0 || !olcommon::internal::isDamagedDatabase(prepared.error())) return prepared.error();
     if (opened) opened.value().reset();
     close();
     removeFiles();
@@ -210,7 +204,7 @@ foundation::Result<void> UaDBConnections::transaction(const std::function<founda
 }
 
 foundation::Error UaDBConnections::failed(foundation::Error error) {
-  if (isDamage(error)) reset();
+  if (olcommon::internal::isDamagedDatabase(error)) reset();
   return error;
 }
 
@@ -228,12 +222,7 @@ void UaDBConnections::close() {
   }
 }
 
-void UaDBConnections::removeFiles() {
-  olcommon::OLFileUtility::removeFile(file);
-  for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) {
-    olcommon::OLFileUtility::removeFile(file.string() + suffix);
-  }
-}
+void UaDBConnections::removeFiles() { olcommon::internal::removeDatabaseFiles(file); }
 
 }  // namespace internal
 }  // namespace olanalytics

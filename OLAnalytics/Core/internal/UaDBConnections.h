@@ -31,9 +31,6 @@ struct Deletion {
   std::vector<std::string> values;
 };
 
-// Whether SQLite found the file damaged or no database.
-bool isDamage(const foundation::Error& error);
-
 // The two connections of the store and what opens, checks and replaces them. Every member requires
 // the store's mutex.
 struct UaDBConnections {
