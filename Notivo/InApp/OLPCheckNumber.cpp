@@ -5,6 +5,7 @@
 
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/OLPNetworkLogic.h"
+#include "Notivo/internal/ObjectText.h"
 
 namespace notivo {
 namespace {
@@ -60,18 +61,12 @@ bool keyOrder(const std::string& left, const std::string& right) {
   return left < right;
 }
 
-// A value as "%@" writes it.
-std::string described(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string joinedValues(const nlohmann::json& dictionary) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : dictionary.items()) keys.push_back(key);
   std::sort(keys.begin(), keys.end(), keyOrder);
   std::string joined;
-  for (const std::string& key : keys) joined += described(dictionary[key]);
+  for (const std::string& key : keys) joined += internal::objectText(dictionary[key]);
   return joined;
 }
 
