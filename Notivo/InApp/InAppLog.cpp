@@ -1,6 +1,7 @@
 #include "Notivo/InApp/InAppLog.h"
 
 #include "Notivo/InApp/OLPDBManager.h"
+#include "Notivo/internal/PushLog.h"
 #include "OLCommon/OLLogBridge.h"
 #include "platform/foundation/Files.h"
 
@@ -29,8 +30,8 @@ std::string failureText(const foundation::Error& error) {
 }
 
 void logStoreFailure(std::string_view what, const foundation::Error& error) {
-  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagError, "The message store %@ could not %@: %@",
-                       std::string(kOLPMessageDBName), std::string(what), failureText(error));
+  logPushLine(olcommon::kLogFlagError, "The message store %@ could not %@: %@",
+              std::string(kOLPMessageDBName), std::string(what), failureText(error));
 }
 
 void logStoreResult(std::string_view what, const foundation::Result<void>& result) {
@@ -38,8 +39,8 @@ void logStoreResult(std::string_view what, const foundation::Result<void>& resul
 }
 
 void logCacheFailure(std::string_view what, std::string_view why) {
-  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagError, "The in-app message cache could not %@: %@",
-                       cutShort(std::string(what)), std::string(why));
+  logPushLine(olcommon::kLogFlagError, "The in-app message cache could not %@: %@",
+              cutShort(std::string(what)), std::string(why));
 }
 
 void removeCachedItem(const std::filesystem::path& path) {

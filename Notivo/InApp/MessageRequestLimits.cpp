@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/internal/PushLog.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPBaseModel.h"
 #include "Notivo/OLPTools.h"
@@ -72,10 +73,10 @@ std::optional<double> intervalSeconds(const nlohmann::json& value, std::string_v
     if (end != text) seconds = leading;
   }
   if (seconds && std::isfinite(*seconds) && *seconds >= 0 && *seconds <= kLongestInterval) return seconds;
-  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagWarning,
-                       "The message service's interval %@ = %@ is no number of 0 to %@ seconds; it is not kept.",
-                       std::string(source), internal::shortJSON(value),
-                       std::to_string(static_cast<std::int64_t>(kLongestInterval)));
+  internal::logPushLine(olcommon::kLogFlagWarning,
+                        "The message service's interval %@ = %@ is no number of 0 to %@ seconds; it is not kept.",
+                        std::string(source), internal::shortJSON(value),
+                        std::to_string(static_cast<std::int64_t>(kLongestInterval)));
   return std::nullopt;
 }
 

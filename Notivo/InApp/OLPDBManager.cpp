@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/internal/PushLog.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/SqliteStatement.h"
@@ -56,9 +57,9 @@ foundation::Result<void> OLPDBManager::open(const std::filesystem::path& path) {
   if (olcommon::internal::hasForeignDatabaseFile(path)) removeStoreFiles(path);
   foundation::Result<void> opened = openLocked(path);
   if (!opened && olcommon::internal::isDamagedDatabase(opened.error())) {
-    olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagError,
-                         "%@ is damaged (%@); it is replaced by an empty store.", path.filename().string(),
-                         internal::failureText(opened.error()));
+    internal::logPushLine(olcommon::kLogFlagError,
+                          "%@ is damaged (%@); it is replaced by an empty store.", path.filename().string(),
+                          internal::failureText(opened.error()));
     removeStoreFiles(path);
     opened = openLocked(path);
   }

@@ -5,6 +5,7 @@
 #include "Notivo/InApp/Display/DisplayStatistics.h"
 #include "Notivo/InApp/Display/InAppLink.h"
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/internal/PushLog.h"
 #include "Notivo/InApp/OLPMessageStore.h"
 #include "OLCommon/OLLogBridge.h"
 #include "platform/device/Device.h"
@@ -47,9 +48,9 @@ std::int64_t countdownSeconds(const nlohmann::json& displayTime) {
                                                  : static_cast<double>(OLPBaseModel::integerValue(displayTime));
   if (!(seconds >= 1)) return kDefaultCountdown;
   if (seconds <= static_cast<double>(kLongestCountdown)) return static_cast<std::int64_t>(seconds);
-  olcommon::logLiteral(olcommon::kLogComponentPush, olcommon::kLogFlagWarning,
-                       "The launch message's display time %@ is cut to %@ seconds.", shortJSON(displayTime),
-                       std::to_string(kLongestCountdown));
+  internal::logPushLine(olcommon::kLogFlagWarning,
+                        "The launch message's display time %@ is cut to %@ seconds.", shortJSON(displayTime),
+                        std::to_string(kLongestCountdown));
   return kLongestCountdown;
 }
 
