@@ -17,6 +17,7 @@
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "platform/foundation/DictionaryFile.h"
+#include "platform/foundation/Utf8.h"
 
 namespace olanalytics {
 namespace {
@@ -172,7 +173,7 @@ void OLAAttribute::setPellorPreDic(nlohmann::json properties) {
 std::optional<nlohmann::json> OLAAttribute::propertyFilter(const nlohmann::json& properties, const std::string& type) {
   if (!properties.is_object()) return nlohmann::json::object();
   // Stored, such text would make the whole file read as damaged at the next launch.
-  if (!internal::isUtf8Throughout(properties)) {
+  if (!foundation::holdsOnlyValidUtf8(properties)) {
     olcommon::logLiteral(olcommon::kLogComponentCommon, kLogFlagError, kNotUtf8PropertiesLine);
     return std::nullopt;
   }

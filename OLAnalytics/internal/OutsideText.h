@@ -13,8 +13,6 @@ namespace olanalytics::internal {
 
 // The compact JSON text of a value; bytes that are not UTF-8 come out as U+FFFD. Never throws.
 std::string jsonText(const nlohmann::json& value);
-// Whether every text and key in the value is UTF-8.
-bool isUtf8Throughout(const nlohmann::json& value);
 // The text when it is UTF-8; nothing for none, or, with an error line naming `what`, for text that
 // is not: such text is damage and reads as absent.
 std::optional<std::string> utf8Text(std::optional<std::string> text, std::string_view what);

@@ -14,6 +14,7 @@
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLHelper.h"
 #include "OLCommon/OLUtils.h"
+#include "platform/foundation/Utf8.h"
 
 namespace olanalytics {
 namespace {
@@ -188,7 +189,7 @@ nlohmann::json OLComPackage::buildHeaders() {
   header["pro_ver"] = "1.0.0";
   for (const char* key : {"ekv_wl_ver", "ekv_bl_ver"}) {
     std::optional<nlohmann::json> version = OLConfigureCache::objectWithKey(key);
-    if (version && internal::isUtf8Throughout(*version)) header[std::string("$") + key] = *version;
+    if (version && foundation::holdsOnlyValidUtf8(*version)) header[std::string("$") + key] = *version;
   }
   return header;
 }
