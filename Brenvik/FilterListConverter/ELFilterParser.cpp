@@ -9,8 +9,11 @@ constexpr std::string_view kDomainAnchor = R"(^(?:[^:/?#]+:)?(?://(?:[^/?#]*\.)?
 constexpr std::string_view kSeparator = R"([\?\/\-_:])";
 constexpr std::string_view kSeparatorOrEnd = R"(([\?\/\-_:].*)?$)";
 
-// Characters that come out with a backslash in front of them.
-constexpr bool isEscaped(char c) { return c == '.' || c == '?' || c == '+' || c == '|'; }
+// Characters that come out with a backslash in front of them: in a filter only "*", "^" and "|"
+// are special, so every character that a url-filter reads as syntax stands for itself.
+constexpr bool isEscaped(char c) {
+  return c == '.' || c == '?' || c == '+' || c == '|' || c == '[' || c == ']' || c == '(' || c == ')';
+}
 
 // Characters the conversion rewrites, looked up for each character of a pattern.
 constexpr auto kSpecial = [] {
@@ -26,12 +29,13 @@ bool isSpecial(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-// The conversion is a series of textual rewrites: escape ".", "?" and "+"; wrap the pattern in "*"
-// unless it is anchored or already open at that end; expand "*" to ".*"; turn a final "^" into an
-// optional separator tail and the other "^" into a separator; replace a leading "||" by the domain
-// anchor, a leading "|" by "^" and a final "|" by "$"; escape the other "|"; and finally halve
-// every run of backslashes. The rewrites touch disjoint characters, so they are done here in one
-// pass; a run of backslashes is halved (rounding up) together with the escape that follows it.
+// The conversion is a series of textual rewrites: escape ".", "?", "+", "[", "]", "(" and ")";
+// wrap the pattern in "*" unless it is anchored or already open at that end; expand "*" to ".*";
+// turn a final "^" into an optional separator tail and the other "^" into a separator; replace a
+// leading "||" by the domain anchor, a leading "|" by "^" and a final "|" by "$"; escape the other
+// "|"; and finally halve every run of backslashes. The rewrites touch disjoint characters, so they
+// are done here in one pass; a run of backslashes is halved (rounding up) together with the escape
+// that follows it.
 std::string ELFilterParser::convertFilter(std::string_view pattern) {
   if (pattern.empty()) return ".*";
 

@@ -1,6 +1,7 @@
 #include "Brenvik/FilterListConverter/ELFilterParser.h"
 
 #include <random>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -46,9 +47,39 @@ TEST(ELFilterParserConvertFilter, WorkedExamplesAndEdgeCases) {
       {R"(a\|)", R"(.*a\$)"},
       {R"(a\^)", R"(.*a\([\?\/\-_:].*)?$)"},
       {R"(a\*)", R"(.*a\.*)"},
+      // Brackets and parentheses stand for themselves.
+      {R"(a\[)", R"(.*a\[.*)"},
+      {"(a)[b]", R"(.*\(a\)\[b\].*)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ELFilterParser::convertFilter(c.pattern), c.urlFilter) << "pattern: " << c.pattern;
+  }
+}
+
+// Filters from the shipped lists whose brackets and parentheses are part of the address they name.
+TEST(ELFilterParserConvertFilter, BracketsAndParenthesesMatchThemselves) {
+  const struct {
+    std::string pattern;
+    std::string urlFilter;
+    std::string matched;
+    std::string notMatched;
+  } cases[] = {
+      {"?[AQB]&ndh=1&t=", R"(.*\?\[AQB\]&ndh=1&t=.*)",
+       "https://metrics.example/b/ss/s1/1/JS-2.0/s0?[AQB]&ndh=1&t=4", "https://metrics.example/b?B&ndh=1&t=4"},
+      {"/cdn-cgi/pe/bag2?r[]=*eth-pocket.de", R"(.*/cdn-cgi/pe/bag2\?r\[\]=.*eth-pocket\.de.*)",
+       "https://shop.example/cdn-cgi/pe/bag2?r[]=https%3A%2F%2Feth-pocket.de%2Fa.js",
+       "https://shop.example/cdn-cgi/pe/bag2?r=eth-pocket.de"},
+      {"||[::]^", kAnchor + R"(\[::\]([\?\/\-_:].*)?$)", "http://[::]:8080/ad.js", "http://[::1]/ad.js"},
+      {"/ads(left).js", R"(.*/ads\(left\)\.js.*)", "https://news.example/ads(left).js",
+       "https://news.example/adsleft.js"},
+  };
+  for (const auto& c : cases) {
+    const std::string urlFilter = ELFilterParser::convertFilter(c.pattern);
+    EXPECT_EQ(urlFilter, c.urlFilter) << "pattern: " << c.pattern;
+    EXPECT_TRUE(safari::ContentRuleCompiler::isSupportedUrlFilter(urlFilter)) << urlFilter;
+    const std::regex rule(urlFilter);
+    EXPECT_TRUE(std::regex_search(c.matched, rule)) << urlFilter << " misses " << c.matched;
+    EXPECT_FALSE(std::regex_search(c.notMatched, rule)) << urlFilter << " matches " << c.notMatched;
   }
 }
 
@@ -63,7 +94,9 @@ std::string convertByRewrites(std::string text) {
   if (text.empty()) return ".*";
   replaceAll(text, ".", R"(\.)");
   replaceAll(text, "?", R"(\?)");
-  replaceAll(text, "+", R"(\+)");
+  for (const std::string_view literal : {"+", "[", "]", "(", ")"}) {
+    replaceAll(text, literal, std::string("\\") + std::string(literal));
+  }
   if (text.front() != '*' && text.front() != '|') text.insert(0, "*");
   if (text.back() != '*' && text.back() != '|' && text.back() != '^') text.push_back('*');
   replaceAll(text, "*", ".*");
@@ -111,13 +144,13 @@ TEST(ELFilterParserConvertFilter, AgreesWithTheRewritesOnRandomPatterns) {
   }
 }
 
-// The line parser leaves Safari's check out for patterns without "$", groups, sets, counts or
-// backslashes: whatever else a pattern holds, its url-filter must be one that Safari takes.
+// The line parser leaves Safari's check out for patterns without "$", counts or backslashes:
+// whatever else a pattern holds, its url-filter must be one that Safari takes.
 TEST(ELFilterParserConvertFilter, PatternsWithoutRegularExpressionSyntaxGiveSupportedUrlFilters) {
   // Every ASCII character but those, with the ones the conversion rewrites many times over.
   std::string alphabet = "|||^^^***...???+++";
   for (int c = 0; c < 0x80; ++c) {
-    if (std::string_view("$()[]{}\\").find(static_cast<char>(c)) == std::string_view::npos) {
+    if (std::string_view("${}\\").find(static_cast<char>(c)) == std::string_view::npos) {
       alphabet.push_back(static_cast<char>(c));
     }
   }

@@ -29,18 +29,17 @@ std::vector<std::string_view> splitOptions(std::string_view text) {
 }
 
 // What a pattern holds, as far as taking its line goes, gathered in one pass: bytes beyond ASCII,
-// a "{", and regular-expression syntax of its own. Only "$", groups, sets, counts and backslashes
-// in a pattern reach its url-filter as syntax; without them the url-filter is made of the
-// converter's own fragments, escaped characters and literal ones, which Safari always takes (a
-// property the converter's tests hold it to), and Safari's check, the costliest step of a line, is
-// left out.
+// a "{", and regular-expression syntax of its own. Only "$", counts and backslashes in a pattern
+// reach its url-filter as syntax; without them the url-filter is made of the converter's own
+// fragments, escaped characters and literal ones, which Safari always takes (a property the
+// converter's tests hold it to), and Safari's check, the costliest step of a line, is left out.
 enum PatternTrait : unsigned char { kNonAscii = 1, kBrace = 2, kSyntax = 4 };
 
 unsigned traitsOf(std::string_view pattern) {
   static constexpr auto kTraits = [] {
     std::array<unsigned char, 256> traits{};
     for (int c = 0x80; c < 0x100; ++c) traits[c] = kNonAscii;
-    for (const char c : std::string_view("$()[]}\\")) traits[static_cast<unsigned char>(c)] = kSyntax;
+    for (const char c : std::string_view("$}\\")) traits[static_cast<unsigned char>(c)] = kSyntax;
     traits['{'] = kBrace | kSyntax;
     return traits;
   }();

@@ -46,15 +46,19 @@ TEST(ELLineParserParseLine, SplitsPatternSelectorAndOptions) {
       {"ads$match-case,third-party",
        R"({"action":{"type":"block"},"trigger":{"url-filter":".*ads.*","url-filter-is-case-sensitive":true,"load-type":["third-party"]}})"},
       {"ads$domain=Example.COM", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ads.*","if-domain":["example.com"]}})"},
-      {"(ad)[0-9]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*(ad)[0-9].*"}})"},
-      {"ad]b}x", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad]b}x.*"}})"},
-      {"ad[a[b]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad[a[b].*"}})"},
+      // Brackets and parentheses stand for themselves, matched or not.
+      {"(ad)[0-9]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*\\(ad\\)\\[0-9\\].*"}})"},
+      {"ad]b}x", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad\\]b}x.*"}})"},
+      {"ad[a[b]", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad\\[a\\[b\\].*"}})"},
+      {"ad(", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad\\(.*"}})"},
+      {"ad)", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ad\\).*"}})"},
+      {"a[b]c[", R"({"action":{"type":"block"},"trigger":{"url-filter":".*a\\[b\\]c\\[.*"}})"},
       {"tab\there", R"({"action":{"type":"block"},"trigger":{"url-filter":".*tab\there.*"}})"},
       // A backslash and a digit is an octal escape or a digit to Safari, never a back-reference.
-      {R"((a)\1)", R"({"action":{"type":"block"},"trigger":{"url-filter":".*(a)\\1.*"}})"},
-      {R"(ex\1(a))", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ex\\1(a).*"}})"},
+      {R"((a)\1)", R"({"action":{"type":"block"},"trigger":{"url-filter":".*\\(a\\)\\1.*"}})"},
+      {R"(ex\1(a))", R"({"action":{"type":"block"},"trigger":{"url-filter":".*ex\\1\\(a\\).*"}})"},
       {R"(/(x)\1$script)",
-       R"({"action":{"type":"block"},"trigger":{"url-filter":".*/(x)\\1.*","resource-type":["script"]}})"},
+       R"({"action":{"type":"block"},"trigger":{"url-filter":".*/\\(x\\)\\1.*","resource-type":["script"]}})"},
   };
   for (const LineCase& c : cases) expectParse(c);
 }
@@ -78,10 +82,6 @@ TEST(ELLineParserParseLine, RefusesWithTheseMessages) {
       {"ads$domain=", nullptr, "Options contain an empty domain", R"(["domain="])"},
       {"ads$domain=a.com|", nullptr, "Options contain an empty domain", R"(["domain=a.com|"])"},
       {"a$b##.x", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"ad(", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"ad)", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"a[b", nullptr, "Filter contains unsupported regular expression syntax"},
-      {"a[b]c[", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"((a)\200)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/banner\d+/)", nullptr, "Filter contains unsupported regular expression syntax"},
       {R"(/ad\b)", nullptr, "Filter contains unsupported regular expression syntax"},
