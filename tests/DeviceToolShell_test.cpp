@@ -71,6 +71,7 @@ TEST_F(DeviceToolTest, TypingGoesToTheTopMostPresentation) {
       "tap 添加\n"
       "type more\n"
       "tap 取消\n"
+      "tap backBtn\n"
       "tap 好的\n"
       "clear\n"
       "type \"https://Ads.Example.com/banner\"\n"
@@ -79,8 +80,11 @@ TEST_F(DeviceToolTest, TypingGoesToTheTopMostPresentation) {
   EXPECT_NE(run.output.find("Brenvik: line 9: type more: the field being edited is covered by alert \"URL\"\n"),
             std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("Brenvik: line 10: tap 取消: \"取消\" is covered by alert \"URL\"\n"), std::string::npos)
-      << run.output;
+  for (const char* covered : {"line 10: tap 取消: \"取消\"", "line 11: tap backBtn: \"backBtn\""}) {
+    EXPECT_NE(run.output.find("Brenvik: " + std::string(covered) + " is covered by alert \"URL\"; answer it first: tap 好的\n"),
+              std::string::npos)
+        << run.output;
+  }
   std::ifstream rules(device_ / "AppGroup" / "group.com.Mirrowan.Brenvik" / "BlockRules" / "block_blackList.json");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rules), {}),
             R"([{"action":{"type":"block"},"trigger":{"if-domain":["*ads.example.com"],"url-filter":".*"}}])");

@@ -1,13 +1,23 @@
 // brenvik-device end to end: launching, Safari's side, scripts, the timeline of each action, one process per device.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/device/DeviceLock.h"
+#include "platform/foundation/ExecutablePath.h"
 #include "tests/testing/DeviceToolTest.h"
+
+extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -152,7 +162,63 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   EXPECT_EQ(missing.status, 2) << missing.output;
 }
 
-// The Filter tab through the device tool, one launch after another as a person would use it. The
-// tool lets the device settle after each action, so every reload has ended before the next tap.
+// The tool's answers on a new device, in order: each says what happened, what covers a control and
+// how a person gets past it, or that nothing was done and why.
+TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
+  const std::string guide =
+      " is covered by screen BVGuidanceViewController; the app's content blockers are off in Safari's settings: "
+      "turn them on with safari enable all (in a shell or script, then background and foreground, as a person "
+      "comes back to the app)\n";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string answer;  // a part of the output
+  };
+  const std::vector<Case> cases = {
+      {"-h", 0, "usage: brenvik-device "},
+      {"tap Filter_TabBar", 2, "Brenvik: tap Filter_TabBar: \"Filter_TabBar\"" + guide},
+      {"tap 退下", 2, "Brenvik: tap 退下: \"退下\"" + guide},
+      {"launch --notification '{\"d\": \"m1\"}'", 0,
+       "launched as a tap on the notification {\"d\":\"m1\"}: the app was handed its payload with the launch\n"},
+      {"rotate landscape-left", 0, "turned to landscape-left\norientation landscape-left\nscreen BVGuidanceViewController\n"},
+      {"uninstall", 0, "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
+      {"uninstall", 0, "the app is not installed: nothing removed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = tool(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.answer), std::string::npos) << run.output;
+  }
+}
+
+// Output nobody reads any more (`... | head -3`) ends the run quietly: the same status, and nothing
+// on standard error.
+TEST_F(DeviceToolTest, AClosedOutputPipeEndsTheRunQuietly) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const fs::path errors = device_.string() + ".errors";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> words = {foundation::besideExecutable(BRENVIK_DEVICE_TOOL).string(), "--device",
+                                    device_.string(), "rotate", "landscape-left"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::ifstream written(errors);
+  const std::string complaints(std::istreambuf_iterator<char>(written), {});
+  fs::remove(errors);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << complaints;
+  EXPECT_EQ(complaints, "");
+}
 
 }  // namespace

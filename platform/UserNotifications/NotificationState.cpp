@@ -12,8 +12,6 @@
 namespace usernotifications {
 namespace {
 
-constexpr std::size_t kDeviceTokenBytes = 32;
-
 // Guards every read-modify-write of the state files of all devices in the process.
 std::mutex stateMutex;
 
@@ -134,6 +132,8 @@ void setAnswer(NotificationState& state, bool allows) {
   state.authorization = allows ? Authorization::authorized : Authorization::denied;
   state.allowedKinds = allows ? (state.requestedKinds ? state.requestedKinds : kAllKinds) : 0;
 }
+
+bool isDeviceToken(const std::string& bytes) { return bytes.size() == kDeviceTokenBytes; }
 
 const std::string& deviceTokenMadeOnce(NotificationState& state) {
   if (state.deviceToken.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,6 +66,10 @@ void answerAuthorization(NotificationState& state, unsigned requested);
 // The person changes the answer in the settings: the next prompt takes it, and a decided
 // authorisation follows it (allowing the kinds last asked for, all of them when none was).
 void setAnswer(NotificationState& state, bool allows);
+// Every device token the device hands out has this many bytes.
+inline constexpr std::size_t kDeviceTokenBytes = 32;
+// Whether the device would hand out these bytes as a device token.
+bool isDeviceToken(const std::string& bytes);
 // The device token, made (32 random bytes) when there is none yet.
 const std::string& deviceTokenMadeOnce(NotificationState& state);
 

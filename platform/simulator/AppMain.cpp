@@ -1,6 +1,7 @@
 #include "platform/simulator/AppMain.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/simulator/Leaving.h"
 #include "platform/simulator/Settle.h"
 #include "platform/simulator/Timeline.h"
+#include "platform/simulator/internal/CommandTable.h"
 #include "platform/ui/Application.h"
 
 namespace simulator {
@@ -75,6 +77,9 @@ std::optional<std::string> readOptions(int argc, char** argv, Options& options) 
 }  // namespace
 
 int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
+  // Output nobody reads any more (a closed pipe: `... | head -3`) is dropped; the run goes on to
+  // its end and the person leaves the app as usual.
+  std::signal(SIGPIPE, SIG_IGN);
   objc::runLoadHooks();
   Options options;
   if (std::optional<std::string> wrong = readOptions(argc, argv, options)) return fail(*wrong);
@@ -89,6 +94,11 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   const Timeline launch(*device);
   ui::Application::shared().launch(makeDelegate(), options.launch);
   settle(*device);
+  if (auto tapped = options.launch.find(ui::UIApplicationLaunchOptionsRemoteNotificationKey);
+      tapped != options.launch.end()) {
+    std::cout << "launched as a tap on the notification " << internal::oneLine(*tapped)
+              << ": the app was handed its payload with the launch\n";
+  }
 
   const int status = runActions(*device, options.source, launch);
   leaveApp(*device);

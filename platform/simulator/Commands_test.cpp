@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/UserNotifications/NotificationState.h"
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/foundation/Files.h"
 #include "platform/network/Reachability.h"
+#include "platform/objc/Registry.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
@@ -202,7 +206,7 @@ TEST_F(CommandsOnScreenTest, CommandsThatChangeTheDeviceSayWhatTheyDid) {
       {"defaults write greeting \"hello world\"", "wrote \"greeting\": \"hello world\"\n"},
       {"defaults write blob -data 00ff", "wrote \"blob\": \"AP8=\"\n"},
       {"defaults delete blob", "deleted \"blob\"\n"},
-      {"notifications token 00FF", "token 00ff handed to the app\n"},
+      {"notifications token " + std::string(62, '0') + "FF", "token " + std::string(62, '0') + "ff handed to the app\n"},
       {"notifications fail \"no network\"", "registration error \"no network\" handed to the app\n"},
       {"rotate landscape-left", "turned to landscape-left\n"},
   };
@@ -213,6 +217,60 @@ TEST_F(CommandsOnScreenTest, CommandsThatChangeTheDeviceSayWhatTheyDid) {
   EXPECT_EQ(runCommand("screen").rfind("orientation landscape-left\nscreen ViewController\n", 0), 0u);
   runCommand("rotate portrait");
   EXPECT_EQ(runCommand("screen").rfind("screen ViewController\n", 0), 0u);
+}
+
+// Each command says what it did, or that it did nothing and why; a token the device would never
+// hand out is refused with its reason.
+TEST_F(CommandsOnScreenTest, CommandsSayWhatTheyDidOrWhyTheyDidNothing) {
+  std::vector<std::string> cardsAsked;
+  const objc::ClassRegistrar pushLibrary = objc::ClassRegistrar::replacing(
+      objc::Class("Notivo").classMethod("addCardMessageWithLabel:", [&](const objc::Arguments& a) -> objc::Value {
+        cardsAsked.push_back(a.at(0).plist().get<std::string>());
+        return {};
+      }));
+  usernotifications::NotificationState::update(*device_, [](usernotifications::NotificationState& state) {
+    usernotifications::answerAuthorization(state, usernotifications::kAllKinds);
+  });
+  ASSERT_TRUE(foundation::createDirectory(device_->applicationsPath() / "Brenvik.app"));
+  ui::Application& app = ui::Application::shared();
+  const ui::ApplicationState found = app.applicationState();
+  app.becomeActive();
+  struct Case {
+    std::string line;
+    std::string answer;  // the output, or "failed: " and the error
+  };
+  const std::string alert = "{\"aps\": {\"alert\": \"hi\", \"badge\": 2}}";
+  const std::vector<Case> cases = {
+      {"preset set S.Flag true", "set preset \"S.Flag\": true\n"},
+      {"preset unset S.Flag", "removed preset \"S.Flag\"\n"},
+      {"defaults delete absent", "failed: no key \"absent\" in the defaults: nothing deleted"},
+      {"uninstall", "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
+      {"uninstall", "the app is not installed: nothing removed\n"},
+      {"notifications token abcd", "failed: the device hands out no token of 2 bytes: a device token has 32 bytes, 64 hex digits"},
+      {"notify --id n1 " + alert, "notification n1: not kept as delivered (the app is active); handed to the active app\n"},
+      {"foreground", "the app is not in the background: nothing changed\n"},
+      {"background", "the app resigned active and entered the background\n"},
+      {"background", "the app is in the background already: nothing changed\n"},
+      {"notify --id n2 " + alert, "notification n2: kept as delivered \"hi\"; badge 2; handed to the app in the background\n"},
+      {"notify --id n3 {\"d\": \"m3\"}", "notification n3: not kept as delivered (no \"aps\"); handed to the app in the background\n"},
+      {"foreground", "the app entered the foreground and became active\n"},
+      {"inapp card home", "asked the push library for the card of \"home\"\n"},
+      {"inapp card home", "the card of \"home\" was asked for already in this launch, and the push library takes a label "
+                          "once a launch: nothing asked\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string answer;
+    try {
+      answer = runCommand(c.line);
+    } catch (const CommandError& error) {
+      answer = std::string("failed: ") + error.what();
+    }
+    EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_EQ(cardsAsked, std::vector<std::string>{"home"});
+  if (found == ui::ApplicationState::inactive) app.resignActive();
+  if (found == ui::ApplicationState::background) app.enterBackground();
 }
 
 TEST_F(CommandsOnScreenTest, DeviceFactsTheAppReadsAreSetByCommands) {

@@ -1,6 +1,5 @@
 // The app's standard user defaults, shown and changed as a developer would from a desk.
 
-#include <cctype>
 #include <optional>
 
 #include "platform/foundation/Base64.h"
@@ -13,18 +12,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kUsage = "defaults takes [KEY], write KEY TEXT, write KEY -data HEX or delete KEY";
-
-std::optional<std::string> bytesFromHex(const std::string& hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
-      return std::nullopt;
-    }
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
 
 void checkDefaults(const Words& words) {
   const bool show = words.size() <= 1;
@@ -57,6 +44,9 @@ std::string runDefaults(const Words& words) {
   }
   const std::string& key = words[1];
   if (words[0] == "delete") {
+    if (!defaults->objectForKey(key)) {
+      throw CommandError("no key " + oneLine(key) + " in the defaults: nothing deleted");
+    }
     defaults->removeObjectForKey(key);
   } else if (words.size() == 4) {
     defaults->setData(*bytesFromHex(words[3]), key);
@@ -64,10 +54,8 @@ std::string runDefaults(const Words& words) {
     defaults->setString(words[2], key);
   }
   if (!defaults->synchronize()) throw CommandError("the defaults could not be written");
-  const std::string quotedKey = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
-  if (words[0] == "delete") return "deleted " + quotedKey + "\n";
-  return "wrote " + quotedKey + ": " +
-         printable(defaults->objectForKey(key).value_or(json())).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (words[0] == "delete") return "deleted " + oneLine(key) + "\n";
+  return "wrote " + oneLine(key) + ": " + oneLine(printable(defaults->objectForKey(key).value_or(json()))) + "\n";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // What the device keeps beyond the app: its keychain and its named pasteboards, and removing the
 // app, which keeps both.
 
+#include <filesystem>
+#include <system_error>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/device/AppRemoval.h"
@@ -13,11 +16,6 @@
 namespace simulator::internal {
 namespace {
 
-// A text of the app's, quoted as JSON so that odd characters show plainly.
-std::string quoted(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string byteCount(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 std::string runKeychain() {
@@ -25,7 +23,7 @@ std::string runKeychain() {
   if (match.items.empty()) return "(no items)\n";
   std::string out;
   for (const security::KeychainItem& item : match.items) {
-    out += "service " + quoted(item.service) + "  account " + quoted(item.account) + "  accessibility " +
+    out += "service " + oneLine(item.service) + "  account " + oneLine(item.account) + "  accessibility " +
            security::accessibilityName(item.accessibility) + "  data " + byteCount(item.data.size()) + "\n";
   }
   return out;
@@ -39,21 +37,26 @@ std::string runPasteboard(const Words& words) {
       auto pasteboard = ui::Pasteboard::withName(device, name, false);
       if (!pasteboard) continue;
       const size_t types = pasteboard->items().size();
-      out += quoted(name) + (pasteboard->isPersistent() ? "  persistent  " : "  not persistent  ") +
+      out += oneLine(name) + (pasteboard->isPersistent() ? "  persistent  " : "  not persistent  ") +
              std::to_string(types) + (types == 1 ? " type\n" : " types\n");
     }
     return out.empty() ? "(no pasteboards)\n" : out;
   }
   auto pasteboard = ui::Pasteboard::withName(device, words[0], false);
-  if (!pasteboard) throw CommandError("no pasteboard named " + quoted(words[0]));
+  if (!pasteboard) throw CommandError("no pasteboard named " + oneLine(words[0]));
   std::string out;
-  for (const auto& [type, data] : pasteboard->items()) out += quoted(type) + "  " + byteCount(data.size()) + "\n";
+  for (const auto& [type, data] : pasteboard->items()) out += oneLine(type) + "  " + byteCount(data.size()) + "\n";
   return out.empty() ? "(no items)\n" : out;
 }
 
 std::string runUninstall() {
   if (ui::Application::shared().delegate()) throw CommandError("uninstall cannot run while the app runs");
-  device::removeApp(device::Device::current());
+  device::Device& device = device::Device::current();
+  std::error_code error;
+  if (std::filesystem::is_empty(device.applicationsPath(), error) || error) {
+    return "the app is not installed: nothing removed\n";
+  }
+  device::removeApp(device);
   return "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n";
 }
 

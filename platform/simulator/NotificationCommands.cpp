@@ -15,8 +15,6 @@ namespace {
 
 using usernotifications::NotificationState;
 
-constexpr std::size_t kLongestTokenBytes = 256;
-
 std::string hexOf(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string hex;
@@ -27,26 +25,18 @@ std::string hexOf(const std::string& bytes) {
   return hex;
 }
 
-std::optional<std::string> bytesOf(const std::string& hex) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 2 * kLongestTokenBytes) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]), low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high << 4 | low);
-  }
-  return bytes;
-}
-
+// The token's bytes, when the device would hand out such a token.
 std::string checkedToken(const std::string& hex) {
-  std::optional<std::string> bytes = bytesOf(hex);
-  if (!bytes) throw CommandError("notifications token takes the token as hex digits, 1 to 256 bytes, not '" + hex + "'");
+  const std::string needed = std::to_string(usernotifications::kDeviceTokenBytes) + " bytes, " +
+                             std::to_string(2 * usernotifications::kDeviceTokenBytes) + " hex digits";
+  std::optional<std::string> bytes = bytesFromHex(hex);
+  if (!bytes) {
+    throw CommandError("notifications token takes the token as hex digits (" + needed + "), not '" + hex + "'");
+  }
+  if (!usernotifications::isDeviceToken(*bytes)) {
+    throw CommandError("the device hands out no token of " + std::to_string(bytes->size()) +
+                       (bytes->size() == 1 ? " byte" : " bytes") + ": a device token has " + needed);
+  }
   return *bytes;
 }
 
@@ -76,21 +66,39 @@ std::optional<std::string> alertText(const nlohmann::json& aps) {
   return std::nullopt;
 }
 
-// What the system does with a payload before the app sees it: while the app is not active, an
-// alert is kept as delivered and the badge is set, as far as the person allowed them.
-void present(const std::string& identifier, const nlohmann::json& payload) {
-  if (ui::Application::shared().applicationState() == ui::ApplicationState::active) return;
+// What the system does with a payload before the app sees it, said as "kept as delivered \"hi\"; badge
+// 2": while the app is not active, an alert is kept as delivered and the badge is set, as far as
+// the person allowed them.
+std::string present(const std::string& identifier, const nlohmann::json& payload) {
+  if (ui::Application::shared().applicationState() == ui::ApplicationState::active) {
+    return "not kept as delivered (the app is active)";
+  }
   const nlohmann::json aps = payload.is_object() ? payload.value("aps", nlohmann::json()) : nlohmann::json();
-  if (!aps.is_object()) return;
+  if (!aps.is_object()) return "not kept as delivered (no \"aps\")";
+  std::string said = "not kept as delivered (no \"aps\" alert)";
   NotificationState::update(device::Device::current(), [&](NotificationState& state) {
-    const std::optional<std::string> text = alertText(aps);
-    if (text && state.enabledKinds() & usernotifications::kKindAlert) {
-      state.delivered.push_back({identifier, *text, payload});
+    if (const std::optional<std::string> text = alertText(aps)) {
+      const bool allowed = state.enabledKinds() & usernotifications::kKindAlert;
+      if (allowed) state.delivered.push_back({identifier, *text, payload});
+      said = allowed ? "kept as delivered " + oneLine(*text) : "not kept as delivered (alerts are not allowed)";
     }
-    if (aps.contains("badge") && aps["badge"].is_number_integer() && state.enabledKinds() & usernotifications::kKindBadge) {
-      state.badge = aps["badge"].get<std::int64_t>();
+    if (aps.contains("badge") && aps["badge"].is_number_integer()) {
+      const bool allowed = state.enabledKinds() & usernotifications::kKindBadge;
+      if (allowed) state.badge = aps["badge"].get<std::int64_t>();
+      said += allowed ? "; badge " + std::to_string(state.badge) : "; badge not set (badges are not allowed)";
     }
   });
+  return said;
+}
+
+// The app that a payload is handed to, as it stands.
+std::string receiver() {
+  switch (ui::Application::shared().applicationState()) {
+    case ui::ApplicationState::active: return "the active app";
+    case ui::ApplicationState::inactive: return "the inactive app";
+    case ui::ApplicationState::background: break;
+  }
+  return "the app in the background";
 }
 
 std::string idOption(const Words& words) {
@@ -135,16 +143,17 @@ CommandGroup notificationCommands() {
         .arguments = 1, .needsApp = true, .run = [](const Words& a, const auto&) {
           NotificationState::update(device::Device::current(), [&](NotificationState& s) { s.registrationError = a[0]; });
           ui::Application::shared().failToRegisterForRemoteNotifications(a[0]);
-          return "registration error " + nlohmann::json(a[0]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                 " handed to the app\n";
+          return "registration error " + oneLine(a[0]) + " handed to the app\n";
         }}},
       {"notify",
        {.usage = {{"notify [--id ID] JSON", "delivers a remote-notification payload to the app"}},
         .takesJSON = true, .needsApp = true, .options = {"--id"},
         .run = [](const Words& words, const nlohmann::json& payload) {
-          present(idOption(words), payload);
+          const std::string identifier = idOption(words);
+          const std::string kept = present(identifier, payload);
+          const std::string handedTo = receiver();
           ui::Application::shared().deliverRemoteNotification(payload);
-          return std::string();
+          return "notification " + identifier + ": " + kept + "; handed to " + handedTo + "\n";
         }}},
   };
 }

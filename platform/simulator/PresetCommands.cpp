@@ -19,14 +19,14 @@ std::string setPreset(const std::string& name, const nlohmann::json& value) {
   nlohmann::json presets = hollin::JSON::stored();
   presets[name] = value;
   store(presets);
-  return "";
+  return "set preset " + oneLine(name) + ": " + oneLine(value) + "\n";
 }
 
 std::string unsetPreset(const std::string& name) {
   nlohmann::json presets = hollin::JSON::stored();
   if (presets.erase(name) == 0) throw CommandError("no preset named '" + name + "'");
   store(presets);
-  return "";
+  return "removed preset " + oneLine(name) + "\n";
 }
 
 std::string showPresets() {

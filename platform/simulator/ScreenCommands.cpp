@@ -6,6 +6,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/safari/SafariSettings.h"
 #include "platform/simulator/Commands.h"
 #include "platform/simulator/internal/CommandTable.h"
 #include "platform/ui/Application.h"
@@ -55,11 +56,33 @@ Words wordsOf(const ui::driver::Query& query) {
   return words;
 }
 
+// How a person gets past what covers a control: an alert is answered. A screen over the app while
+// its content blockers are off may be one that only turning them on removes (an activation guide),
+// so that is said.
+std::string wayPast(const ui::driver::CoveredQuery& covered) {
+  if (!covered.answers().empty()) {
+    std::string taps;
+    for (const std::string& answer : covered.answers()) {
+      taps += (taps.empty() ? "" : " or ") + commandLine({"tap", answer});
+    }
+    return "; answer it first: " + taps;
+  }
+  const std::vector<safari::ContentBlockerStatus> blockers =
+      safari::SafariSettings(device::Device::current()).contentBlockers();
+  const bool someOff = std::any_of(blockers.begin(), blockers.end(), [](const auto& b) { return !b.enabled; });
+  if (!someOff) return "";
+  return "; the app's content blockers are off in Safari's settings: turn them on with safari enable all "
+         "(in a shell or script, then background and foreground, as a person comes back to the app)";
+}
+
 // Runs a driver action, reporting what it could not find as a command error; for a query that
-// names several things, the command (`before` and then the query's words) that picks each.
+// names several things, the command (`before` and then the query's words) that picks each; for
+// one that something covers, how a person gets past it.
 std::string drive(const Words& before, const std::function<void()>& action) {
   try {
     action();
+  } catch (const ui::driver::CoveredQuery& covered) {
+    throw CommandError(covered.what() + wayPast(covered));
   } catch (const ui::driver::AmbiguousQuery& ambiguous) {
     std::string message = ambiguous.heading() + "; pick one:";
     for (const auto& candidate : ambiguous.candidates()) {
@@ -166,15 +189,24 @@ CommandGroup screenCommands() {
        {.usage = {{"background", "sends the app to the background, as the home button does"}},
         .needsApp = true,
         .run = [](const Words&, const auto&) {
-          ui::Application::shared().enterBackground();
-          return std::string();
+          ui::Application& app = ui::Application::shared();
+          if (app.applicationState() == ui::ApplicationState::background) {
+            return std::string("the app is in the background already: nothing changed\n");
+          }
+          const bool wasActive = app.applicationState() == ui::ApplicationState::active;
+          app.enterBackground();
+          return std::string(wasActive ? "the app resigned active and " : "the app ") + "entered the background\n";
         }}},
       {"foreground",
        {.usage = {{"foreground", "brings the app back to the foreground"}},
         .needsApp = true,
         .run = [](const Words&, const auto&) {
-          ui::Application::shared().enterForeground();
-          return std::string();
+          ui::Application& app = ui::Application::shared();
+          if (app.applicationState() != ui::ApplicationState::background) {
+            return std::string("the app is not in the background: nothing changed\n");
+          }
+          app.enterForeground();
+          return std::string("the app entered the foreground and became active\n");
         }}},
       {"rotate",
        {.usage = {{"rotate portrait|upside-down|landscape-left|landscape-right", "turns the status bar and the screen"}},

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/ui/CollectionView.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Switch.h"
@@ -23,12 +22,6 @@ namespace {
 
 using internal::Layer;
 using internal::Target;
-
-bool matches(const BarButtonItem& item, const std::string& query) {
-  if (item.accessibilityIdentifier() == query || item.title() == query) return true;
-  if (item.image() && item.image()->name() == query) return true;
-  return item.customView() && internal::matches(*item.customView(), query);
-}
 
 // The first enabled gesture recognizer of a view (a window's watch the whole screen, not a
 // thing one taps), which a tap performs.
@@ -67,30 +60,6 @@ std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
     }
   }
   return std::nullopt;
-}
-
-// Bar items and back buttons of the navigation bars among `views`.
-void addBarTargets(const std::vector<std::shared_ptr<View>>& views, size_t from, const std::string& query,
-                   std::vector<Target>& targets) {
-  for (size_t i = from; i < views.size(); ++i) {
-    auto* bar = dynamic_cast<NavigationBar*>(views[i].get());
-    if (!bar) continue;
-    auto nav = bar->navigationController();
-    auto top = nav ? nav->topViewController() : nullptr;
-    if (!top) continue;
-    NavigationItem& item = top->navigationItem();
-    for (const auto* list : {&item.leftBarButtonItems(), &item.rightBarButtonItems()}) {
-      for (const auto& barItem : *list) {
-        if (matches(*barItem, query)) {
-          targets.push_back({barItem.get(), "bar item " + barItem->renderedText(), [barItem] { barItem->tap(); }});
-        }
-      }
-    }
-    auto back = bar->backButtonTitle();
-    if (back && (*back == query || query == "Back")) {
-      targets.push_back({bar, "back button", [nav] { nav->popViewController(true); }});
-    }
-  }
 }
 
 // The nearest view around `view` (itself included) holding exactly one shown T; none when the
@@ -163,6 +132,9 @@ std::string listed(const std::string& heading, const std::vector<AmbiguousQuery:
 AmbiguousQuery::AmbiguousQuery(const std::string& heading, std::vector<Candidate> candidates)
     : std::runtime_error(listed(heading, candidates)), heading_(heading), candidates_(std::move(candidates)) {}
 
+CoveredQuery::CoveredQuery(const std::string& query, const std::string& cover, std::vector<std::string> answers)
+    : std::runtime_error(internal::quoted(query) + " is covered by " + cover), answers_(std::move(answers)) {}
+
 std::shared_ptr<View> find(const std::string& query) {
   Layer layer = internal::topLayer();
   std::vector<std::shared_ptr<View>> found;
@@ -190,7 +162,7 @@ void tap(const Query& query) {
     }
     if (auto target = tapTargetOf(layer.views[i])) targets.push_back(std::move(*target));
   }
-  addBarTargets(layer.views, layer.covered, query.text, targets);
+  internal::addBarTargets(layer.views, layer.covered, query.text, targets);
   Target target = internal::chooseTarget(std::move(targets), query, layer, coveredMatch, "control");
   internal::markDriverAction();
   target.act();

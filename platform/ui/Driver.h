@@ -17,8 +17,9 @@ class View;
 // can be touched or typed into (a presented controller or an alert covers what lies beneath it)
 // and a progress display keeps touches from what was drawn before it.
 //
-// Each function throws std::runtime_error when nothing visible matches the query or the match is
-// covered, and AmbiguousQuery when the query names more than one thing.
+// Each function throws std::runtime_error when nothing visible matches the query, CoveredQuery when
+// what it names lies beneath the top-most layer, and AmbiguousQuery when the query names more than
+// one thing.
 namespace driver {
 
 // What an action names. When the text names several things, `within` keeps those in the part of
@@ -53,6 +54,20 @@ class AmbiguousQuery : public std::runtime_error {
  private:
   std::string heading_;
   std::vector<Candidate> candidates_;
+};
+
+// A query that names something beneath the top-most layer (a screen or alert of the top window, one
+// a full-screen presentation hides included, or a window under it): what() says what covers it
+// ("\"退下\" is covered by screen BVGuidanceViewController", the cover as its first line reads).
+// `answers` are the titles of the cover's actions when it is an alert or action sheet, which a tap
+// on one of them dismisses, and empty otherwise.
+class CoveredQuery : public std::runtime_error {
+ public:
+  CoveredQuery(const std::string& query, const std::string& cover, std::vector<std::string> answers);
+  const std::vector<std::string>& answers() const { return answers_; }
+
+ private:
+  std::vector<std::string> answers_;
 };
 
 // The visible view with this identifier or text.

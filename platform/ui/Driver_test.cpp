@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -240,6 +243,71 @@ TEST_F(DriverTest, AnAlertCoversTheFieldBeingEdited) {
   driver::clearFirstResponder();
   driver::typeIntoFirstResponder("example.com");
   EXPECT_EQ(field->text(), "example.com");
+}
+
+// What lies beneath the top-most layer is named with what covers it, however it is covered: by a
+// full-screen screen, by an alert over a navigation bar's items (whose actions answer it), or by a
+// window above the app's.
+TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
+  using Lift = std::function<void()>;
+  struct Cover {
+    const char* how;
+    std::function<Lift()> cover;  // puts the cover up; what it returns takes it down
+    const char* query;
+    std::string error;
+    std::vector<std::string> answers;
+  };
+  const Lift dismiss = [this] { root->dismiss(false); };
+  const std::vector<Cover> covers = {
+      {"a full-screen screen",
+       [&] {
+         auto guide = std::make_shared<ViewController>();
+         guide->setModalPresentationStyle(ModalPresentationStyle::fullScreen);
+         root->present(guide, false);
+         return dismiss;
+       },
+       "启用", "\"启用\" is covered by screen ViewController", {}},
+      {"an alert over bar items",
+       [&] {
+         auto listed = std::make_shared<ViewController>();
+         listed->navigationItem().setRightBarButtonItem(
+             std::make_shared<BarButtonItem>(Image::named("Filter_AddIcon"), BarButtonItemStyle::plain, [] {}));
+         auto nav = std::make_shared<NavigationController>(listed);
+         root->present(nav, false);
+         auto alert = std::make_shared<AlertController>("URL", "请输入合法的链接", AlertControllerStyle::alert);
+         alert->addAction(std::make_shared<AlertAction>("取消", AlertActionStyle::cancel));
+         alert->addAction(std::make_shared<AlertAction>("好的", AlertActionStyle::defaultStyle));
+         nav->present(alert, false);
+         return dismiss;
+       },
+       "Filter_AddIcon", "\"Filter_AddIcon\" is covered by alert \"URL\"", {"取消", "好的"}},
+      {"a window above",
+       [] {
+         auto window = std::make_shared<Window>();
+         window->setRootViewController(std::make_shared<ViewController>());
+         window->setWindowLevel(UIWindowLevelStatusBar + 1);
+         window->makeKeyAndVisible();
+         return Lift([window] { window->setHidden(true); });
+       },
+       "拦截广告", "\"拦截广告\" is covered by screen ViewController", {}},
+  };
+  for (const Cover& c : covers) {
+    SCOPED_TRACE(c.how);
+    const Lift lift = c.cover();
+    runUntilIdle();
+    try {
+      driver::tap(c.query);
+      ADD_FAILURE() << "tapped beneath " << c.how;
+    } catch (const driver::CoveredQuery& covered) {
+      EXPECT_EQ(covered.what(), c.error);
+      EXPECT_EQ(covered.answers(), c.answers);
+    }
+    lift();
+    runUntilIdle();
+  }
+  EXPECT_THROW(driver::tap("nothing like it"), std::runtime_error);
+  driver::tap("启用");
+  EXPECT_THAT(cards->events, ElementsAre("button 拦截广告"));
 }
 
 TEST_F(DriverTest, SheetsSwipeAwayUnlessModalInPresentation) {

@@ -1,6 +1,7 @@
 // brenvik-collector: the client library's upload service on this machine, for a simulated device.
 //
 //   brenvik-collector [--port PORT] [--ca FILE] [--host NAME]... [--messages FILE]
+//   brenvik-collector --help
 //
 // Serves HTTPS on 127.0.0.1:PORT (default: a free port) for the service hosts of the built bundle
 // and any --host NAME, with a certificate from a root made at start, which it writes to FILE
@@ -28,9 +29,27 @@
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr const char* kUsage = "usage: brenvik-collector [--port PORT] [--ca FILE] [--host NAME]... [--messages FILE]";
+constexpr const char* kUsage =
+    "usage: brenvik-collector [--port PORT] [--ca FILE] [--host NAME]... [--messages FILE]\n"
+    "       brenvik-collector --help";
+
+constexpr const char* kHelp =
+    "\n"
+    "Plays the client library's upload service for a simulated device: serves HTTPS on 127.0.0.1 for the\n"
+    "service hosts of the built bundle, prints each request as it arrives (an envelope decoded and\n"
+    "checked, a JSON body as its JSON) and runs until interrupted.\n"
+    "\n"
+    "  --port PORT       the port (default: a free one, printed at start)\n"
+    "  --ca FILE         where the root of its certificate goes (default collector-ca.pem)\n"
+    "  --host NAME       one more host name for the certificate; may be repeated\n"
+    "  --messages FILE   the in-app messages to serve (JSON: \"launch\" and \"cards\" by label)\n"
+    "  --help, -h        this text\n"
+    "\n"
+    "A device reaches it with brenvik-device route '*' 127.0.0.1:PORT && brenvik-device trust FILE.\n"
+    "Status 2 on a bad argument or messages file, 1 when it cannot start.\n";
 
 struct Options {
+  bool help = false;
   int port = 0;
   std::string caFile = "collector-ca.pem";
   std::vector<std::string> hosts;
@@ -52,6 +71,10 @@ Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+      return options;
+    }
     if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
     const std::string value = argv[++i];
     if (option == "--port") {
@@ -78,6 +101,10 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& error) {
     std::cerr << error.what() << "\n" << kUsage << "\n";
     return kUsageError;
+  }
+  if (options.help) {
+    std::cout << kUsage << "\n" << kHelp;
+    return 0;
   }
   // Interruptions are taken below, on this thread; the server's threads inherit the mask.
   sigset_t stop;

@@ -147,14 +147,27 @@ TEST(BrenvikCollectorTest, ItServesTheMessagesOfAFileAndPrintsTheMessageRequests
   fs::remove_all(folder);
 }
 
-TEST(BrenvikCollectorTest, BadArgumentsEndWithStatusTwo) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--port", "70000"}, {"--port"}, {"--colour", "red"}}) {
-    RunningCollector tool(arguments);
-    const std::string complaint = tool.line();
-    const auto [usage, status] = tool.finish(RunningCollector::Ending::byItself);
-    EXPECT_EQ(status, 2) << complaint;
-    EXPECT_EQ(usage.rfind("usage: brenvik-collector", 0), 0u) << usage;
+// Bad arguments end with a complaint, the usage and status 2; asking for help prints the usage and
+// what the options do, with status 0.
+TEST(BrenvikCollectorTest, BadArgumentsEndWithStatusTwoAndHelpWithZero) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string startsWith;
+  };
+  for (const Case& c : std::vector<Case>{{{"--port", "70000"}, 2, "not a port: 70000\nusage: brenvik-collector"},
+                                         {{"--port"}, 2, "--port needs a value\nusage: brenvik-collector"},
+                                         {{"--colour", "red"}, 2, "unknown option --colour\nusage: brenvik-collector"},
+                                         {{"--help"}, 0, "usage: brenvik-collector"},
+                                         {{"-h"}, 0, "usage: brenvik-collector"}}) {
+    SCOPED_TRACE(c.arguments.front());
+    RunningCollector tool(c.arguments);
+    const std::string first = tool.line();
+    const auto [rest, status] = tool.finish(RunningCollector::Ending::byItself);
+    const std::string output = first + rest;
+    EXPECT_EQ(status, c.status) << output;
+    EXPECT_EQ(output.rfind(c.startsWith, 0), 0u) << output;
+    EXPECT_EQ(output.find("  --messages FILE ") != std::string::npos, c.status == 0) << output;
   }
 }
 

@@ -98,7 +98,7 @@ Run runOf(const std::vector<std::string>& args) {
     return {{}, simulator::ActionSource::shell};
   }
   if (command == "tap" || command == "toggle" || command == "type" || command == "clear" || command == "notify" ||
-      command == "inapp") {
+      command == "inapp" || command == "rotate") {
     return {{simulator::commandLine(args), "screen"}};
   }
   if (command == "script") {
@@ -197,7 +197,6 @@ int runApp(const fs::path& deviceDirectory, const fs::path& app, const Run& run,
   }
   if (!shell) {
     close(input[0]);
-    std::signal(SIGPIPE, SIG_IGN);
     std::string text;
     for (const std::string& line : run.lines) text += line + "\n";
     for (size_t written = 0; written < text.size();) {
@@ -232,6 +231,9 @@ const brenvik_device::ClientLibraryReports& clientLibraryReports() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`... | head -3`) ends nothing: what is left to print is dropped, and the
+  // run, the app's included, ends as it would.
+  std::signal(SIGPIPE, SIG_IGN);
   simulator::setEnvelopeReport([](const device::Device& device, bool show) {
     return clientLibraryReports().envelopes(device, show);
   });
@@ -241,8 +243,8 @@ int main(int argc, char** argv) {
   try {
     std::chrono::milliseconds lockTimeout = device::kDefaultLockTimeout;
     AppOptions options;
-    while (!args.empty() && args[0].starts_with("--")) {
-      if (args[0] == "--help") {
+    while (!args.empty() && (args[0].starts_with("--") || args[0] == "-h")) {
+      if (args[0] == "--help" || args[0] == "-h") {
         args = {"help"};
         break;
       }
@@ -280,7 +282,9 @@ int main(int argc, char** argv) {
     lock.value()->shareWithChildren();
     fs::create_directories(deviceDirectory / "Applications");
     const fs::path app = deviceDirectory / "Applications" / "Brenvik.app";
-    brenvik_device::installBundle(foundation::besideExecutable(BRENVIK_APP_DIR), app);
+    // Any command but uninstall finds the app installed, afresh after an uninstall; uninstall
+    // removes what is there.
+    if (args[0] != "uninstall") brenvik_device::installBundle(foundation::besideExecutable(BRENVIK_APP_DIR), app);
 
     bool appNeeded = run.source == simulator::ActionSource::shell;
     for (const std::string& line : run.lines) appNeeded = appNeeded || simulator::needsApp(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ CommandGroup analyticsCommands();
 CommandGroup locationCommands();
 CommandGroup notificationCommands();
 CommandGroup inAppCommands();
+
+// A value as JSON on one line, as answers quote keys, texts and values ("greeting", [1,2]); bytes
+// that are not UTF-8 show as U+FFFD.
+std::string oneLine(const nlohmann::json& value);
+
+// The bytes that pairs of hex digits (either case) spell; nothing for anything else.
+std::optional<std::string> bytesFromHex(const std::string& hex);
 
 // Parses seconds between 0 and 3600, as `wait` takes them. Throws CommandError.
 double parseSeconds(const std::string& word);

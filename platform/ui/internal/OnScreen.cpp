@@ -102,7 +102,11 @@ Layer topLayer() {
   if (top == layers.size()) return layer;
   layer.top = layers[top];
   collectShown(layer.top, layer.views);
-  for (size_t i = std::min(firstVisibleLayer(*window), top); i < top; ++i) collectShown(layers[i], layer.beneath);
+  for (const std::shared_ptr<Window>& lower : Application::shared().windows()) {
+    if (lower == window) break;
+    collectShown(lower, layer.beneath);
+  }
+  for (size_t i = 0; i < top; ++i) collectShown(layers[i], layer.beneath);
   for (size_t i = layer.views.size(); i-- > 0;) {
     if (layer.views[i]->blocksTouchesBeneath()) {
       layer.covered = i;

@@ -38,8 +38,9 @@ std::shared_ptr<Window> topWindow();
 
 // The views of the top-most layer of the top window (a controller's view, or a plain view laid
 // over the whole window), in drawing order, and how many of the first ones a blocking view (the
-// progress display) covers. `top` is that layer's own view; `beneath` the shown views of the
-// visible layers under it, which it covers.
+// progress display) covers. `top` is that layer's own view; `beneath` the shown views it covers:
+// those of every layer under it (a full-screen presentation's presenters included) and of the
+// windows under the top window.
 struct Layer {
   std::shared_ptr<View> top;
   std::vector<std::shared_ptr<View>> views;

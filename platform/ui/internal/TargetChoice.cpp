@@ -4,14 +4,24 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/internal/Quote.h"
 
 namespace ui::internal {
 namespace {
+
+bool itemMatches(const BarButtonItem& item, const std::string& query) {
+  if (item.accessibilityIdentifier() == query || item.title() == query) return true;
+  if (item.image() && item.image()->name() == query) return true;
+  return item.customView() && internal::matches(*item.customView(), query);
+}
 
 bool holds(const View& outer, const Target& target) {
   return target.view && (target.view == &outer || target.view->isDescendantOf(outer));
@@ -96,17 +106,58 @@ std::string describe(const Target& target) {
   throw driver::AmbiguousQuery(ui::internal::quoted(query.text) + " names more than one " + what, std::move(candidates));
 }
 
+// Whether the query names a view or bar item beneath the top layer.
+bool namesBeneath(const std::string& query, const Layer& layer) {
+  const auto named = [&](const std::shared_ptr<View>& view) { return matches(*view, query); };
+  if (std::any_of(layer.beneath.begin(), layer.beneath.end(), named)) return true;
+  std::vector<Target> barTargets;
+  addBarTargets(layer.beneath, 0, query, barTargets);
+  return !barTargets.empty();
+}
+
+// The titles of an alert's actions; none for any other layer.
+std::vector<std::string> answersOf(const View& top) {
+  std::vector<std::string> answers;
+  if (auto* alert = dynamic_cast<const AlertController*>(top.viewController())) {
+    for (const auto& action : alert->actions()) answers.push_back(action->title());
+  }
+  return answers;
+}
+
 // Why nothing matched.
 [[noreturn]] void throwMissing(const driver::Query& query, const Layer& layer, bool coveredByProgress, const char* what) {
   const std::string text = ui::internal::quoted(query.text);
   if (coveredByProgress) throw std::runtime_error(text + " is covered by the progress display");
-  const bool beneath = std::any_of(layer.beneath.begin(), layer.beneath.end(),
-                                   [&](const auto& view) { return matches(*view, query.text); });
-  if (beneath && layer.top) throw std::runtime_error(text + " is covered by " + headline(*layer.top));
+  if (layer.top && namesBeneath(query.text, layer)) {
+    throw driver::CoveredQuery(query.text, headline(*layer.top), answersOf(*layer.top));
+  }
   throw std::runtime_error("no visible " + std::string(what) + " matches " + text);
 }
 
 }  // namespace
+
+void addBarTargets(const std::vector<std::shared_ptr<View>>& views, size_t from, const std::string& query,
+                   std::vector<Target>& targets) {
+  for (size_t i = from; i < views.size(); ++i) {
+    auto* bar = dynamic_cast<NavigationBar*>(views[i].get());
+    if (!bar) continue;
+    auto nav = bar->navigationController();
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) continue;
+    NavigationItem& item = top->navigationItem();
+    for (const auto* list : {&item.leftBarButtonItems(), &item.rightBarButtonItems()}) {
+      for (const auto& barItem : *list) {
+        if (itemMatches(*barItem, query)) {
+          targets.push_back({barItem.get(), "bar item " + barItem->renderedText(), [barItem] { barItem->tap(); }});
+        }
+      }
+    }
+    auto back = bar->backButtonTitle();
+    if (back && (*back == query || query == "Back")) {
+      targets.push_back({bar, "back button", [nav] { nav->popViewController(true); }});
+    }
+  }
+}
 
 void dedupe(std::vector<Target>& targets) {
   std::vector<Target> unique;

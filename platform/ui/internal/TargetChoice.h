@@ -17,14 +17,20 @@ struct Target {
   const View* view = nullptr;
 };
 
+// Adds the bar items and back buttons that `query` names on the navigation bars among the views
+// from `from` on.
+void addBarTargets(const std::vector<std::shared_ptr<View>>& views, size_t from, const std::string& query,
+                   std::vector<Target>& targets);
+
 // Drops repeated targets, and a row or control that holds another target: a text that names a
 // button and the row around it names the button.
 void dedupe(std::vector<Target>& targets);
 
 // The one target among `targets` (found for query.text in `layer`) that the query picks (its
-// `within`, then its `number`). Throws driver::AmbiguousQuery for several, std::runtime_error for
-// none: then the message says whether the progress display (`coveredByProgress`) or the top layer
-// covers a match. `what` names the kind of thing ("control", "switch", "text field").
+// `within`, then its `number`). Throws driver::AmbiguousQuery for several; for none,
+// std::runtime_error, saying so when the progress display covers a match (`coveredByProgress`), or
+// driver::CoveredQuery when the query names something beneath the top layer. `what` names the kind
+// of thing ("control", "switch", "text field").
 Target chooseTarget(std::vector<Target> targets, const driver::Query& query, const Layer& layer,
                     bool coveredByProgress, const char* what);
 
