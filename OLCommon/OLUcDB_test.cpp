@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/testing/TemporaryDirectory.h"
 
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/Files.h"
 
@@ -16,6 +19,9 @@ namespace olcommon {
 namespace {
 
 using ::testing::ElementsAre;
+using internal::kDamagedRowsLine;
+using internal::kDamagedStoreLine;
+using internal::kOpenFailureLine;
 
 constexpr const char* kTable = "__ct";
 
@@ -35,6 +41,12 @@ class OLUcDBTest : public testing::LibraryTest {
     return contexts;
   }
   void tick() { device_->dispatch().runFor(0.001); }
+  // The arguments of each line saying that a damaged store was replaced.
+  std::vector<nlohmann::json> damageLines() {
+    std::vector<nlohmann::json> lines;
+    for (const auto& line : logManager_.linesWithFormat(kDamagedStoreLine)) lines.push_back(line.arguments);
+    return lines;
+  }
 };
 
 TEST_F(OLUcDBTest, RowsComeBackOldestFirstThenByIdDecryptedWithTheirTexts) {
@@ -48,7 +60,6 @@ TEST_F(OLUcDBTest, RowsComeBackOldestFirstThenByIdDecryptedWithTheirTexts) {
   EXPECT_EQ(oldest->header, "{\"h\":1}");
   EXPECT_EQ(oldest->type, "a");
   EXPECT_EQ(oldest->version, "7.2.5");
-  EXPECT_TRUE(oldest->readable);
   EXPECT_EQ(store().rowCountInTable(kTable), 3);
   EXPECT_THAT(drainContexts(), ElementsAre("first", "second", "third, same millisecond"));
 }
@@ -183,10 +194,8 @@ TEST_F(OLUcDBTest, WithoutKeyMaterialNothingIsStoredOrDecrypted) {
   EXPECT_FALSE(insert("refused"));
   EXPECT_EQ(store().rowCountInTable(kTable), 1);
   EXPECT_FALSE(store().AESEncryptData("x"));
-  std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable);
-  ASSERT_TRUE(row);
-  EXPECT_FALSE(row->readable);
-  EXPECT_EQ(row->context, "");
+  EXPECT_FALSE(store().loadEtTable(kTable)) << "a row no key reads is damage";
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
 }
 
 TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
@@ -194,7 +203,7 @@ TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
   ASSERT_TRUE(foundation::writeFile(file, std::string(4096, 'x')));
   EXPECT_EQ(store().rowCountInTable(kTable), 0);
   ASSERT_TRUE(insert("after the reset"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 1);
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 1);
 }
 
 TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
@@ -202,7 +211,7 @@ TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
   ASSERT_TRUE(foundation::createDirectory(file / "not a file"));
   for (const char* journal : {"-wal", "-shm"}) ASSERT_TRUE(foundation::writeFile(file.string() + journal, "stale"));
   EXPECT_EQ(store().rowCountInTable(kTable), 0);
-  EXPECT_EQ(logManager_.linesWithFormat("%@ is not a regular file; the store's files are replaced.").size(), 1u);
+  EXPECT_THAT(damageLines(), ElementsAre(nlohmann::json::array({"uc.db", "uc.db is not a regular file"})));
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   for (const char* journal : {"-wal", "-shm"}) EXPECT_NE(foundation::readFile(file.string() + journal), "stale") << journal;
   ASSERT_TRUE(insert("in a fresh store"));
@@ -229,12 +238,110 @@ TEST_F(OLUcDBTest, ALinkBesideTheFileIsDamageThatReplacesTheStore) {
 
 TEST_F(OLUcDBTest, AReadOnlyCountChangesNothing) {
   const std::filesystem::path file = OLFileUtility::ucDBFilePath();
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 0) << "no file yet";
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 0) << "no file yet";
   ASSERT_TRUE(insert("one"));
   ASSERT_TRUE(insert("two"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 2);
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 2);
   ASSERT_TRUE(foundation::writeFile(OLFileUtility::ostrelDirectory() / "junk.db", "not a database"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db"), std::nullopt);
+  EXPECT_FALSE(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db").ok());
+}
+
+// One row that cannot be replayed (bad bytes, another type, a column that does not decrypt to
+// text) is removed with a line naming its table; the rows after it still come back, once each.
+TEST_F(OLUcDBTest, ADamagedRowIsRemovedAndTheRowsAfterItStillComeBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const auto sealed = [](const std::string& text) { return store().AESEncryptData(text).value(); };
+  const std::vector<Case> cases = {
+      {"a type that is not UTF-8",
+       [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __t = CAST(x'ff' AS TEXT) WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"a path that is a blob", [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __x = x'00ff' WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"content that does not decrypt",
+       [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __c = 'bm90IGEgY2lwaGVydGV4dA==' WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"a header that is not UTF-8",
+       [&] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __h = ? WHERE id = (SELECT min(id) FROM __ct)", {sealed("\xff")})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t linesBefore = logManager_.linesWithFormat(kDamagedRowsLine).size();
+    ASSERT_TRUE(insert("{\"n\":1}"));
+    tick();
+    ASSERT_TRUE(insert("{\"n\":2}"));
+    ASSERT_TRUE(insert("{\"n\":3}"));
+    c.damage();
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":2}", "{\"n\":3}"));
+    EXPECT_EQ(store().rowCountInTable(kTable), 0);
+    const auto lines = logManager_.linesWithFormat(kDamagedRowsLine);
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back().arguments[1], "__ct");
+    EXPECT_EQ(lines.back().arguments[2], "uc.db");
+  }
+}
+
+// A valid SQLite file whose table lacks the columns the store makes is damage: replaced at the
+// next open, with a line, and rows are kept again.
+TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  for (const char* shape : {"CREATE TABLE __ct(a)", "CREATE TABLE __ct(id INTEGER, __c TEXT, PRIMARY KEY (id))",
+                            "CREATE TABLE __ct(id TEXT, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+                            "__z TEXT, PRIMARY KEY (id))",
+                            "CREATE VIEW __ct AS SELECT 1 AS a"}) {
+    SCOPED_TRACE(shape);
+    store().closeDB();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    relaunch();
+    const std::size_t linesBefore = damageLines().size();
+    ASSERT_TRUE(insert("after"));
+    EXPECT_THAT(drainContexts(), ElementsAre("after"));
+    ASSERT_EQ(damageLines().size(), linesBefore + 1);
+    EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
+}
+
+// Damage a statement meets after the open, or that only the open's check finds (a file cut in the
+// middle of a page), replaces the store as at open.
+TEST_F(OLUcDBTest, DamageFoundAfterOpenOrByTheOpensCheckReplacesTheStore) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a page cut short",
+       [&] {
+         store().closeDB();
+         const auto size = std::filesystem::file_size(file);
+         ASSERT_GT(size, 4096u * 3);
+         std::filesystem::resize_file(file, size - 4096 / 2);
+         relaunch();
+       }},
+      {"an index entry without its row",
+       [] {
+         ASSERT_TRUE(store().runSql("CREATE INDEX by_type ON __ct(__t)"));
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
+         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_type ON __ct(__y)' WHERE name = 'by_type'"));
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
+         // The index's entries are not where the changed schema looks for them.
+         EXPECT_FALSE(store().runSql("DELETE FROM __ct WHERE __t = 'a'"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(insert(std::string(300, 'x'), i % 2 ? "a" : "b"));
+    const std::size_t linesBefore = damageLines().size();
+    c.damage();
+    (void)store().rowCountInTable(kTable);
+    ASSERT_TRUE(insert("in a healthy store"));
+    EXPECT_THAT(drainContexts(), ElementsAre("in a healthy store"));
+    ASSERT_EQ(damageLines().size(), linesBefore + 1);
+    EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
 }
 
 }  // namespace
