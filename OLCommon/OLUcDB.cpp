@@ -231,6 +231,11 @@ void OLUcDB::closeDB() {
   connections_->close();
 }
 
+bool OLUcDB::openDB() {
+  std::lock_guard lock(mutex_);
+  return connections_->handle() != nullptr;
+}
+
 foundation::Result<std::int64_t> OLUcDB::countRowsReadOnly(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return 0;

@@ -88,6 +88,9 @@ class OLUcDB {
   void resetDB();
   // Closes both connections; the next use opens again.
   void closeDB();
+  // Opens the calling thread's connection unless it is open, replacing a damaged file then.
+  // False when it cannot be opened.
+  bool openDB();
 
   // The rows of "__ct" in `file`, read-only: no key check, no change to the file. 0 when there is
   // no file; why, at once, when it cannot be read (a FIFO, a link or a folder in place of a file,

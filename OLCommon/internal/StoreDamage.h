@@ -56,6 +56,8 @@ std::optional<std::string> jsonDamage(std::string_view text, std::string_view co
 
 // The rows of one table that a read found damaged: their row ids and the first reason.
 struct DamagedRows {
+  explicit DamagedRows(std::string table) : table(std::move(table)) {}
+
   std::string table;
   std::vector<std::int64_t> rowIds;
   std::string why;
