@@ -34,9 +34,12 @@ class OLUcDBTest : public testing::LibraryTest {
   // Contexts in the order the store hands rows back, each row cleared once read.
   static std::vector<std::string> drainContexts() {
     std::vector<std::string> contexts;
+    std::string lastId;
     while (std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable)) {
       contexts.push_back(row->context);
-      if (!store().clearDataInTable(kTable, row->id)) break;
+      // A row that stays where it was cleared would come back for ever.
+      if (row->id == lastId || !store().clearDataInTable(kTable, row->id)) break;
+      lastId = row->id;
     }
     return contexts;
   }

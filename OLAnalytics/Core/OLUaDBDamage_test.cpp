@@ -1,6 +1,7 @@
 // Damage in "ua.db" never stops analytics for good: a damaged row is left out and removed, a file
 // of another shape or one whose damage shows after the open is replaced, each with a line.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLFileUtility.h"
@@ -157,6 +159,30 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
     ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
   }
+}
+
+// The device tool's report: a damaged row is named, not shown; a FIFO, which would hold SQLite's
+// open for ever, is reported at once; a store of another shape is named so.
+TEST_F(OLUaDBDamageTest, TheStoresReportNamesDamageAndNeverWaits) {
+  fillEveryTable();
+  ASSERT_TRUE(store().runSql("UPDATE __et SET __i = CAST(x'ff' AS TEXT) WHERE id = (SELECT min(id) FROM __et)").ok());
+  const std::string report = analyticsInventory(*device_);
+  EXPECT_THAT(report, ::testing::StartsWith("ua.db: 3 sessions, 2 events, 3 errors\n"));
+  EXPECT_THAT(report, ::testing::HasSubstr("damaged row 1 of __et: __i is not UTF-8 text\n"));
+  store().closeDB();
+  for (const char* suffix : {"-wal", ""}) {
+    SCOPED_TRACE(suffix);
+    const std::string fifo = file().string() + suffix;
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (ua.db" + std::string(suffix) + " is not a regular file)\n");
+    std::filesystem::remove(fifo);
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE __et(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (it has no table __er)\n");
 }
 
 }  // namespace
