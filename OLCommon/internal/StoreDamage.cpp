@@ -1,5 +1,7 @@
 #include "OLCommon/internal/StoreDamage.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "OLCommon/OLLogBridge.h"
@@ -36,7 +38,8 @@ foundation::Result<void> quickCheck(sqlite3* db) {
   if (!check) return check.error();
   foundation::Result<bool> row = check.value().step();
   if (!row) return row.error();
-  const std::string verdict = row.value() ? check.value().textColumn(0) : "ok";
+  std::string verdict = row.value() ? check.value().textColumn(0) : "ok";
+  std::replace(verdict.begin(), verdict.end(), '\n', ' ');
   if (verdict != "ok") return foundDamage("the quick check finds: " + verdict);
   return {};
 }
