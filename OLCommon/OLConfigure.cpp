@@ -9,6 +9,7 @@
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLModuleManager.h"
+#include "OLCommon/OLUcDB.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
 #include "OLCommon/internal/CacheKeys.h"
@@ -93,6 +94,8 @@ void startUp(LibraryContext& library, const std::string& appKey, const std::stri
   }
   logCommon(kLogFlagInfo, "common_init_info1");
   const bool activated = internal::isActivated();
+  // Opened at each launch, online or not, so that a damaged upload cache is replaced at once.
+  OLUcDB::sharedInstance().openDB();
   OLWorkDispatch::sendEvent({}, kEventActivation, nullptr);
   internal::probeOptionalModules(cache);
   startRemoteConfiguration();

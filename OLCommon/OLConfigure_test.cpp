@@ -1,5 +1,10 @@
 #include "OLCommon/OLConfigure.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -179,6 +184,25 @@ TEST_F(OLConfigureTest, IdentifierGettersReadTheImprint) {
   EXPECT_EQ(OLConfigure::olidString(), "server-id");
   EXPECT_EQ(OLConfigure::getOstrelToken(), "token");
   EXPECT_EQ(OLConfigure::deviceIDForIntegration().size(), 40u);
+}
+
+// An offline launch replaces an upload cache that is a link, a FIFO or a folder, as one online.
+TEST_F(OLConfigureTest, ALaunchReplacesAnUploadCacheThatIsNoRegularFile) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a link", [&] { std::filesystem::create_symlink(device_->root() / "elsewhere", file); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a folder", [&] { std::filesystem::create_directories(file / "inside"); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directories(file.parent_path());
+    make();
+    relaunch();
+    OLConfigure::initWithAppkey("key", "App Store");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  }
 }
 
 }  // namespace

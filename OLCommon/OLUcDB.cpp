@@ -9,7 +9,9 @@
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/internal/UcDBConnections.h"
+#include "platform/foundation/Utf8.h"
 
 namespace olcommon {
 namespace {
@@ -30,12 +32,43 @@ std::optional<std::int64_t> rowId(const std::string& text) {
   return id;
 }
 
-// Decrypts a stored column; `readable` turns false when a stored text gives nothing.
-std::string decrypted(const std::optional<OLStoreCipher>& cipher, const std::string& stored, bool& readable) {
-  if (stored.empty()) return {};
-  std::string text = cipher ? cipher->decrypt(stored) : std::string();
-  if (text.empty()) readable = false;
+enum CachedColumn { kId, kContext, kHeader, kType, kPath, kVersion };
+
+// A text column, or why it cannot be read.
+foundation::Result<std::string> plainColumn(const SqliteStatement& row, int index) {
+  if (std::optional<std::string> damage = internal::textDamage(row, index)) return internal::foundDamage(*damage);
+  return row.textColumn(index);
+}
+
+// An encrypted column decrypted, or why it cannot be read. JSON that does not parse is the
+// replay's to leave out.
+foundation::Result<std::string> sealedColumn(const SqliteStatement& row, int index,
+                                             const std::optional<OLStoreCipher>& cipher) {
+  foundation::Result<std::string> stored = plainColumn(row, index);
+  if (!stored || stored.value().empty()) return stored;
+  const std::string name = row.columnName(index);
+  std::string text = cipher ? cipher->decrypt(stored.value()) : std::string();
+  if (text.empty()) return internal::foundDamage(name + " does not decrypt");
+  if (!foundation::isValidUtf8(text)) return internal::foundDamage(name + " does not decrypt to UTF-8 text");
   return text;
+}
+
+// The row a select of kOldestRow stands on, or why it cannot be replayed.
+foundation::Result<OLUcDB::CachedRow> readCachedRow(const SqliteStatement& row, const std::optional<OLStoreCipher>& cipher) {
+  OLUcDB::CachedRow cached;
+  cached.id = std::to_string(row.integerColumn(kId));
+  for (const auto& [column, text] : {std::pair{kContext, &cached.context}, std::pair{kHeader, &cached.header}}) {
+    foundation::Result<std::string> read = sealedColumn(row, column, cipher);
+    if (!read) return read.error();
+    *text = std::move(read).value();
+  }
+  for (const auto& [column, text] :
+       {std::pair{kType, &cached.type}, std::pair{kPath, &cached.path}, std::pair{kVersion, &cached.version}}) {
+    foundation::Result<std::string> read = plainColumn(row, column);
+    if (!read) return read.error();
+    *text = std::move(read).value();
+  }
+  return cached;
 }
 
 // One statement with a value for each of its parameters.
@@ -115,26 +148,29 @@ bool OLUcDB::insertToTable(const std::string& table, std::string_view context, s
 
 std::optional<OLUcDB::CachedRow> OLUcDB::loadEtTable(const std::string& table) {
   std::lock_guard lock(mutex_);
-  sqlite3* db = table == kCacheTable ? connections_->handle() : nullptr;
-  if (!db) return std::nullopt;
-  foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, kOldestRow);
-  foundation::Result<bool> row = select ? select.value().step() : foundation::Result<bool>(select.error());
-  if (!row) {
-    logged("analytics_init_error12", row.error().cause);
-    connections_->failed(row.error());
-    return std::nullopt;
-  }
-  if (!row.value()) return std::nullopt;
-  const SqliteStatement& columns = select.value();
   const std::optional<OLStoreCipher> cipher = OLStoreCipher::current();
-  CachedRow cached;
-  cached.id = std::to_string(columns.integerColumn(0));
-  cached.context = decrypted(cipher, columns.textColumn(1), cached.readable);
-  cached.header = decrypted(cipher, columns.textColumn(2), cached.readable);
-  cached.type = columns.textColumn(3);
-  cached.path = columns.textColumn(4);
-  cached.version = columns.textColumn(5);
-  return cached;
+  for (;;) {
+    sqlite3* db = table == kCacheTable ? connections_->handle() : nullptr;
+    if (!db) return std::nullopt;
+    foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, kOldestRow);
+    foundation::Result<bool> row = select ? select.value().step() : foundation::Result<bool>(select.error());
+    if (!row) {
+      logged("analytics_init_error12", row.error().cause);
+      connections_->failed(row.error());
+      return std::nullopt;
+    }
+    if (!row.value()) return std::nullopt;
+    foundation::Result<CachedRow> cached = readCachedRow(select.value(), cipher);
+    if (cached) return std::move(cached).value();
+    // A row that cannot be replayed would hold back every row after it.
+    internal::DamagedRows damaged{kCacheTable};
+    damaged.add(select.value().integerColumn(kId), cached.error().localizedDescription);
+    select.value().reset();
+    if (foundation::Result<void> removed = internal::removeDamagedRows(db, connections_->file, damaged); !removed) {
+      connections_->failed(removed.error());
+      return std::nullopt;
+    }
+  }
 }
 
 bool OLUcDB::clearDataInTable(const std::string& table, const std::string& sid) {
@@ -195,14 +231,23 @@ void OLUcDB::closeDB() {
   connections_->close();
 }
 
-std::optional<std::int64_t> OLUcDB::countRowsReadOnly(const std::filesystem::path& file) {
+bool OLUcDB::openDB() {
+  std::lock_guard lock(mutex_);
+  return connections_->handle() != nullptr;
+}
+
+foundation::Result<std::int64_t> OLUcDB::countRowsReadOnly(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return 0;
+  // SQLite would wait on a FIFO for a writer that never comes.
+  if (std::optional<foundation::Error> foreign = internal::foreignFileDamage(file)) return *foreign;
   foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file, /*readOnly=*/true);
-  if (!opened) return std::nullopt;
-  foundation::Result<std::int64_t> count = internal::queryInteger(opened.value().get(), kCountRows);
-  if (!count) return std::nullopt;
-  return count.value();
+  if (!opened) return opened.error();
+  if (foundation::Result<void> checked = internal::checkStore(opened.value().get(), kCacheTableShape);
+      !checked) {
+    return checked.error();
+  }
+  return internal::queryInteger(opened.value().get(), kCountRows);
 }
 
 }  // namespace olcommon

@@ -18,8 +18,9 @@ namespace olcommon {
 // activated, their content and header encrypted with the store key (OLStoreCipher.h). The file is
 // in WAL mode and has two connections, one for the main thread and one for every other thread,
 // each opened on first use; at each open the stored key is checked and, when it changed, every row
-// goes. A file SQLite finds damaged (or that is no database) is deleted with its journal files and
-// made afresh, empty.
+// goes. A damaged file (internal/StoreDamage.h: SQLite finds it corrupt or no database, at open or
+// on any statement, it is of another shape, or a link, pipe or folder stands in its place) is
+// deleted with its journal files and made afresh, empty, with a line saying why.
 //
 // The only table is "__ct"; any other name is refused. Values are always bound. Failures are
 // logged through the log bridge and answered as false, nothing or 0. One mutex guards both
@@ -28,7 +29,7 @@ class OLUcDB {
  public:
   static constexpr const char* kCacheTable = "__ct";
 
-  // One cached envelope. Texts that did not decrypt are empty and `readable` is false.
+  // One cached envelope, its content and header decrypted.
   struct CachedRow {
     std::string id;  // the row id as decimal text
     std::string context;
@@ -36,7 +37,6 @@ class OLUcDB {
     std::string type;
     std::string path;
     std::string version;
-    bool readable = true;
   };
 
   explicit OLUcDB(std::filesystem::path file);
@@ -69,7 +69,9 @@ class OLUcDB {
   // nothing, without key material or on any SQLite error.
   [[nodiscard]] bool insertToTable(const std::string& table, std::string_view context, std::string_view header,
                                    const std::string& type, const std::string& path, const std::string& version);
-  // The oldest row (by insertion time, then id); nothing when there is none or on an error.
+  // The oldest row (by insertion time, then id); nothing when there is none or on an error. A row
+  // that cannot be replayed (a column that is no text or not UTF-8, content or header that does not
+  // decrypt to text) is damage: it is removed, with a line, and the next one is read.
   std::optional<CachedRow> loadEtTable(const std::string& table);
   // The row with that id; every row for an empty id.
   bool clearDataInTable(const std::string& table, const std::string& sid);
@@ -86,10 +88,14 @@ class OLUcDB {
   void resetDB();
   // Closes both connections; the next use opens again.
   void closeDB();
+  // Opens the calling thread's connection unless it is open, replacing a damaged file then.
+  // False when it cannot be opened.
+  bool openDB();
 
   // The rows of "__ct" in `file`, read-only: no key check, no change to the file. 0 when there is
-  // no file; nothing when it cannot be read.
-  static std::optional<std::int64_t> countRowsReadOnly(const std::filesystem::path& file);
+  // no file; why, at once, when it cannot be read (a FIFO, a link or a folder in place of a file,
+  // damage, another shape).
+  static foundation::Result<std::int64_t> countRowsReadOnly(const std::filesystem::path& file);
 
  private:
   struct Connections;  // internal/UcDBConnections.h

@@ -5,37 +5,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/testing/TemporaryDirectory.h"
 
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
-#include "OLCommon/testing/LibraryTest.h"
+#include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/testing/UcDBTest.h"
 #include "platform/foundation/Files.h"
 
 namespace olcommon {
 namespace {
 
 using ::testing::ElementsAre;
+using internal::kDamagedRowsLine;
+using internal::kDamagedStoreLine;
+using internal::kOpenFailureLine;
 
+using testing::OLUcDBTest;
 constexpr const char* kTable = "__ct";
 
-class OLUcDBTest : public testing::LibraryTest {
- protected:
-  static OLUcDB& store() { return OLUcDB::sharedInstance(); }
-  static bool insert(const std::string& context, const std::string& type = "a", const std::string& path = "") {
-    return store().insertToTable(kTable, context, "{\"h\":1}", type, path, "7.2.5");
-  }
-  // Contexts in the order the store hands rows back, each row cleared once read.
-  static std::vector<std::string> drainContexts() {
-    std::vector<std::string> contexts;
-    while (std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable)) {
-      contexts.push_back(row->context);
-      if (!store().clearDataInTable(kTable, row->id)) break;
-    }
-    return contexts;
-  }
-  void tick() { device_->dispatch().runFor(0.001); }
-};
 
 TEST_F(OLUcDBTest, RowsComeBackOldestFirstThenByIdDecryptedWithTheirTexts) {
   ASSERT_TRUE(insert("first"));
@@ -48,7 +38,6 @@ TEST_F(OLUcDBTest, RowsComeBackOldestFirstThenByIdDecryptedWithTheirTexts) {
   EXPECT_EQ(oldest->header, "{\"h\":1}");
   EXPECT_EQ(oldest->type, "a");
   EXPECT_EQ(oldest->version, "7.2.5");
-  EXPECT_TRUE(oldest->readable);
   EXPECT_EQ(store().rowCountInTable(kTable), 3);
   EXPECT_THAT(drainContexts(), ElementsAre("first", "second", "third, same millisecond"));
 }
@@ -183,10 +172,8 @@ TEST_F(OLUcDBTest, WithoutKeyMaterialNothingIsStoredOrDecrypted) {
   EXPECT_FALSE(insert("refused"));
   EXPECT_EQ(store().rowCountInTable(kTable), 1);
   EXPECT_FALSE(store().AESEncryptData("x"));
-  std::optional<OLUcDB::CachedRow> row = store().loadEtTable(kTable);
-  ASSERT_TRUE(row);
-  EXPECT_FALSE(row->readable);
-  EXPECT_EQ(row->context, "");
+  EXPECT_FALSE(store().loadEtTable(kTable)) << "a row no key reads is damage";
+  EXPECT_EQ(store().rowCountInTable(kTable), 0);
 }
 
 TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
@@ -194,7 +181,7 @@ TEST_F(OLUcDBTest, AFileThatIsNoDatabaseIsReplacedByAnEmptyStore) {
   ASSERT_TRUE(foundation::writeFile(file, std::string(4096, 'x')));
   EXPECT_EQ(store().rowCountInTable(kTable), 0);
   ASSERT_TRUE(insert("after the reset"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 1);
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 1);
 }
 
 TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
@@ -202,7 +189,7 @@ TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
   ASSERT_TRUE(foundation::createDirectory(file / "not a file"));
   for (const char* journal : {"-wal", "-shm"}) ASSERT_TRUE(foundation::writeFile(file.string() + journal, "stale"));
   EXPECT_EQ(store().rowCountInTable(kTable), 0);
-  EXPECT_EQ(logManager_.linesWithFormat("%@ is not a regular file; the store's files are replaced.").size(), 1u);
+  EXPECT_THAT(damageLines(), ElementsAre(nlohmann::json::array({"uc.db", "uc.db is not a regular file"})));
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   for (const char* journal : {"-wal", "-shm"}) EXPECT_NE(foundation::readFile(file.string() + journal), "stale") << journal;
   ASSERT_TRUE(insert("in a fresh store"));
@@ -229,12 +216,12 @@ TEST_F(OLUcDBTest, ALinkBesideTheFileIsDamageThatReplacesTheStore) {
 
 TEST_F(OLUcDBTest, AReadOnlyCountChangesNothing) {
   const std::filesystem::path file = OLFileUtility::ucDBFilePath();
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 0) << "no file yet";
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 0) << "no file yet";
   ASSERT_TRUE(insert("one"));
   ASSERT_TRUE(insert("two"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(file), 2);
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 2);
   ASSERT_TRUE(foundation::writeFile(OLFileUtility::ostrelDirectory() / "junk.db", "not a database"));
-  EXPECT_EQ(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db"), std::nullopt);
+  EXPECT_FALSE(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db").ok());
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "Notivo/InApp/OLPDBManager.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "Notivo/InApp/InAppLog.h"
 #include "Notivo/internal/PushLog.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/device/Device.h"
 
 namespace notivo {
@@ -24,9 +27,35 @@ void bindValues(SqliteStatement& statement, const std::vector<OLPSQLValue>& valu
   }
 }
 
-void removeStoreFiles(const std::filesystem::path& path) {
-  internal::removeCachedItem(path);
-  for (const char* suffix : olcommon::internal::kDatabaseCompanionSuffixes) internal::removeCachedItem(path.string() + suffix);
+const std::vector<std::string>& storeShape() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> made;
+    for (const OLPStoreTable& table : kOLPStoreTables) made.emplace_back(table.create);
+    return made;
+  }();
+  return statements;
+}
+
+bool declared(const SqliteStatement& row, int index, std::string_view type) {
+  const std::string declaredType = row.columnDeclaredType(index);
+  return std::equal(declaredType.begin(), declaredType.end(), type.begin(), type.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Why the row a statement stands on cannot be read, from column `first` on; nothing when it can.
+// Columns are checked by the type their table declares.
+std::optional<std::string> rowDamage(const SqliteStatement& row, int first) {
+  for (int i = first; i < row.columnCount(); ++i) {
+    if (declared(row, i, "integer")) {
+      const int type = row.columnType(i);
+      if (type != SQLITE_INTEGER && type != SQLITE_NULL) return row.columnName(i) + " holds no integer";
+    } else if (declared(row, i, "text")) {
+      if (std::optional<std::string> damage = olcommon::internal::textDamage(row, i)) return damage;
+      if (row.columnName(i) != "content") continue;
+      if (std::optional<std::string> damage = olcommon::internal::jsonDamage(row.textColumn(i), "content")) return damage;
+    }
+  }
+  return std::nullopt;
 }
 
 foundation::Error noDatabase() {
@@ -53,32 +82,34 @@ bool OLPDBManager::isStoreTable(std::string_view table) {
 foundation::Result<void> OLPDBManager::open(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (connection_) return {};
-  // A file SQLite cannot use would fail every later open too: the store starts again, empty.
-  if (olcommon::internal::hasForeignDatabaseFile(path)) removeStoreFiles(path);
-  foundation::Result<void> opened = openLocked(path);
+  path_ = path;
+  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(path)) {
+    olcommon::internal::replaceDamagedStore(path, *foreign);
+  }
+  foundation::Result<void> opened = openLocked();
   if (!opened && olcommon::internal::isDamagedDatabase(opened.error())) {
-    internal::logPushLine(olcommon::kLogFlagError,
-                          "%@ is damaged (%@); it is replaced by an empty store.", path.filename().string(),
-                          internal::failureText(opened.error()));
-    removeStoreFiles(path);
-    opened = openLocked(path);
+    olcommon::internal::replaceDamagedStore(path, opened.error());
+    opened = openLocked();
   }
   return opened;
 }
 
-foundation::Result<void> OLPDBManager::openLocked(const std::filesystem::path& path) {
-  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(path);
+foundation::Result<void> OLPDBManager::openLocked() {
+  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(path_);
   if (!opened) return opened.error();
-  // Reading the schema finds a file that is no database.
-  foundation::Result<std::int64_t> hasStatistics = olcommon::internal::queryInteger(
-      opened.value().get(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='OLPStatisticsTable'");
-  if (!hasStatistics) return hasStatistics.error();
+  sqlite3* db = opened.value().get();
+  foundation::Result<void> made;
+  for (const std::string& create : storeShape()) {
+    if (made) made = olcommon::internal::execute(db, create);
+  }
+  // A table of another shape is left as it is by its CREATE, and fails the check.
+  if (!made && !olcommon::internal::mayBeShapeFailure(made.error())) return made;
+  if (foundation::Result<void> checked = olcommon::internal::checkStore(db, storeShape()); !checked) return checked;
+  if (!made) return made;
   connection_.reset(opened.value().release());
   // An upload cut off by the end of an earlier process leaves its row claimed: give it back.
-  if (hasStatistics.value() > 0) {
-    internal::logStoreResult("give back the uploads of an earlier run",
-                             runLocked("update OLPStatisticsTable set flag=0 where flag<>0", {}));
-  }
+  internal::logStoreResult("give back the uploads of an earlier run",
+                           runLocked("update OLPStatisticsTable set flag=0 where flag<>0", {}));
   return {};
 }
 
@@ -160,18 +191,39 @@ std::optional<OLPRow> OLPDBManager::claimStatisticsRow(std::string_view msgId) {
 
 foundation::Result<void> OLPDBManager::runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values) {
   if (!connection_) return noDatabase();
-  return olcommon::internal::execute(connection_.get(), sql,
-                                     [&](SqliteStatement& statement) { bindValues(statement, values); });
+  foundation::Result<void> ran = olcommon::internal::execute(
+      connection_.get(), sql, [&](SqliteStatement& statement) { bindValues(statement, values); });
+  if (!ran) return failedLocked(ran.error());
+  return ran;
+}
+
+foundation::Error OLPDBManager::failedLocked(foundation::Error error) {
+  if (!olcommon::internal::isDamagedDatabase(error)) return error;
+  connection_.reset();
+  olcommon::internal::replaceDamagedStore(path_, error);
+  internal::logStoreResult("open", openLocked());
+  return error;
 }
 
 std::vector<OLPRow> OLPDBManager::selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values) {
+  bool metDamage = false;
+  std::vector<OLPRow> rows = readLocked(sql, values, metDamage);
+  if (!metDamage) return rows;
+  // The rows around a damaged one are read again once it is gone, so that an answer of one row
+  // (the newest, say) is the undamaged one.
+  removeDamagedRowsLocked();
+  return readLocked(sql, values, metDamage);
+}
+
+std::vector<OLPRow> OLPDBManager::readLocked(std::string_view sql, const std::vector<OLPSQLValue>& values,
+                                             bool& metDamage) {
   if (!connection_) {
     internal::logStoreFailure("read", noDatabase());
     return {};
   }
   foundation::Result<SqliteStatement> statement = SqliteStatement::prepare(connection_.get(), sql);
   if (!statement) {
-    internal::logStoreFailure("read", statement.error());
+    internal::logStoreFailure("read", failedLocked(statement.error()));
     return {};
   }
   bindValues(statement.value(), values);
@@ -179,13 +231,36 @@ std::vector<OLPRow> OLPDBManager::selectLocked(std::string_view sql, const std::
   for (;;) {
     foundation::Result<bool> row = statement.value().step();
     if (!row) {
-      internal::logStoreFailure("read", row.error());
+      foundation::Error error = row.error();
+      statement.value().reset();
+      internal::logStoreFailure("read", failedLocked(std::move(error)));
       return {};
     }
     if (!row.value()) return rows;
+    if (rowDamage(statement.value(), 0)) {
+      metDamage = true;
+      continue;
+    }
     OLPRow columns;
     for (int i = 0; i < statement.value().columnCount(); ++i) columns.push_back(statement.value().textColumn(i));
     rows.push_back(std::move(columns));
+  }
+}
+
+void OLPDBManager::removeDamagedRowsLocked() {
+  for (const OLPStoreTable& table : kOLPStoreTables) {
+    if (!connection_) return;
+    foundation::Result<SqliteStatement> scan =
+        SqliteStatement::prepare(connection_.get(), std::string("SELECT rowid, * FROM ") + table.name);
+    olcommon::internal::DamagedRows damaged{table.name};
+    foundation::Result<bool> row = scan ? scan.value().step() : foundation::Result<bool>(scan.error());
+    for (; row && row.value(); row = scan.value().step()) {
+      if (std::optional<std::string> why = rowDamage(scan.value(), 1)) damaged.add(scan.value().integerColumn(0), *why);
+    }
+    if (scan) scan.value().reset();
+    foundation::Result<void> removed =
+        row ? olcommon::internal::removeDamagedRows(connection_.get(), path_, damaged) : foundation::Result<void>(row.error());
+    if (!removed) internal::logStoreFailure("remove damaged rows", failedLocked(removed.error()));
   }
 }
 

@@ -23,6 +23,24 @@ inline constexpr const char* kOLPStatisticsTable = "OLPStatisticsTable";
 inline constexpr const char* kOLPADMessageStateAvaliable = "kOLPADMessageStateAvaliable";
 inline constexpr const char* kOLPADMessageStateRevoke = "kOLPADMessageStateRevoke";
 
+// The store's tables and the statements that make them, in the order they are made.
+struct OLPStoreTable {
+  const char* name;
+  const char* create;
+};
+inline constexpr OLPStoreTable kOLPStoreTables[] = {
+    {kOLPCardCacheTable,
+     "CREATE TABLE IF NOT EXISTS OLPCardCacheTable(msg_id text PRIMARY KEY, label text,createtime text,expire_time "
+     "text,displaytimes integer,displaytime text,content text,state text,topimageurl text)"},
+    {kOLPLaunchCacheTable,
+     "CREATE TABLE IF NOT EXISTS OLPLaunchCacheTable(msg_id text PRIMARY KEY, createtime text,expire_time "
+     "text,displaytimes integer,displaytime text,content text,state text,topimageurl text,bottomimageurl text)"},
+    {kOLPStatisticsTable,
+     "CREATE TABLE IF NOT EXISTS OLPStatisticsTable(msg_id text PRIMARY KEY,msg_type integer,num_display "
+     "integer,num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,num_duration "
+     "integer,num_custom integer,flag integer)"},
+};
+
 // A value bound to a statement's "?" (texts and integers; SQL text never carries a value).
 using OLPSQLValue = std::variant<std::string, std::int64_t>;
 // A row: each column's text in table order; NULL reads as "".
@@ -33,6 +51,13 @@ using OLPRow = std::vector<std::string>;
 // timers' queues may share it. Values are always bound; a table name must be one of the three
 // tables, else the call finds nothing and changes nothing. Failed queries give no rows, with an
 // error line; a failed statement is the caller's to log.
+//
+// Damage never stops the store for good (OLCommon/internal/StoreDamage.h): a file SQLite finds
+// damaged or no database, at open or on any later statement, or one whose tables lack the
+// store's columns, is replaced by an empty store with its three tables, with a line saying why.
+// A row that cannot be read (a text column that is no text or not UTF-8, an integer column that
+// holds something else, content that is no JSON) is left out of every answer and removed, with a
+// line naming its table.
 class OLPDBManager {
  public:
   // The instance of the current library context, made on first use.
@@ -44,10 +69,11 @@ class OLPDBManager {
   OLPDBManager(const OLPDBManager&) = delete;
   OLPDBManager& operator=(const OLPDBManager&) = delete;
 
-  // Opens (creating) the file when no connection is open yet; later calls keep the first one.
-  // A file SQLite cannot use (no database, a link, a directory, a FIFO, or such a thing beside it)
-  // is replaced by an empty store, with a line naming it. Every upload flag of
-  // "OLPStatisticsTable" starts at 0: no upload outlives its process.
+  // Opens (creating) the file and its three tables when no connection is open yet; later calls
+  // keep the first one. A damaged file (one SQLite cannot use, of another shape, a link, a
+  // directory, a FIFO, or such a thing beside it) is replaced by an empty store, with a line
+  // naming it. Every upload flag of "OLPStatisticsTable" starts at 0: no upload outlives its
+  // process.
   foundation::Result<void> open(const std::filesystem::path& path);
   // Closes the connection; it is forgotten only when the close succeeds.
   bool closeDB();
@@ -77,15 +103,23 @@ class OLPDBManager {
   std::optional<OLPRow> claimStatisticsRow(std::string_view msgId);
 
  private:
-  foundation::Result<void> openLocked(const std::filesystem::path& path);  // requires mutex_
-  std::vector<OLPRow> selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
-  foundation::Result<void> runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);  // requires mutex_
+  // Each requires mutex_.
+  foundation::Result<void> openLocked();
+  // The rows, the damaged ones removed first when the answer met one.
+  std::vector<OLPRow> selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);
+  // The rows and whether one was left out as damaged.
+  std::vector<OLPRow> readLocked(std::string_view sql, const std::vector<OLPSQLValue>& values, bool& metDamage);
+  foundation::Result<void> runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);
+  // Hands the error back; a damaged file is replaced and opened again.
+  foundation::Error failedLocked(foundation::Error error);
+  void removeDamagedRowsLocked();
 
   struct Close {
     void operator()(sqlite3* connection) const;
   };
   mutable std::mutex mutex_;
   std::unique_ptr<sqlite3, Close> connection_;  // guarded by mutex_
+  std::filesystem::path path_;                   // guarded by mutex_; the file of the open
 };
 
 }  // namespace notivo

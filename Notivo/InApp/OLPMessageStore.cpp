@@ -7,17 +7,6 @@
 namespace notivo {
 namespace {
 
-constexpr const char* kCreateCardTable =
-    "CREATE TABLE IF NOT EXISTS OLPCardCacheTable(msg_id text PRIMARY KEY, label text,createtime text,expire_time "
-    "text,displaytimes integer,displaytime text,content text,state text,topimageurl text)";
-constexpr const char* kCreateLaunchTable =
-    "CREATE TABLE IF NOT EXISTS OLPLaunchCacheTable(msg_id text PRIMARY KEY, createtime text,expire_time "
-    "text,displaytimes integer,displaytime text,content text,state text,topimageurl text,bottomimageurl text)";
-constexpr const char* kCreateStatisticsTable =
-    "CREATE TABLE IF NOT EXISTS OLPStatisticsTable(msg_id text PRIMARY KEY,msg_type integer,num_display "
-    "integer,num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,num_duration "
-    "integer,num_custom integer,flag integer)";
-
 constexpr OLPStatisticsColumn kAllColumns[] = {
     OLPStatisticsColumn::num_display, OLPStatisticsColumn::num_open_full, OLPStatisticsColumn::num_open_top,
     OLPStatisticsColumn::num_open_bottom, OLPStatisticsColumn::num_close, OLPStatisticsColumn::num_duration,
@@ -61,9 +50,10 @@ std::filesystem::path OLPMessageStore::open(OLPCacheTable table) {
 }
 
 void OLPMessageStore::createTables(OLPCacheTable table) {
-  internal::logStoreResult(std::string("create ") + tableName(table),
-                           messageStore().updateSQL(table == OLPCacheTable::card ? kCreateCardTable : kCreateLaunchTable));
-  internal::logStoreResult("create OLPStatisticsTable", messageStore().updateSQL(kCreateStatisticsTable));
+  for (const OLPStoreTable& made : kOLPStoreTables) {
+    if (made.name != std::string_view(tableName(table)) && made.name != std::string_view(kOLPStatisticsTable)) continue;
+    internal::logStoreResult(std::string("create ") + made.name, messageStore().updateSQL(made.create));
+  }
 }
 
 void OLPMessageStore::insertCardMessage(std::string_view msgId, std::string_view label, std::string_view createtime,

@@ -1,6 +1,8 @@
 #include "OLAnalytics/Core/AnalyticsInventory.h"
 
 #include "OLAnalytics/Core/internal/UaDBRows.h"
+#include "OLAnalytics/Core/internal/UaDBStatements.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/objc/LoadHook.h"
@@ -14,19 +16,29 @@ using olcommon::internal::SqliteStatement;
 
 const objc::LoadHook kAnalyticsInventoryLoad([] { simulator::setAnalyticsReport(analyticsInventory); });
 
+struct TableRows {
+  std::vector<std::pair<StoreRow, std::string>> rows;  // each with its version
+  std::vector<std::string> damaged;                    // a line for each row that cannot be read
+};
+
 // Every row of a table as its kind reads it, with the version at `versionColumn`; nothing when the
 // table cannot be read.
-std::optional<std::vector<std::pair<StoreRow, std::string>>> tableRows(sqlite3* db, const char* table,
-                                                                        internal::RowKind kind, int versionColumn,
-                                                                        const std::optional<olcommon::OLStoreCipher>& cipher) {
+std::optional<TableRows> tableRows(sqlite3* db, const char* table, internal::RowKind kind, int versionColumn,
+                                   const std::optional<olcommon::OLStoreCipher>& cipher) {
   foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, std::string("SELECT * FROM ") + table);
   if (!select) return std::nullopt;
-  std::vector<std::pair<StoreRow, std::string>> rows;
+  TableRows read;
   for (;;) {
     foundation::Result<bool> row = select.value().step();
     if (!row) return std::nullopt;
-    if (!row.value()) return rows;
-    rows.emplace_back(internal::readRow(kind, select.value(), cipher), select.value().textColumn(versionColumn));
+    if (!row.value()) return read;
+    foundation::Result<StoreRow> columns = internal::readRow(kind, select.value(), cipher);
+    if (!columns) {
+      read.damaged.push_back("damaged row " + std::to_string(select.value().integerColumn(0)) + " of " + table + ": " +
+                             columns.error().localizedDescription + "\n");
+      continue;
+    }
+    read.rows.emplace_back(std::move(columns).value(), select.value().textColumn(versionColumn));
   }
 }
 
@@ -45,8 +57,16 @@ std::string analyticsInventory(const device::Device& device) {
   const fs::path file = device.libraryPath() / ".ostrel" / "ua.db";
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return "(no ua.db)\n";
+  // SQLite would wait on a FIFO for a writer that never comes.
+  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(file)) {
+    return "ua.db: unreadable (" + foreign->localizedDescription + ")\n";
+  }
   foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(file, true);
   if (!opened) return "ua.db: unreadable (" + opened.error().localizedDescription + ")\n";
+  if (foundation::Result<void> checked = olcommon::internal::checkStore(opened.value().get(), internal::shapeStatements());
+      !checked) {
+    return "ua.db: unreadable (" + checked.error().localizedDescription + ")\n";
+  }
   const std::string deviceValue = foundation::UserDefaults::standard()->stringForKey("olDBKey").value_or("");
   const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::forDeviceValue(deviceValue);
   const bool keyed = cipher.has_value();
@@ -56,10 +76,11 @@ std::string analyticsInventory(const device::Device& device) {
   const auto errors = tableRows(db, "__er", internal::RowKind::error, 4, cipher);
   if (!sessions || !events || !errors) return "ua.db: unreadable tables\n";
 
-  std::string out = "ua.db: " + counted(sessions->size(), "session", "sessions") + ", " +
-                    counted(events->size(), "event", "events") + ", " + counted(errors->size(), "error", "errors") +
-                    (keyed ? "" : "  (no store key on this device)") + "\n";
-  for (const auto& [row, version] : *sessions) {
+  std::string out = "ua.db: " + counted(sessions->rows.size(), "session", "sessions") + ", " +
+                    counted(events->rows.size(), "event", "events") + ", " +
+                    counted(errors->rows.size(), "error", "errors") + (keyed ? "" : "  (no store key on this device)") +
+                    "\n";
+  for (const auto& [row, version] : sessions->rows) {
     const std::string end = row["end_time"].get<std::string>();
     out += "session " + row["sessionId"].get<std::string>() + "  start " + row["start_time"].get<std::string>() +
            "  end " + (end.empty() ? "open" : end) + "  version " + version + "\n";
@@ -72,12 +93,15 @@ std::string analyticsInventory(const device::Device& device) {
       if (!properties.empty()) out += std::string("  ") + name + properties + "\n";
     }
   }
-  for (const auto& [row, version] : *events) {
+  for (const auto& [row, version] : events->rows) {
     out += "event  session " + row["sessionId"].get<std::string>() + "  " + shown(row["type"], keyed) + "  " +
            shown(row["context"], keyed) + "\n";
   }
-  for (const auto& [row, version] : *errors) {
+  for (const auto& [row, version] : errors->rows) {
     out += "error  session " + row["sessionId"].get<std::string>() + "  " + shown(row["context"], keyed) + "\n";
+  }
+  for (const TableRows* table : {&*sessions, &*events, &*errors}) {
+    for (const std::string& line : table->damaged) out += line;
   }
   return out;
 }

@@ -11,6 +11,7 @@
 
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "platform/foundation/Files.h"
@@ -21,6 +22,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using olcommon::internal::kDamagedRowsLine;
+using olcommon::internal::kDamagedStoreLine;
+using olcommon::internal::kOpenFailureLine;
+
 
 // A connection of the test's own to a store file, for what the store does not show.
 class RawDatabase {
@@ -53,13 +58,19 @@ class OLUaDBTest : public testing::AnalyticsTest {
   }
   static std::int64_t rows(const char* table) { return store().rowCountInTable(table).value(); }
   static std::string version() { return testing::kTestAppVersion; }
+  // The arguments of each line saying that a damaged store was replaced.
+  std::vector<nlohmann::json> damageLines() {
+    std::vector<nlohmann::json> lines;
+    for (const auto& line : logManager_.linesWithFormat(kDamagedStoreLine)) lines.push_back(line.arguments);
+    return lines;
+  }
   // One row in each table, under session "s1".
   static void fillEveryTable() {
     ASSERT_TRUE(store().insertSessionToSdTable("s1", "1000").ok());
     ASSERT_TRUE(store().insertSessionEndToSdTable("s1", "2000", {}).ok());
     ASSERT_TRUE(store().insertSessionToStTable("s1", "1000", "{}").ok());
     ASSERT_TRUE(store().insertEventToErTable("s1", "tap", "{\"id\":\"tap\"}", "ekv").ok());
-    ASSERT_TRUE(store().insertErrorToErTable("s1", "crash").ok());
+    ASSERT_TRUE(store().insertErrorToErTable("s1", "{\"crash\":1}").ok());
   }
 };
 
@@ -104,18 +115,19 @@ TEST_F(OLUaDBTest, AnOlderFileGainsItsMissingColumnsInOrderAndKeepsItsRows) {
 
 TEST_F(OLUaDBTest, ValuesOfEveryKindComeBackExactly) {
   const std::string odd = std::string("it's; \"x\" ') DROP TABLE __et; --\n\t") + '\0' + "end 😀 页";
-  ASSERT_TRUE(store().insertEventToErTable(odd, odd, odd, odd).ok());
-  ASSERT_TRUE(store().insertErrorToErTable(odd, odd).ok());
-  ASSERT_TRUE(store().insertPageToSdTable(odd, odd).ok());
-  ASSERT_TRUE(store().insertSessionToStTable(odd, odd, odd).ok());
+  const std::string oddJSON = nlohmann::json(odd).dump();  // what JSON columns hold
+  ASSERT_TRUE(store().insertEventToErTable(odd, odd, oddJSON, odd).ok());
+  ASSERT_TRUE(store().insertErrorToErTable(odd, oddJSON).ok());
+  ASSERT_TRUE(store().insertPageToSdTable(odd, oddJSON).ok());
+  ASSERT_TRUE(store().insertSessionToStTable(odd, odd, oddJSON).ok());
   const StoreRows events = store().loadEtTable(odd).value();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["sessionId"], odd);
-  EXPECT_EQ(events[0]["context"], odd);
+  EXPECT_EQ(events[0]["context"], oddJSON);
   EXPECT_EQ(events[0]["type"], odd);
-  EXPECT_EQ(store().loadErTable(odd).value().at(0)["context"], odd);
-  EXPECT_EQ(store().loadPageTable(odd).value().at(0)["page"], odd);
-  EXPECT_EQ(store().loadStTableWithVersion(version(), odd).value().at(0)["property"], odd);
+  EXPECT_EQ(store().loadErTable(odd).value().at(0)["context"], oddJSON);
+  EXPECT_EQ(store().loadPageTable(odd).value().at(0)["page"], oddJSON);
+  EXPECT_EQ(store().loadStTableWithVersion(version(), odd).value().at(0)["property"], oddJSON);
   EXPECT_EQ(rows(OLUaDB::kEventTable), 1);
   EXPECT_FALSE(store().rowCountInTable("__et; DROP TABLE __et").ok());
   EXPECT_FALSE(store().clearDataInTable("__sd WHERE 1=1 OR ''=", "").ok());
@@ -209,16 +221,6 @@ TEST_F(OLUaDBTest, AChangedKeyClearsSessionsEventsAndErrorsButKeepsSessionStarts
   }
 }
 
-TEST_F(OLUaDBTest, AColumnThatDoesNotDecryptReadsAsEmpty) {
-  fillEveryTable();
-  RawDatabase(file()).run("UPDATE __et SET __s = 'bm90IGEgY2lwaGVydGV4dA==', __t = '%%%'");
-  const StoreRows events = store().loadEtTable("").value();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0]["context"], "");
-  EXPECT_EQ(events[0]["type"], "");
-  EXPECT_EQ(events[0]["sessionId"], "s1");
-}
-
 TEST_F(OLUaDBTest, AResetRemovesTheJournalFilesWithTheDatabase) {
   fillEveryTable();
   // Another reader keeps the write-ahead log alive, unmerged, as a second connection does.
@@ -251,9 +253,10 @@ TEST_F(OLUaDBTest, AFailedOpenKeepsTheFileAndTriesAgainOnNextUse) {
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error().code, SQLITE_CANTOPEN);
   EXPECT_FALSE(store.insertErrorToErTable("s1", "more").ok());
-  const auto failedOpens = logManager_.linesWithFormat("analytics_init_error6");
-  ASSERT_FALSE(failedOpens.empty());
-  for (const auto& line : failedOpens) EXPECT_EQ(line.arguments, nlohmann::json::array({"ua.db"})) << "names its store";
+  const auto failedOpens = logManager_.linesWithFormat(kOpenFailureLine);
+  ASSERT_EQ(failedOpens.size(), 1u) << "one line for the two failures";
+  EXPECT_EQ(failedOpens[0].arguments[0], "ua.db");
+  EXPECT_TRUE(logManager_.linesWithFormat(kDamagedStoreLine).empty()) << "nothing was removed";
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(store.rowCountInTable(OLUaDB::kEventTable).value(), 1) << "unsent rows kept";
 }
@@ -272,10 +275,9 @@ TEST_F(OLUaDBTest, AFileThatIsNoDatabaseOrIsDamagedIsReplaced) {
     damaged.seekp(4096);
     damaged << std::string(4 * 4096, '\xA5');
   }
-  foundation::Result<StoreRows> read = store().loadEtTable("");
-  ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().code & 0xff, SQLITE_CORRUPT);
-  EXPECT_EQ(rows(OLUaDB::kEventTable), 0) << "a new, empty file";
+  // The open's check finds the junk.
+  EXPECT_THAT(store().loadEtTable("").value(), IsEmpty()) << "a new, empty file";
+  EXPECT_EQ(damageLines().size(), 2u);
   ASSERT_TRUE(store().insertErrorToErTable("s1", "after").ok());
   EXPECT_EQ(rows(OLUaDB::kErrorTable), 1);
 }
@@ -308,9 +310,9 @@ TEST_F(OLUaDBTest, ALinkPipeOrFolderInPlaceOfAStoreFileIsDamageThatReplacesTheSt
     EXPECT_EQ(rows(OLUaDB::kEventTable), 1) << "a fresh store";
     EXPECT_TRUE(std::filesystem::is_regular_file(file()));
     EXPECT_EQ(foundation::readFile(target), "not the store's");
-    const auto lines = logManager_.linesWithFormat("%@ is not a regular file; the store's files are replaced.");
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().arguments, nlohmann::json::array({std::string("ua.db") + c.suffix}));
+    ASSERT_FALSE(damageLines().empty());
+    EXPECT_EQ(damageLines().back(),
+              nlohmann::json::array({"ua.db", std::string("ua.db") + c.suffix + " is not a regular file"}));
     EXPECT_TRUE(logManager_.linesWithFormat("analytics_init_error9").empty()) << "no other store is named";
   }
 }

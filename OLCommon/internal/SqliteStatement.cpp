@@ -19,23 +19,29 @@ foundation::Error sqliteError(sqlite3* connection, std::string_view context) {
 int primaryCode(const foundation::Error& error) { return static_cast<int>(error.code & 0xff); }
 
 bool isDamagedDatabase(const foundation::Error& error) {
+  if (error.domain == kStoreDamageErrorDomain) return true;
   if (error.domain != kSQLiteErrorDomain) return false;
   const int code = primaryCode(error);
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-bool hasForeignDatabaseFile(const std::filesystem::path& file) {
+std::optional<std::filesystem::path> foreignDatabaseFile(const std::filesystem::path& file) {
   std::vector<std::string> names = {file.string()};
   for (const char* suffix : kDatabaseCompanionSuffixes) names.push_back(file.string() + suffix);
   for (const std::string& name : names) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
-    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) continue;
-    logLiteral(kLogComponentCommon, kLogFlagError, "%@ is not a regular file; the store's files are replaced.",
-               std::filesystem::path(name).filename().string());
-    return true;
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return name;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool hasForeignDatabaseFile(const std::filesystem::path& file) {
+  const std::optional<std::filesystem::path> foreign = foreignDatabaseFile(file);
+  if (!foreign) return false;
+  logLiteral(kLogComponentCommon, kLogFlagError, "%@ is not a regular file; the store's files are replaced.",
+             foreign->filename().string());
+  return true;
 }
 
 void removeDatabaseFiles(const std::filesystem::path& file) {
@@ -128,6 +134,18 @@ void SqliteStatement::reset() {
 int SqliteStatement::columnCount() const { return sqlite3_column_count(statement_.get()); }
 
 std::int64_t SqliteStatement::integerColumn(int index) const { return sqlite3_column_int64(statement_.get(), index); }
+
+int SqliteStatement::columnType(int index) const { return sqlite3_column_type(statement_.get(), index); }
+
+std::string SqliteStatement::columnName(int index) const {
+  const char* name = sqlite3_column_name(statement_.get(), index);
+  return name ? name : "";
+}
+
+std::string SqliteStatement::columnDeclaredType(int index) const {
+  const char* type = sqlite3_column_decltype(statement_.get(), index);
+  return type ? type : "";
+}
 
 std::string SqliteStatement::textColumn(int index) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));

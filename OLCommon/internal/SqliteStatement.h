@@ -17,6 +17,8 @@
 namespace olcommon::internal {
 
 inline constexpr const char* kSQLiteErrorDomain = "SQLiteErrorDomain";
+// A store's own finding that its file is damaged (StoreDamage.h): its code is SQLite's primary one.
+inline constexpr const char* kStoreDamageErrorDomain = "StoreDamageErrorDomain";
 
 struct SqliteClose {
   void operator()(sqlite3* connection) const;
@@ -32,15 +34,18 @@ using SqlitePreparedHandle = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
 foundation::Error sqliteError(sqlite3* connection, std::string_view context);
 // The primary result code of an error made by sqliteError (SQLITE_CORRUPT for every kind of it).
 int primaryCode(const foundation::Error& error);
-// Whether SQLite found the file damaged or no database: a store then replaces its files.
+// Whether SQLite found the file damaged (an index entry whose row is gone included) or no
+// database, or the store found it damaged: a store then replaces its files.
 bool isDamagedDatabase(const foundation::Error& error);
 
 // The files SQLite keeps beside a database: its rollback journal, write-ahead log and shared memory.
 inline constexpr const char* kDatabaseCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// Whether the database file or a companion beside it is there as something other than a regular
-// file (a symbolic link, say): SQLite refuses it at every open ("unable to open"), so a store
-// counts it as damage and replaces its files. Logs a line when it is so.
+// The database file or a companion beside it that is there as something other than a regular file
+// (a symbolic link, a FIFO, a folder): SQLite refuses a link at every open and waits on a FIFO, so
+// a store counts it as damage. Nothing when there is none.
+std::optional<std::filesystem::path> foreignDatabaseFile(const std::filesystem::path& file);
+// The same as a question, with a line when it is so.
 bool hasForeignDatabaseFile(const std::filesystem::path& file);
 // Removes the database file and its companions, whatever each is; a failure is logged.
 void removeDatabaseFiles(const std::filesystem::path& file);
@@ -76,6 +81,11 @@ class SqliteStatement {
   // Columns of the statement's rows.
   int columnCount() const;
   std::int64_t integerColumn(int index) const;
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int columnType(int index) const;
+  std::string columnName(int index) const;
+  // The type its table declares for the column ("integer", "TEXT"); empty for an expression.
+  std::string columnDeclaredType(int index) const;
   // The column as text; the empty text for NULL.
   std::string textColumn(int index) const;
 

@@ -2,6 +2,7 @@
 
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/dispatch/Queue.h"
 
 namespace olcommon {
@@ -10,9 +11,14 @@ namespace {
 constexpr const char* kWALStatement = "PRAGMA journal_mode=WAL";
 constexpr const char* kClearCacheTable = "DELETE FROM __ct";
 
+// The journal, the table, then the file's check (a table of another shape is left as it is by
+// the CREATE, and fails the check).
 foundation::Result<void> prepareFile(sqlite3* connection) {
   if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
-  return internal::execute(connection, kCreateCacheTable);
+  foundation::Result<void> made = internal::execute(connection, kCreateCacheTable);
+  if (!made && !internal::mayBeShapeFailure(made.error())) return made;
+  if (foundation::Result<void> checked = internal::checkStore(connection, kCacheTableShape); !checked) return checked;
+  return made;
 }
 
 void logStatementError(const foundation::Error& error, const std::filesystem::path& file) {
@@ -33,43 +39,47 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
     logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7", file.filename().string());
     return true;
   }
-  if (internal::hasForeignDatabaseFile(file)) removeFiles();
+  if (std::optional<foundation::Error> foreign = internal::foreignFileDamage(file)) replace(*foreign);
   for (int attempt = 0; attempt < 2; ++attempt) {
     foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
-    if (!opened) {
-      logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error6", file.filename().string());
-      removeFiles();
-      return false;
-    }
-    sqlite3* connection = opened.value().get();
-    foundation::Result<void> prepared = prepareFile(connection);
+    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
     if (prepared) {
+      sqlite3* connection = opened.value().get();
       OLStoreCipher::checkStoredKey([&] {
         if (foundation::Result<void> cleared = internal::execute(connection, kClearCacheTable); !cleared) {
           logStatementError(cleared.error(), file);
         }
       });
       slot = std::move(opened).value();
+      openFailures.opened();
       return true;
     }
-    logStatementError(prepared.error(), file);
-    if (!internal::isDamagedDatabase(prepared.error())) return false;
-    opened.value().reset();
-    close();
-    removeFiles();
+    if (attempt > 0 || !internal::isDamagedDatabase(prepared.error())) {
+      openFailures.failed(file, prepared.error());
+      return false;
+    }
+    if (opened) opened.value().reset();
+    replace(prepared.error());
   }
   return false;
 }
 
 void OLUcDB::Connections::failed(const foundation::Error& error) {
   logStatementError(error, file);
-  if (internal::isDamagedDatabase(error)) reset();
+  if (!internal::isDamagedDatabase(error)) return;
+  replace(error);
+  open(otherConnection);
 }
 
 void OLUcDB::Connections::reset() {
   close();
   removeFiles();
   open(otherConnection);
+}
+
+void OLUcDB::Connections::replace(const foundation::Error& why) {
+  close();
+  internal::replaceDamagedStore(file, why);
 }
 
 void OLUcDB::Connections::close() {

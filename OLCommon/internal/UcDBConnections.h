@@ -1,15 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "OLCommon/OLUcDB.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "OLCommon/internal/StoreDamage.h"
 
 namespace olcommon {
 
 inline constexpr const char* kCreateCacheTable =
     "CREATE TABLE IF NOT EXISTS __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
     "__z TEXT, PRIMARY KEY (id))";
+// What makes the file's table: the shape a file must have.
+inline const std::string kCacheTableShape[] = {kCreateCacheTable};
 
 // The two connections of the upload cache and what opens, checks and resets them. Every member
 // requires the store's mutex.
@@ -19,12 +23,17 @@ struct OLUcDB::Connections {
   // The calling thread's connection (main thread or any other), opened when absent; nullptr when
   // it cannot be opened.
   sqlite3* handle();
-  // Opens the slot: WAL journal, the table, the key check. A file that is damaged or no database
-  // is deleted and made again once.
+  // Opens the slot: WAL journal, the table, the file's check, the key check. A file that is
+  // damaged, no database or of another shape, or a link, pipe or folder in place of the file or a
+  // file beside it, is replaced once, with a line; any other failure keeps the file, with one line
+  // for a run of such failures.
   bool open(internal::SqliteConnection& slot);
-  // Logs a failed statement ("analytics_init_error9"); a damaged file is reset.
+  // Logs a failed statement ("analytics_init_error9"); a damaged file is replaced as at open.
   void failed(const foundation::Error& error);
+  // Closes both connections, removes the files and opens afresh.
   void reset();
+  // Closes both connections and replaces the damaged files, with a line saying why.
+  void replace(const foundation::Error& why);
   void close();
   // The database file and its "-wal" and "-shm" files.
   void removeFiles();
@@ -32,6 +41,7 @@ struct OLUcDB::Connections {
   const std::filesystem::path file;
   internal::SqliteConnection mainConnection;
   internal::SqliteConnection otherConnection;
+  internal::OpenFailureLog openFailures;
 };
 
 }  // namespace olcommon

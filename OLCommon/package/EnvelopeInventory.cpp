@@ -111,8 +111,9 @@ std::string envelopeInventory(const device::Device& device, bool show) {
     if (show && bytes) out += decoded(bytes.value());
   }
   if (out.empty()) out = "(no envelope files)\n";
-  const std::optional<std::int64_t> rows = OLUcDB::countRowsReadOnly(hidden / "uc.db");
-  return out + "uc.db: " + (rows ? std::to_string(*rows) + (*rows == 1 ? " row" : " rows") : "unreadable") + "\n";
+  const foundation::Result<std::int64_t> rows = OLUcDB::countRowsReadOnly(hidden / "uc.db");
+  if (!rows) return out + "uc.db: unreadable (" + rows.error().localizedDescription + ")\n";
+  return out + "uc.db: " + std::to_string(rows.value()) + (rows.value() == 1 ? " row" : " rows") + "\n";
 }
 
 }  // namespace olcommon

@@ -1,8 +1,13 @@
 #include "OLCommon/package/EnvelopeInventory.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLUcDB.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/package/testing/EnvelopeLayerTest.h"
@@ -46,6 +51,24 @@ TEST_F(EnvelopeInventoryTest, EveryPlaceIsListedWithWhatItsNamesSayThenTheCached
   EXPECT_EQ(lines(shown).size(), 3u * 6 + 2 + 1) << "six lines per envelope, two for the damaged file";
   EXPECT_NE(shown.find("  {\"header\":"), std::string::npos);
   EXPECT_NE(shown.find("  not an envelope: "), std::string::npos);
+}
+
+// A FIFO would hold SQLite's open for ever: the report says at once that the store or a file beside
+// it is no regular file, and changes nothing.
+TEST_F(EnvelopeInventoryTest, AnUploadCacheThatIsNoRegularFileIsReportedAtOnce) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  ASSERT_TRUE(OLUcDB::sharedInstance().insertToTable("__ct", "{}", "{}", "a", "", "7.2.5"));
+  OLUcDB::sharedInstance().closeDB();
+  for (const char* suffix : {"-wal", ""}) {
+    SCOPED_TRACE(suffix);
+    const std::string fifo = file.string() + suffix;
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THAT(lines(envelopeInventory(*device_, false)),
+                ElementsAre("(no envelope files)", "uc.db: unreadable (uc.db" + std::string(suffix) + " is not a regular file)"));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove(fifo);
+  }
 }
 
 }  // namespace

@@ -66,11 +66,6 @@ void OLEnvelopeBuild::loadCacheData() {
   }
   std::optional<OLUcDB::CachedRow> row = OLUcDB::sharedInstance().loadEtTable(OLUcDB::kCacheTable);
   if (!row) return;
-  if (!row->readable) {
-    logLiteral(kLogComponentCommon, kLogFlagWarning, "Cached row %@ does not decrypt; dropped.", row->id);
-    dropRow(row->id);
-    return;
-  }
   {
     std::lock_guard lock(headerMutex_);
     OLBuildPayload::buildBaseheader(header_);

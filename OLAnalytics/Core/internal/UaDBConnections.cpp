@@ -7,6 +7,7 @@
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
+#include "OLCommon/internal/StoreDamage.h"
 
 namespace olanalytics {
 namespace {
@@ -99,10 +100,17 @@ void useWriteAheadLog(sqlite3* db) {
   }
 }
 
+// The tables made or completed, the file checked (a file of another shape fails to be completed
+// with a plain statement error), then the key.
 foundation::Result<void> prepareFile(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   useWriteAheadLog(db);
-  if (foundation::Result<void> made = makeTables(db); !made) return made;
+  foundation::Result<void> made = makeTables(db);
+  if (!made && !olcommon::internal::mayBeShapeFailure(made.error())) return made;
+  if (foundation::Result<void> checked = olcommon::internal::checkStore(db, internal::shapeStatements()); !checked) {
+    return checked;
+  }
+  if (!made) return made;
   checkKey(db);
   return {};
 }
@@ -136,10 +144,7 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error7", internal::kAnalyticsStoreName);
     return {};
   }
-  if (olcommon::internal::hasForeignDatabaseFile(file)) {
-    close();
-    removeFiles();
-  }
+  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(file)) replace(*foreign);
   for (int attempt = 0;; ++attempt) {
     foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
     foundation::Result<olcommon::internal::SqliteConnection> opened =
@@ -147,14 +152,16 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
     if (prepared) {
       slot.handle = std::move(opened).value();
+      openFailures.opened();
       return {};
     }
-    internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error6", internal::kAnalyticsStoreName);
-    // Only a file that is no longer a database is given up; anything else is tried again later.
-    if (attempt > 0 || !olcommon::internal::isDamagedDatabase(prepared.error())) return prepared.error();
+    // Only a damaged file is given up; anything else is tried again at the next use.
+    if (attempt > 0 || !olcommon::internal::isDamagedDatabase(prepared.error())) {
+      openFailures.failed(file, prepared.error());
+      return prepared.error();
+    }
     if (opened) opened.value().reset();
-    close();
-    removeFiles();
+    replace(prepared.error());
   }
 }
 
@@ -204,15 +211,30 @@ foundation::Result<void> UaDBConnections::transaction(const std::function<founda
 }
 
 foundation::Error UaDBConnections::failed(foundation::Error error) {
-  if (olcommon::internal::isDamagedDatabase(error)) reset();
+  if (!olcommon::internal::isDamagedDatabase(error)) return error;
+  replace(error);
+  // open() logs its own failure, and the next use opens again.
+  (void)open(otherConnection);
   return error;
+}
+
+void UaDBConnections::removeDamagedRows(const olcommon::internal::DamagedRows& rows) {
+  if (rows.rowIds.empty()) return;
+  foundation::Result<UaConnection*> db = connection();
+  if (!db) return;
+  foundation::Result<void> removed = olcommon::internal::removeDamagedRows(db.value()->handle.get(), file, rows);
+  if (!removed) failed(removed.error());
 }
 
 void UaDBConnections::reset() {
   close();
   removeFiles();
-  // open() logs its failure ("analytics_init_error6"), and the next use opens again.
   (void)open(otherConnection);
+}
+
+void UaDBConnections::replace(const foundation::Error& why) {
+  close();
+  olcommon::internal::replaceDamagedStore(file, why);
 }
 
 void UaDBConnections::close() {

@@ -9,6 +9,7 @@
 
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/dispatch/Queue.h"
 
 namespace olanalytics {
@@ -51,14 +52,20 @@ struct UaDBConnections {
   // succeed, rolled back when any fails. A connection whose rollback fails is closed, which ends
   // its transaction, with a line.
   foundation::Result<void> transaction(const std::function<foundation::Result<void>()>& steps);
-  // A damaged file is replaced; the error is handed back.
+  // A damaged file is replaced as at open; the error is handed back.
   foundation::Error failed(foundation::Error error);
+  // Deletes rows a read left out as damaged (olcommon::internal::removeDamagedRows).
+  void removeDamagedRows(const olcommon::internal::DamagedRows& rows);
 
-  // Opens the slot: WAL journal, tables, missing columns, the key check. A file that is damaged or
-  // no database, or a link, pipe or folder in place of the file or a file beside it, is replaced
-  // once; any other failure leaves the file and the slot empty.
+  // Opens the slot: WAL journal, tables, missing columns, the file's check, the key check. A file
+  // that is damaged, no database or of another shape, or a link, pipe or folder in place of the
+  // file or a file beside it, is replaced once, with a line; any other failure leaves the file and
+  // the slot empty, with one line for a run of such failures.
   foundation::Result<void> open(UaConnection& slot);
+  // Closes both connections, removes the files and opens afresh.
   void reset();
+  // Closes both connections and replaces the damaged files, with a line saying why.
+  void replace(const foundation::Error& why);
   void close();
   // The database file and the journal files beside it.
   void removeFiles();
@@ -70,6 +77,7 @@ struct UaDBConnections {
   const OLUaDB::OpenHook beforeOpen;
   UaConnection mainConnection;
   UaConnection otherConnection;
+  olcommon::internal::OpenFailureLog openFailures;
 };
 
 }  // namespace internal

@@ -24,12 +24,15 @@ enum class RowKind {
 };
 
 // The row a statement of "SELECT *" stands on; encrypted columns decrypted with `cipher` (empty
-// without one, or when they do not decrypt).
-StoreRow readRow(RowKind kind, const olcommon::internal::SqliteStatement& statement,
-                 const std::optional<olcommon::OLStoreCipher>& cipher);
+// without one). A row that cannot go into a report is damage: a column that is no text or not
+// UTF-8, an encrypted one that does not decrypt, a JSON one that does not parse. The error says
+// which column and why.
+foundation::Result<StoreRow> readRow(RowKind kind, const olcommon::internal::SqliteStatement& statement,
+                                     const std::optional<olcommon::OLStoreCipher>& cipher);
 
 // Runs the query with `values` bound in order and reads its rows; encrypted columns are decrypted
-// with the current store key (empty when they do not decrypt). Requires the store's mutex.
+// with the current store key. Damaged rows are left out and removed, with a line naming their
+// table. Requires the store's mutex.
 foundation::Result<StoreRows> loadRows(UaDBConnections& connections, std::string_view sql,
                                        const std::vector<std::string>& values, RowKind kind);
 // The first column of the first row; 0 when there is none.

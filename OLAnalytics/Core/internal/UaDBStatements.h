@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The statements of "ua.db". Table and column names are fixed here; every value is a bound "?".
 namespace olanalytics::internal {
@@ -46,6 +47,17 @@ inline constexpr std::array<AddedColumn, 10> kAddedColumns = {{
 
 inline std::string addColumnStatement(const AddedColumn& added) {
   return std::string("ALTER TABLE ") + added.table + " ADD " + added.column + " TEXT";
+}
+
+// What makes a new file's tables as they are in use: the shape a file must have.
+inline const std::vector<std::string>& shapeStatements() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> made;
+    for (const TableDefinition& table : kTables) made.emplace_back(table.create);
+    for (const AddedColumn& added : kAddedColumns) made.push_back(addColumnStatement(added));
+    return made;
+  }();
+  return statements;
 }
 
 // Inserts and updates.

@@ -1,0 +1,165 @@
+// Damage in "OLPMessageDB.sqlite" never stops in-app messages for good: a damaged row is left out
+// and removed, a file of another shape or one whose damage shows after the open is replaced.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Notivo/InApp/OLPDBManager.h"
+#include "Notivo/InApp/OLPMessageStore.h"
+#include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/testing/LibraryTest.h"
+
+namespace notivo {
+namespace {
+
+using olcommon::internal::kDamagedRowsLine;
+using olcommon::internal::kDamagedStoreLine;
+
+class MessageStoreDamageTest : public olcommon::testing::LibraryTest {
+ protected:
+  static OLPDBManager& db() { return OLPDBManager::shareDataBaseHandle(); }
+  static std::filesystem::path file() { return OLPDBManager::defaultPath(); }
+  static void open() {
+    OLPMessageStore::open(OLPCacheTable::card);
+    OLPMessageStore::open(OLPCacheTable::launch);
+  }
+  // Three launch messages, "m1" the newest, and their counters.
+  static void fill() {
+    for (const auto& [id, created] : {std::pair{"m3", "2026-01-01 08:00:01"}, std::pair{"m2", "2026-01-01 08:00:02"},
+                                      std::pair{"m1", "2026-01-01 08:00:03"}}) {
+      OLPMessageStore::insertLaunchMessage(id, created, "2099-01-01 00:00:00", 3, "{\"msg_id\":\"x\"}", "t", "b");
+      OLPMessageStore::countStatistics(id, 0, OLPStatisticsColumn::num_display);
+    }
+  }
+  static std::vector<std::string> ids(const std::vector<OLPRow>& rows) {
+    std::vector<std::string> found;
+    for (const OLPRow& row : rows) found.push_back(row.at(0));
+    return found;
+  }
+  std::vector<nlohmann::json> linesOf(const char* format) {
+    std::vector<nlohmann::json> lines;
+    for (const auto& line : logManager_.linesWithFormat(format)) lines.push_back(line.arguments);
+    return lines;
+  }
+  static void writeRawStore(const char* sql) {
+    for (const char* suffix : {"", "-journal", "-wal"}) std::filesystem::remove(file().string() + suffix);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+};
+
+// The newest message's row damaged: it is left out and removed with a line naming its table, and
+// the next newest is the one found; lookups by id find every other row.
+TEST_F(MessageStoreDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreFound) {
+  struct Case {
+    std::string name;
+    const char* table;
+    const char* set;
+  };
+  const std::vector<Case> cases = {
+      {"an id that is not UTF-8", kOLPLaunchCacheTable, "msg_id = CAST(x'6d31ff' AS TEXT)"},
+      {"content that is no JSON", kOLPLaunchCacheTable, "content = '{\"msg_id\":'"},
+      {"content that is a blob", kOLPLaunchCacheTable, "content = x'7b7d'"},
+      {"a display count that is text", kOLPLaunchCacheTable, "displaytimes = 'many'"},
+      {"a counter that is a blob", kOLPStatisticsTable, "num_display = x'01'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db().closeDB());
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(file().string() + suffix);
+    relaunch();
+    open();
+    fill();
+    ASSERT_TRUE(db().updateSQL(std::string("update ") + c.table + " set " + c.set + " where msg_id = 'm1'").ok());
+    const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
+    if (c.table == std::string_view(kOLPLaunchCacheTable)) {
+      EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m2");
+    } else {
+      EXPECT_FALSE(db().claimStatisticsRow("m1"));
+    }
+    EXPECT_THAT(ids(db().selectAllWithTableName(c.table)), ::testing::UnorderedElementsAre("m2", "m3"));
+    EXPECT_EQ(db().selectObjectWithTableName(c.table, "m3").at(0), "m3");
+    const auto lines = linesOf(kDamagedRowsLine);
+    ASSERT_EQ(lines.size(), linesBefore + 1) << "one line, and the row is gone";
+    EXPECT_EQ(lines.back()[1], c.table);
+    EXPECT_EQ(lines.back()[2], kOLPMessageDBName);
+  }
+}
+
+// A valid SQLite file whose tables lack the store's columns is damage: replaced at the open, with
+// a line, and messages are kept and found again.
+TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
+  for (const char* shape : {"CREATE TABLE OLPLaunchCacheTable(a)", "CREATE TABLE OLPCardCacheTable(a)",
+                            "CREATE TABLE OLPStatisticsTable(a)",
+                            "CREATE TABLE OLPStatisticsTable(msg_id text,msg_type integer,num_display integer,"
+                            "num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,"
+                            "num_duration integer,num_custom integer,flag integer)"}) {
+    SCOPED_TRACE(shape);
+    ASSERT_TRUE(db().closeDB());
+    writeRawStore(shape);
+    relaunch();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    open();
+    fill();
+    EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m1");
+    EXPECT_EQ(db().selectObjectWithTableName(kOLPStatisticsTable, "m1").at(2), "1");
+    OLPMessageStore::insertCardMessage("c1", "home", "2026-01-01 08:00:00", "2099-01-01 00:00:00", 1, "{}", "u");
+    EXPECT_EQ(db().selectLabelsWithTableName(kOLPCardCacheTable, "home").at(0), "c1");
+    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], kOLPMessageDBName);
+  }
+}
+
+// A store cut in the middle of a page opens, but its index has lost rows that no statement
+// reports: the open's check finds it. Damage a later statement meets replaces the store too.
+TEST_F(MessageStoreDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheStore) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a page cut short",
+       [this] {
+         ASSERT_TRUE(db().closeDB());
+         const auto size = std::filesystem::file_size(file());
+         ASSERT_EQ(size % 4096, 0u);
+         std::filesystem::resize_file(file(), size - 4096 / 2);
+         relaunch();
+         open();
+       }},
+      {"an index entry without its row",
+       [] {
+         ASSERT_TRUE(db().updateSQL("CREATE INDEX by_state ON OLPLaunchCacheTable(state)").ok());
+         ASSERT_TRUE(db().updateSQL("PRAGMA writable_schema = ON").ok());
+         ASSERT_TRUE(db().updateSQL("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_state ON "
+                                    "OLPLaunchCacheTable(topimageurl)' WHERE name = 'by_state'").ok());
+         ASSERT_TRUE(db().updateSQL("PRAGMA writable_schema = RESET").ok());
+         // The index's entries are not where the changed schema looks for them.
+         OLPMessageStore::deleteExpired(OLPCacheTable::launch, "2100-01-01 00:00:00");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db().closeDB());
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(file().string() + suffix);
+    relaunch();
+    open();
+    fill();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    c.damage();
+    fill();
+    EXPECT_EQ(db().selectObjectWithTableName(kOLPLaunchCacheTable, "m1").at(0), "m1") << "a healthy store";
+    EXPECT_EQ(db().selectAllWithTableName(kOLPLaunchCacheTable).size(), 3u);
+    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], kOLPMessageDBName);
+  }
+}
+
+}  // namespace
+}  // namespace notivo

@@ -1,0 +1,189 @@
+// Damage in "ua.db" never stops analytics for good: a damaged row is left out and removed, a file
+// of another shape or one whose damage shows after the open is replaced, each with a line.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLAnalytics/Core/AnalyticsInventory.h"
+#include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/testing/AnalyticsTest.h"
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/internal/StoreDamage.h"
+
+namespace olanalytics {
+namespace {
+
+using ::testing::IsEmpty;
+using olcommon::internal::kDamagedRowsLine;
+using olcommon::internal::kDamagedStoreLine;
+using olcommon::internal::kOpenFailureLine;
+
+
+class OLUaDBDamageTest : public testing::AnalyticsTest {
+ protected:
+  static std::filesystem::path file() { return olcommon::OLFileUtility::uaDBFilePath(); }
+  static OLUaDB& store() { return OLUaDB::sharedInstance(); }
+  static std::string version() { return testing::kTestAppVersion; }
+  static std::int64_t rows(const char* table) { return store().rowCountInTable(table).value(); }
+  // Three rows in each table: sessions s1 to s3, closed, each with an event, an error and a start.
+  static void fillEveryTable() {
+    for (const std::string sid : {"s1", "s2", "s3"}) {
+      ASSERT_TRUE(store().insertSessionToSdTable(sid, "1000").ok());
+      ASSERT_TRUE(store().insertPageToSdTable(sid, "[{\"page\":\"home\"}]").ok());
+      ASSERT_TRUE(store().insertSessionEndToSdTable(sid, "2000", {.preProperties = "{\"p\":1}"}).ok());
+      ASSERT_TRUE(store().insertSessionToStTable(sid, "1000", "{\"st\":1}").ok());
+      ASSERT_TRUE(store().insertEventToErTable(sid, "tap", "{\"id\":\"tap\"}", "ekv").ok());
+      ASSERT_TRUE(store().insertErrorToErTable(sid, "{\"crash\":1}").ok());
+    }
+  }
+  std::vector<nlohmann::json> linesOf(const char* format) {
+    std::vector<nlohmann::json> lines;
+    for (const auto& line : logManager_.linesWithFormat(format)) lines.push_back(line.arguments);
+    return lines;
+  }
+};
+
+// A row that cannot go into a report is left out, removed and named in a line; the other rows of
+// its table are read as before.
+TEST_F(OLUaDBDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
+  using Load = std::function<foundation::Result<StoreRows>()>;
+  const Load events = [] { return store().loadEtTableWithVersion(version(), ""); };
+  const Load sessions = [] { return store().loadSdTableWithVersion(version(), ""); };
+  const Load errors = [] { return store().loadErTableWithVersion(version(), ""); };
+  const Load starts = [] { return store().loadStTableWithVersion(version(), ""); };
+  const std::string undecryptable = "'bm90IGEgY2lwaGVydGV4dA=='";
+  struct Case {
+    std::string name;
+    const char* table;
+    std::string set;
+    Load load;
+  };
+  const std::vector<Case> cases = {
+      {"an event's session id that is not UTF-8", "__et", "__i = CAST(x'ff' AS TEXT)", events},
+      {"an event's content that is a blob", "__et", "__s = x'7b7d'", events},
+      {"an event's content that does not decrypt", "__et", "__s = " + undecryptable, events},
+      {"an event's content that is no JSON", "__et", "__s = '" + store().AESEncryptData("{\"id\":").value() + "'", events},
+      {"a session's id that is not UTF-8", "__sd", "__ii = CAST(x'ff' AS TEXT)", sessions},
+      {"a session's page list that does not decrypt", "__sd", "__a = " + undecryptable, sessions},
+      {"a session's pre-properties that are no JSON", "__sd", "__pp = '{'", sessions},
+      {"an error's context that decrypts to bytes that are not UTF-8", "__er",
+       "__a = '" + store().AESEncryptData("\xff\xfe").value() + "'", errors},
+      {"a session start's property that is not UTF-8", "__st", "__c = CAST(x'7bff7d' AS TEXT)", starts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    fillEveryTable();
+    ASSERT_TRUE(store().runSql("UPDATE " + std::string(c.table) + " SET " + c.set + " WHERE id = (SELECT min(id) FROM " +
+                               c.table + ")").ok());
+    const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
+    foundation::Result<StoreRows> read = c.load();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().size(), 2u);
+    for (const StoreRow& row : read.value()) EXPECT_NE(row["sessionId"], "s1");
+    EXPECT_EQ(rows(c.table), 2) << "the damaged row is removed";
+    EXPECT_EQ(c.load().value().size(), 2u);
+    const auto lines = linesOf(kDamagedRowsLine);
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back()[0], 1);
+    EXPECT_EQ(lines.back()[1], c.table);
+    EXPECT_EQ(lines.back()[2], "ua.db");
+  }
+}
+
+// A valid SQLite file whose tables lack the store's columns fails every insert; it is damage,
+// replaced at the open with a line, and the store keeps rows again.
+TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
+  for (const char* shape : {"CREATE TABLE __et(a)", "CREATE TABLE __sd(a)", "CREATE TABLE __er(a)", "CREATE TABLE __st(a)",
+                            "CREATE TABLE __et(id TEXT, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT)",
+                            "CREATE VIEW __er AS SELECT 1 AS a"}) {
+    SCOPED_TRACE(shape);
+    store().closeDB();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    relaunch();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    fillEveryTable();
+    for (const char* table : {"__et", "__sd", "__er", "__st"}) EXPECT_EQ(rows(table), 3) << table;
+    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
+  }
+}
+
+// Damage that only the open's check finds (a file cut in the middle of a page), or that a later
+// statement meets, replaces the store as at open, with a line.
+TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheStore) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a page cut short",
+       [this] {
+         store().closeDB();
+         const auto size = std::filesystem::file_size(file());
+         ASSERT_GT(size, 4096u * 3);
+         std::filesystem::resize_file(file(), size - 4096 / 2);
+         relaunch();
+       }},
+      {"an index entry without its row",
+       [] {
+         ASSERT_TRUE(store().runSql("CREATE INDEX by_kind ON __et(__t)").ok());
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON").ok());
+         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_kind ON __et(__ve)' "
+                                    "WHERE name = 'by_kind'").ok());
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET").ok());
+         // The index's entries are not where the changed schema looks for them.
+         EXPECT_FALSE(store().clearDataInTable(OLUaDB::kEventTable, "s1").ok());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    for (int i = 0; i < 20; ++i) fillEveryTable();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    c.damage();
+    EXPECT_THAT(store().loadEtTableWithVersion(version(), "").value(), IsEmpty());
+    fillEveryTable();
+    EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 3u) << "a healthy store";
+    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
+  }
+}
+
+// The device tool's report: a damaged row is named, not shown; a FIFO, which would hold SQLite's
+// open for ever, is reported at once; a store of another shape is named so.
+TEST_F(OLUaDBDamageTest, TheStoresReportNamesDamageAndNeverWaits) {
+  fillEveryTable();
+  ASSERT_TRUE(store().runSql("UPDATE __et SET __i = CAST(x'ff' AS TEXT) WHERE id = (SELECT min(id) FROM __et)").ok());
+  const std::string report = analyticsInventory(*device_);
+  EXPECT_THAT(report, ::testing::StartsWith("ua.db: 3 sessions, 2 events, 3 errors\n"));
+  EXPECT_THAT(report, ::testing::HasSubstr("damaged row 1 of __et: __i is not UTF-8 text\n"));
+  store().closeDB();
+  for (const char* suffix : {"-wal", ""}) {
+    SCOPED_TRACE(suffix);
+    const std::string fifo = file().string() + suffix;
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (ua.db" + std::string(suffix) + " is not a regular file)\n");
+    std::filesystem::remove(fifo);
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE __et(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (it has no table __er)\n");
+}
+
+}  // namespace
+}  // namespace olanalytics

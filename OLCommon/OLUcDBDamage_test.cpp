@@ -1,0 +1,121 @@
+// Damage in "uc.db" never stops the replay for good: a damaged row is removed and the rows after
+// it come back, a file of another shape or one whose damage shows after the open is replaced.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/testing/UcDBTest.h"
+
+namespace olcommon {
+namespace {
+
+using ::testing::ElementsAre;
+using internal::kDamagedRowsLine;
+using testing::OLUcDBTest;
+constexpr const char* kCacheTable = "__ct";
+
+// One row that cannot be replayed (bad bytes, another type, a column that does not decrypt to
+// text) is removed with a line naming its table; the rows after it still come back, once each.
+TEST_F(OLUcDBTest, ADamagedRowIsRemovedAndTheRowsAfterItStillComeBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const auto sealed = [](const std::string& text) { return store().AESEncryptData(text).value(); };
+  const std::vector<Case> cases = {
+      {"a type that is not UTF-8",
+       [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __t = CAST(x'ff' AS TEXT) WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"a path that is a blob", [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __x = x'00ff' WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"content that does not decrypt",
+       [] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __c = 'bm90IGEgY2lwaGVydGV4dA==' WHERE id = (SELECT min(id) FROM __ct)")); }},
+      {"a header that is not UTF-8",
+       [&] { ASSERT_TRUE(store().runSql("UPDATE __ct SET __h = ? WHERE id = (SELECT min(id) FROM __ct)", {sealed("\xff")})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t linesBefore = logManager_.linesWithFormat(kDamagedRowsLine).size();
+    ASSERT_TRUE(insert("{\"n\":1}"));
+    tick();
+    ASSERT_TRUE(insert("{\"n\":2}"));
+    ASSERT_TRUE(insert("{\"n\":3}"));
+    c.damage();
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":2}", "{\"n\":3}"));
+    EXPECT_EQ(store().rowCountInTable(kCacheTable), 0);
+    const auto lines = logManager_.linesWithFormat(kDamagedRowsLine);
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back().arguments[1], "__ct");
+    EXPECT_EQ(lines.back().arguments[2], "uc.db");
+  }
+}
+
+// A valid SQLite file whose table lacks the columns the store makes is damage: replaced at the
+// next open, with a line, and rows are kept again.
+TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  for (const char* shape : {"CREATE TABLE __ct(a)", "CREATE TABLE __ct(id INTEGER, __c TEXT, PRIMARY KEY (id))",
+                            "CREATE TABLE __ct(id TEXT, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+                            "__z TEXT, PRIMARY KEY (id))",
+                            "CREATE VIEW __ct AS SELECT 1 AS a"}) {
+    SCOPED_TRACE(shape);
+    store().closeDB();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    relaunch();
+    const std::size_t linesBefore = damageLines().size();
+    ASSERT_TRUE(insert("after"));
+    EXPECT_THAT(drainContexts(), ElementsAre("after"));
+    ASSERT_EQ(damageLines().size(), linesBefore + 1);
+    EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
+}
+
+// Damage a statement meets after the open, or that only the open's check finds (a file cut in the
+// middle of a page), replaces the store as at open.
+TEST_F(OLUcDBTest, DamageFoundAfterOpenOrByTheOpensCheckReplacesTheStore) {
+  const std::filesystem::path file = OLFileUtility::ucDBFilePath();
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a page cut short",
+       [&] {
+         store().closeDB();
+         const auto size = std::filesystem::file_size(file);
+         ASSERT_GT(size, 4096u * 3);
+         std::filesystem::resize_file(file, size - 4096 / 2);
+         relaunch();
+       }},
+      {"an index entry without its row",
+       [] {
+         ASSERT_TRUE(store().runSql("CREATE INDEX by_type ON __ct(__t)"));
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
+         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_type ON __ct(__y)' WHERE name = 'by_type'"));
+         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
+         // The index's entries are not where the changed schema looks for them.
+         EXPECT_FALSE(store().runSql("DELETE FROM __ct WHERE __t = 'a'"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(insert(std::string(300, 'x'), i % 2 ? "a" : "b"));
+    const std::size_t linesBefore = damageLines().size();
+    c.damage();
+    (void)store().rowCountInTable(kCacheTable);
+    ASSERT_TRUE(insert("in a healthy store"));
+    EXPECT_THAT(drainContexts(), ElementsAre("in a healthy store"));
+    ASSERT_EQ(damageLines().size(), linesBefore + 1);
+    EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
+}
+
+}  // namespace
+}  // namespace olcommon

@@ -1,0 +1,153 @@
+#include "OLCommon/internal/StoreDamage.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "OLCommon/OLLogBridge.h"
+#include "platform/foundation/Utf8.h"
+
+namespace olcommon::internal {
+namespace {
+
+constexpr const char* kQuickCheck = "PRAGMA quick_check(1)";
+constexpr const char* kTablesMade = "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name";
+constexpr const char* kIsTable = "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?";
+constexpr const char* kColumns = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
+
+std::string storeName(const std::filesystem::path& file) { return file.filename().string(); }
+
+// Each column of `table` as one text: name, declared type, NOT NULL, default, key.
+foundation::Result<std::vector<std::string>> columnsOf(sqlite3* db, const std::string& table) {
+  foundation::Result<SqliteStatement> columns = SqliteStatement::prepare(db, kColumns);
+  if (!columns) return columns.error();
+  columns.value().bind(1, table);
+  std::vector<std::string> found;
+  for (;;) {
+    foundation::Result<bool> row = columns.value().step();
+    if (!row) return row.error();
+    if (!row.value()) return found;
+    std::string column;
+    for (int i = 0; i < columns.value().columnCount(); ++i) column += columns.value().textColumn(i) + " ";
+    found.push_back(std::move(column));
+  }
+}
+
+foundation::Result<void> quickCheck(sqlite3* db) {
+  foundation::Result<SqliteStatement> check = SqliteStatement::prepare(db, kQuickCheck);
+  if (!check) return check.error();
+  foundation::Result<bool> row = check.value().step();
+  if (!row) return row.error();
+  std::string verdict = row.value() ? check.value().textColumn(0) : "ok";
+  std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+  if (verdict != "ok") return foundDamage("the quick check finds: " + verdict);
+  return {};
+}
+
+// The tables `makeTables` make, with their columns, in a database of their own.
+foundation::Result<std::vector<std::pair<std::string, std::vector<std::string>>>> referenceShape(
+    std::span<const std::string> makeTables) {
+  foundation::Result<SqliteConnection> memory = openDatabase(":memory:");
+  if (!memory) return memory.error();
+  sqlite3* reference = memory.value().get();
+  for (const std::string& statement : makeTables) {
+    if (foundation::Result<void> made = execute(reference, statement); !made) return made.error();
+  }
+  foundation::Result<SqliteStatement> tables = SqliteStatement::prepare(reference, kTablesMade);
+  if (!tables) return tables.error();
+  std::vector<std::pair<std::string, std::vector<std::string>>> shape;
+  for (;;) {
+    foundation::Result<bool> row = tables.value().step();
+    if (!row) return row.error();
+    if (!row.value()) return shape;
+    const std::string table = tables.value().textColumn(0);
+    foundation::Result<std::vector<std::string>> columns = columnsOf(reference, table);
+    if (!columns) return columns.error();
+    shape.emplace_back(table, std::move(columns).value());
+  }
+}
+
+}  // namespace
+
+foundation::Error foundDamage(std::string why) {
+  return foundation::Error{kStoreDamageErrorDomain, SQLITE_CORRUPT, why, why};
+}
+
+foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> makeTables) {
+  if (foundation::Result<void> pages = quickCheck(db); !pages) return pages;
+  auto shape = referenceShape(makeTables);
+  if (!shape) return shape.error();
+  for (const auto& [table, columns] : shape.value()) {
+    foundation::Result<SqliteStatement> count = SqliteStatement::prepare(db, kIsTable);
+    if (!count) return count.error();
+    count.value().bind(1, table);
+    foundation::Result<bool> row = count.value().step();
+    if (!row) return row.error();
+    if (!row.value() || count.value().integerColumn(0) == 0) return foundDamage("it has no table " + table);
+    foundation::Result<std::vector<std::string>> found = columnsOf(db, table);
+    if (!found) return found.error();
+    if (found.value() != columns) return foundDamage("its table " + table + " lacks the columns the store makes");
+  }
+  return {};
+}
+
+bool mayBeShapeFailure(const foundation::Error& error) {
+  return error.domain == kSQLiteErrorDomain && primaryCode(error) == SQLITE_ERROR;
+}
+
+std::optional<foundation::Error> foreignFileDamage(const std::filesystem::path& file) {
+  const std::optional<std::filesystem::path> foreign = foreignDatabaseFile(file);
+  if (!foreign) return std::nullopt;
+  return foundDamage(storeName(*foreign) + " is not a regular file");
+}
+
+void replaceDamagedStore(const std::filesystem::path& file, const foundation::Error& why) {
+  removeDatabaseFiles(file);
+  logLiteral(kLogComponentCommon, kLogFlagError, kDamagedStoreLine, storeName(file), why.cause.empty() ? why.localizedDescription : why.cause);
+}
+
+std::optional<std::string> textDamage(const SqliteStatement& row, int index) {
+  const int type = row.columnType(index);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_TEXT) return row.columnName(index) + " holds no text";
+  if (!foundation::isValidUtf8(row.textColumn(index))) return row.columnName(index) + " is not UTF-8 text";
+  return std::nullopt;
+}
+
+std::optional<std::string> jsonDamage(std::string_view text, std::string_view column) {
+  if (text.empty() || nlohmann::json::accept(text)) return std::nullopt;
+  return std::string(column) + " is no JSON";
+}
+
+void DamagedRows::add(std::int64_t rowId, std::string reason) {
+  if (rowIds.empty()) why = std::move(reason);
+  rowIds.push_back(rowId);
+}
+
+foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::path& file, const DamagedRows& rows) {
+  if (rows.rowIds.empty()) return {};
+  foundation::Result<void> removed;
+  foundation::Result<SqliteStatement> remove = SqliteStatement::prepare(db, "DELETE FROM " + rows.table + " WHERE rowid = ?");
+  if (!remove) removed = remove.error();
+  for (std::size_t i = 0; removed && i < rows.rowIds.size(); ++i) {
+    remove.value().reset();
+    remove.value().bind(1, rows.rowIds[i]);
+    removed = remove.value().run();
+  }
+  if (!removed) {
+    logLiteral(kLogComponentCommon, kLogFlagError, "Damaged rows of %@ in the store %@ are left out but stay (%@).",
+               rows.table, storeName(file), removed.error().localizedDescription);
+    return removed;
+  }
+  logLiteral(kLogComponentCommon, kLogFlagError, kDamagedRowsLine, rows.rowIds.size(), rows.table,
+             storeName(file), rows.why);
+  return {};
+}
+
+void OpenFailureLog::failed(const std::filesystem::path& file, const foundation::Error& error) {
+  if (failing_) return;
+  failing_ = true;
+  logLiteral(kLogComponentCommon, kLogFlagError, kOpenFailureLine, storeName(file), error.localizedDescription);
+}
+
+}  // namespace olcommon::internal

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OLCommon/internal/SqliteStatement.h"
+#include "platform/foundation/Error.h"
+
+// What the library's SQLite stores ("ua.db", "uc.db", "OLPMessageDB.sqlite") count as damage, and
+// how they mend it, the same way for all three: a damaged file is replaced by an empty store; a
+// damaged row is left out and removed, and the rows around it are read on. Each repair leaves one
+// line, after it is done, naming the store and saying why. Only sources include this header.
+namespace olcommon::internal {
+
+// The lines of a repair, for those who look for them.
+inline constexpr const char* kDamagedStoreLine =
+    "The store %@ is damaged (%@); its files were removed for an empty store.";
+inline constexpr const char* kDamagedRowsLine = "%@ damaged rows of %@ in the store %@ were left out and removed (%@).";
+inline constexpr const char* kOpenFailureLine =
+    "The store %@ could not be opened (%@); its files are kept and it is opened again at its next use.";
+
+// Damage a store found itself, saying why.
+foundation::Error foundDamage(std::string why);
+
+// The check a store makes at open, once it has made its tables. First SQLite's quick check of the
+// file's pages (a page cut short loses rows that no statement would report); then the store's
+// shape: every table that `makeTables` make, run on an empty database in memory, must be in the
+// file as a table with exactly their columns, in order, with the same declared types, defaults
+// and keys. A difference answers an error of kStoreDamageErrorDomain saying what differs, which
+// isDamagedDatabase counts as damage; a statement that fails answers SQLite's error.
+foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> makeTables);
+
+// Whether a failure to make a store's tables may come from a file of another shape (a plain
+// statement error), so that checkStore tells whether it is damage. A full disk or a failed read
+// never does.
+bool mayBeShapeFailure(const foundation::Error& error);
+
+// The damage found when `file` or a file beside it is no regular file; nothing when all are.
+std::optional<foundation::Error> foreignFileDamage(const std::filesystem::path& file);
+
+// Removes the files of the damaged store `file`, then logs that it was done and why.
+void replaceDamagedStore(const std::filesystem::path& file, const foundation::Error& why);
+
+// Why column `index` of the row a statement stands on cannot be read as text: neither text nor
+// NULL, or not UTF-8. Nothing when it can. Call it before reading the column.
+std::optional<std::string> textDamage(const SqliteStatement& row, int index);
+// Why the text of `column` is no JSON; nothing for JSON or the empty text.
+std::optional<std::string> jsonDamage(std::string_view text, std::string_view column);
+
+// The rows of one table that a read found damaged: their row ids and the first reason.
+struct DamagedRows {
+  explicit DamagedRows(std::string table) : table(std::move(table)) {}
+
+  std::string table;
+  std::vector<std::int64_t> rowIds;
+  std::string why;
+
+  void add(std::int64_t rowId, std::string reason);
+};
+// Deletes the damaged rows, then logs how many were left out and removed, naming the store, the
+// table and the first reason. A failure to delete is logged instead and answered; the rows are
+// left out again at the next read.
+foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::path& file, const DamagedRows& rows);
+
+// A store's failure to open that keeps its files (a full disk, no descriptor left): one line for a
+// run of such failures, however many uses retry the open; a success ends the run.
+class OpenFailureLog {
+ public:
+  void failed(const std::filesystem::path& file, const foundation::Error& error);
+  void opened() { failing_ = false; }
+
+ private:
+  bool failing_ = false;
+};
+
+}  // namespace olcommon::internal
