@@ -175,7 +175,8 @@ class OLUaDB {
   [[nodiscard]] foundation::Result<StoreRows> loadPageTable(const std::string& sid);
   // The first row's session id; nothing when there is none or it is empty.
   [[nodiscard]] foundation::Result<std::optional<std::string>> loadSdIdTable();
-  // The versions that rows of events, errors, closed sessions or session starts carry, each once.
+  // The versions that rows of events, errors, closed sessions or session starts carry, each once,
+  // in byte order. A row whose version is no UTF-8 text is damage, left out and removed with a line.
   [[nodiscard]] foundation::Result<std::vector<std::string>> loadVersionsInTables();
   // Whether a closed row has that session id and start.
   [[nodiscard]] foundation::Result<bool> checkBeginSessionExist(const std::string& sid, const std::string& st);

@@ -23,7 +23,6 @@ using olcommon::internal::kDamagedRowsLine;
 using olcommon::internal::kDamagedStoreLine;
 using olcommon::internal::kOpenFailureLine;
 
-
 class OLUaDBDamageTest : public testing::AnalyticsTest {
  protected:
   static std::filesystem::path file() { return olcommon::OLFileUtility::uaDBFilePath(); }
@@ -94,6 +93,23 @@ TEST_F(OLUaDBDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
     EXPECT_EQ(lines.back()[0], 1);
     EXPECT_EQ(lines.back()[1], c.table);
     EXPECT_EQ(lines.back()[2], "ua.db");
+  }
+}
+
+// A version heads its own report, so a row whose version is no UTF-8 text is damage too.
+TEST_F(OLUaDBDamageTest, ARowWhoseVersionIsNotUtf8IsLeftOutOfTheVersionsAndRemoved) {
+  for (const char* table : {"__et", "__er", "__sd", "__st"}) {
+    SCOPED_TRACE(table);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    fillEveryTable();
+    ASSERT_TRUE(store().runSql("UPDATE " + std::string(table) +
+                               " SET __ve = CAST(x'31ff' AS TEXT) WHERE id = (SELECT min(id) FROM " + table + ")").ok());
+    const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
+    EXPECT_EQ(store().loadVersionsInTables().value(), std::vector<std::string>{version()});
+    EXPECT_EQ(rows(table), 2);
+    ASSERT_EQ(linesOf(kDamagedRowsLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(kDamagedRowsLine).back()[1], table);
   }
 }
 

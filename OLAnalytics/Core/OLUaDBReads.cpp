@@ -1,10 +1,12 @@
 // The store's reads and deletes: statements over one of the four tables, values bound.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/Core/internal/UaDBConnections.h"
 #include "OLAnalytics/Core/internal/UaDBRows.h"
+#include "OLCommon/internal/StoreDamage.h"
 
 namespace olanalytics {
 namespace {
@@ -232,17 +234,25 @@ foundation::Result<std::optional<std::string>> OLUaDB::loadSdIdTable() {
   return std::optional<std::string>(rows.value().front()["sessionId"].get<std::string>());
 }
 
+// A version that is no UTF-8 text cannot head a report, so the rows that carry one are damage.
 foundation::Result<std::vector<std::string>> OLUaDB::loadVersionsInTables() {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> versions;
-  foundation::Result<void> read = connections_->query(
-      "SELECT __ve FROM __et UNION SELECT __ve FROM __er UNION SELECT __ve FROM __sd WHERE __f IS NOT NULL "
-      "UNION SELECT __ve FROM __st",
-      nullptr, [&](const olcommon::internal::SqliteStatement& s) {
-        if (std::string version = s.textColumn(0); !version.empty()) versions.push_back(std::move(version));
-      });
-  if (!read) return read.error();
-  return versions;
+  std::set<std::string> versions;
+  for (const std::string_view table : kUaDBTables) {
+    const std::string closedOnly = table == kSessionTable ? " WHERE __f IS NOT NULL" : "";
+    olcommon::internal::DamagedRows damaged{std::string(table)};
+    foundation::Result<void> read = connections_->query(
+        "SELECT rowid, __ve FROM " + std::string(table) + closedOnly, nullptr,
+        [&](const olcommon::internal::SqliteStatement& s) {
+          if (std::optional<std::string> damage = olcommon::internal::textDamage(s, 1)) {
+            return damaged.add(s.integerColumn(0), *damage);
+          }
+          if (std::string version = s.textColumn(1); !version.empty()) versions.insert(std::move(version));
+        });
+    if (!read) return read.error();
+    connections_->removeDamagedRows(damaged);
+  }
+  return std::vector<std::string>(versions.begin(), versions.end());
 }
 
 foundation::Result<bool> OLUaDB::checkBeginSessionExistLocked(const std::string& sid, const std::string& st) {
