@@ -3,7 +3,10 @@
 //    queue drained), against the same rows, encrypted before the clock starts, inserted by a bare
 //    prepared statement into a table of the same file kind (WAL), ten per transaction;
 //  - the growth of the peak resident size over one session of 200,000 events and 5,000 page views,
-//    against the resident size after start-up.
+//    against the resident size after start-up;
+//  - the time to open "ua.db" and count its events, with one window of events in a new file and, at
+//    the end, eleven in a file grown by the session: the store's open (journal mode, tables, the
+//    quick check of its pages and the check of its shape), against a bare open and the same count.
 // The virtual clock moves past the 8-hour event window every 5,000 events, outside the timing.
 // The report policy and the server's event lists are in force as in the app: each event is checked
 // against a black list of fifty names and a white list of fifty-one MD5 words that holds it, and each
@@ -222,10 +225,45 @@ class BareInserts {
   std::string sessionId_, sealedId_, sealedType_, sealedContent_;
 };
 
+// Opens the store afresh and counts its events, as its first use after a launch does; the same by
+// a bare connection. Medians of 21, the page cache warm.
+void openFigure(Bench& bench) {
+  const std::filesystem::path file = olcommon::OLFileUtility::uaDBFilePath();
+  std::vector<double> store, bare;
+  for (int i = 0; i < 21; ++i) {
+    olanalytics::OLUaDB::sharedInstance().closeDB();
+    auto start = Clock::now();
+    const std::int64_t events = bench.storedEvents();
+    store.push_back(seconds(start));
+
+    start = Clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM __et", -1, &count, nullptr) != SQLITE_OK ||
+        sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int64(count, 0) != events) {
+      fail("count the events by hand");
+    }
+    sqlite3_finalize(count);
+    sqlite3_close_v2(db);
+    bare.push_back(seconds(start));
+  }
+  std::sort(store.begin(), store.end());
+  std::sort(bare.begin(), bare.end());
+  std::printf("ua.db of %6lld events (%5.1f MB) opened and counted   baseline %6.2f ms (bare open)   store %6.2f ms   "
+              "%5.1fx baseline\n",
+              static_cast<long long>(bench.storedEvents()), std::filesystem::file_size(file) / 1e6,
+              bare[10] * 1e3, store[10] * 1e3, store[10] / bare[10]);
+}
+
 }  // namespace
 
 int main() {
   Bench bench;
+  bench.libraryRound();
+  openFigure(bench);
+  bench.clearEvents();
+  bench.nextWindow();
   bench.memory();
 
   BareInserts bare(olcommon::OLFileUtility::ostrelDirectory() / "bare.db",
@@ -242,6 +280,7 @@ int main() {
     libraryTotal += librarySeconds;
     bench.nextWindow();
   }
+  openFigure(bench);
   std::sort(ratios.begin(), ratios.end());
   const double events = static_cast<double>(kRounds) * kEventsPerRound;
   std::printf("events to committed __et rows   baseline %8.0f rows/s (bare inserts, 10 a transaction)   "
