@@ -51,6 +51,7 @@ class ScreenAppearanceExchangeTest : public ::testing::Test {
       exchange(original, replacement);
     }
   }
+
   static std::shared_ptr<const objc::Class> viewController() { return objc::lookUpClass("UIViewController"); }
   static void exchange(const char* original, const char* replacement) {
     objc::method_exchangeImplementations(objc::class_getInstanceMethod(viewController(), original),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/objc/internal/RuntimeState.h"
 
@@ -39,9 +40,10 @@ void RuntimeSnapshot::restore() const {
     auto& methods = internal::ClassTables::instanceMethods(*table.objcClass);
     methods.clear();
     for (const auto& [slot, imp] : table.methods) {
-      // The implementation it leaves may still be running: the runtime keeps it.
-      state.kept.push_back(slot->imp);
-      slot->imp = imp;
+      if (slot->imp != imp) {
+        // The implementation it leaves may still be running: the runtime keeps it.
+        state.kept.push_back(std::exchange(slot->imp, imp));
+      }
       methods.emplace(slot->selector, slot);
     }
   }

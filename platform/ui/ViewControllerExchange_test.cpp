@@ -41,6 +41,7 @@ class ViewControllerExchangeTest : public testing::ScreenTest {
             .instanceMethod("probe_viewDidAppear:", "v@:B", probe("didAppear", "probe_viewDidAppear:"))
             .instanceMethod("probe_viewDidDisappear:", "v@:B", probe("didDisappear", "probe_viewDidDisappear:")));
   }
+
   // As analytics installs its hooks: add the replacement to "UIViewController", and only when
   // that worked exchange it with the original. Whether both adds worked.
   bool installProbes() {
