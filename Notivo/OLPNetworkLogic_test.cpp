@@ -10,7 +10,6 @@
 #include "OLCommon/testing/Collector.h"
 #include "OLCommon/testing/ServiceHosts.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Files.h"
 
 namespace notivo {
 namespace {
@@ -174,13 +173,8 @@ TEST_F(PushServiceTest, AliasesTagPolicyAndMissingTokens) {
 }
 
 TEST_F(PushServiceTest, AHostThatIsNotPlainSendsNothing) {
-  std::shared_ptr<foundation::Bundle> shipped = foundation::Bundle::bundleWithPath(olcommon::testing::shippedBundlePath());
-  nlohmann::json info = nlohmann::json::parse(*foundation::readFile(shipped->bundlePath() / "Info.json"));
-  info[olcommon::ServiceHosts::kPushKey] = "push.ostrel.brenvik.test/x?y=";
-  const std::filesystem::path bundle = device_.root() / "Hosts.app";
-  foundation::createDirectory(bundle);
-  ASSERT_TRUE(foundation::writeFile(bundle / "Info.json", info.dump()));
-  foundation::Bundle::setMain(bundle);
+  olcommon::testing::useShippedBundleWith(device_.root() / "Hosts.app",
+                                         {{olcommon::ServiceHosts::kPushKey, "push.ostrel.brenvik.test/x?y="}});
   std::vector<Heard> heard;
   OLPNetworkLogic::addTags("t", hear(heard));
   drain();

@@ -1,3 +1,13 @@
+# The build version ("CFBundleVersion") of the app and each of its extensions; their short version
+# is the project's version. One to three integers separated by dots, raised for every build handed
+# out: the client library tells the app's builds apart by it. -DBRENVIK_BUILD_VERSION=N sets it.
+if(NOT DEFINED BRENVIK_BUILD_VERSION)
+  set(BRENVIK_BUILD_VERSION 1)
+endif()
+if(NOT BRENVIK_BUILD_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?$")
+  message(FATAL_ERROR "BRENVIK_BUILD_VERSION is one to three integers separated by dots, not \"${BRENVIK_BUILD_VERSION}\"")
+endif()
+
 # Sources of a module folder: every .cpp below it except tests and entry points.
 function(brenvik_sources out dir)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -19,6 +19,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/safari/SafariSettings.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "tests/testing/DeviceToolTest.h"
@@ -36,8 +37,6 @@ class AnalyticsRoadTest : public ::testing::Test {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&foundation::Bundle::setMain), &library), 0);
     foundation::Bundle::setMain(std::filesystem::path(library.dli_fname).parent_path().parent_path());
   }
-  void TearDown() override { ui::Application::shared().launch(nullptr); }
-
   void runFor(double seconds) { device_->dispatch().runFor(seconds); }
   // A person opens the app, closes the guide, turns the ad list on, stays `beforePage` seconds,
   // looks at the settings page for 4 seconds and leaves.
@@ -57,6 +56,7 @@ class AnalyticsRoadTest : public ::testing::Test {
   }
 
   device::testing::TemporaryDevice device_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_F(AnalyticsRoadTest, PagesAndAClickOfOneSessionAreStoredWhenThePersonLeaves) {

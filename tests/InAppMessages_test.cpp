@@ -21,6 +21,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/objc/Registry.h"
 #include "platform/safari/SafariSettings.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
@@ -55,8 +56,6 @@ class InAppMessagesTest : public ::testing::Test {
     collector_.serveOnDevice(*device_);
     collector_.answerPath("/admsg/v2/stats", jsonAnswer({{"success", "ok"}}));
   }
-  void TearDown() override { ui::Application::shared().launch(nullptr); }
-
   void launchApp() {
     safari::SafariSettings(*device_).setAllEnabled(true);
     ui::Application::shared().launch(std::make_shared<brenvik::AppDelegate>());
@@ -89,6 +88,7 @@ class InAppMessagesTest : public ::testing::Test {
 
   device::testing::TemporaryDevice device_;
   olcommon::testing::Collector collector_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_F(InAppMessagesTest, ALaunchMessageIsSavedShownAtTheNextStartSkippedAndReported) {

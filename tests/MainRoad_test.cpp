@@ -19,6 +19,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/mmkv/MMKV.h"
 #include "platform/safari/SafariSettings.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
@@ -40,14 +41,11 @@ class MainRoadTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(app / "PlugIns")) << app;
     foundation::Bundle::setMain(app);
   }
-  void TearDown() override {
-    // The application object outlives the device; let go of this launch's screens first.
-    ui::Application::shared().launch(nullptr);
-  }
 
   void runFor(double seconds) { device_->dispatch().runFor(seconds); }
 
   device::testing::TemporaryDevice device_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_F(MainRoadTest, FromFirstLaunchToTheAdsBlockerLoadedInSafari) {

@@ -14,6 +14,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/simulator/Commands.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 #include "tests/testing/BuiltAppBundle.h"
 
@@ -24,9 +25,9 @@ using ::testing::ElementsAre;
 class ReachabilityInTheAppTest : public ::testing::Test {
  protected:
   void SetUp() override { scenario_testing::useBuiltAppBundle(); }
-  void TearDown() override { ui::Application::shared().launch(nullptr); }
 
   device::testing::TemporaryDevice device_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_F(ReachabilityInTheAppTest, TheNetworkVerbChangesTheLibrarysNetworkStatus) {

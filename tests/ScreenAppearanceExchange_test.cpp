@@ -13,6 +13,7 @@
 #include "platform/objc/Registry.h"
 #include "platform/objc/Runtime.h"
 #include "platform/safari/SafariSettings.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
@@ -50,10 +51,6 @@ class ScreenAppearanceExchangeTest : public ::testing::Test {
       exchange(original, replacement);
     }
   }
-  void TearDown() override {
-    ui::Application::shared().launch(nullptr);
-    for (const auto& [original, replacement] : kWatched) exchange(original, replacement);
-  }
 
   static std::shared_ptr<const objc::Class> viewController() { return objc::lookUpClass("UIViewController"); }
   static void exchange(const char* original, const char* replacement) {
@@ -69,6 +66,8 @@ class ScreenAppearanceExchangeTest : public ::testing::Test {
 
   device::testing::TemporaryDevice device_;
   const std::shared_ptr<std::vector<std::string>> seen_ = std::make_shared<std::vector<std::string>>();
+  // Takes the exchange away again, with the app.
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_F(ScreenAppearanceExchangeTest, EveryScreenIsSeenOnceAsItAppearsAndDisappears) {

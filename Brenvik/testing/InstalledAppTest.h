@@ -14,6 +14,7 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/ExecutablePath.h"
@@ -71,6 +72,7 @@ class InstalledAppTest : public ::testing::Test {
   device::testing::TemporaryDevice device_;
   std::shared_ptr<ui::ViewController> root_ = std::make_shared<ui::ViewController>();
   std::shared_ptr<ui::Window> window_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 }  // namespace brenvik::testing

@@ -3,6 +3,8 @@
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "Notivo/testing/MessageServiceTest.h"
+#include "OLCommon/testing/ServiceHosts.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/network/NetworkSettings.h"
 
 namespace notivo {
@@ -172,6 +174,28 @@ TEST_F(MessageRequestTest, TheEleventhLabelIsRefused) {
 
   EXPECT_EQ(cardFor("label3").size(), 1u);  // a label already asked for still goes
   EXPECT_EQ(collector_.requests().size(), 11u);
+}
+
+// The card requests keep the app's build version, which the build gives it; the first card request
+// of a new build forgets the one kept for the old build, and the next keeps the new one.
+TEST_F(MessageRequestTest, ANewBuildVersionReplacesTheKeptOneOverTwoCardRequests) {
+  const nlohmann::json built = foundation::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
+  ASSERT_TRUE(built.is_string() && !built.get_ref<const std::string&>().empty()) << built;
+  const std::string newBuild = built.get<std::string>() + "1";
+  auto kept = [] { return OLPADTool::readUserdefaultsByKey("kOLPADUserDefaultKeyForAppVersion"); };
+  collector_.answer(json(R"({"success":"ok"})"));
+
+  cardFor("home");
+  EXPECT_EQ(kept(), built);
+  EXPECT_EQ(body(0)["header"]["app_version"], built);
+
+  olcommon::testing::useShippedBundleWith(device_.root() / "NewBuild.app", {{"CFBundleVersion", newBuild}});
+  cardFor("home");
+  EXPECT_EQ(kept(), std::nullopt);
+  cardFor("home");
+  EXPECT_EQ(kept(), nlohmann::json(newBuild));
+  EXPECT_EQ(body(2)["header"]["app_version"], newBuild);
+  EXPECT_EQ(collector_.requests().size(), 3u);
 }
 
 TEST_F(MessageRequestTest, StatisticsAreSentOnlyWithParameters) {

@@ -14,6 +14,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Runtime.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/testing/SharedStateGuard.h"
 
 namespace olcommon::testing {
 
@@ -65,6 +66,7 @@ class LibraryTest : public ::testing::Test {
   const std::shared_ptr<Lines> systemLines_ = std::make_shared<Lines>();
   std::shared_ptr<LibraryContext> library_;
   const std::shared_ptr<RecordingEnvelopeBuilder> builder_ = std::make_shared<RecordingEnvelopeBuilder>();
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 }  // namespace olcommon::testing

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/ExecutablePath.h"
+#include "platform/foundation/Files.h"
 
 namespace olcommon::testing {
 
@@ -18,6 +19,17 @@ std::filesystem::path shippedBundlePath() {
     throw std::runtime_error("no built Brenvik.app above " + foundation::executableDirectory().string());
   }
   return directory / "Brenvik.app";
+}
+
+void useShippedBundleWith(const std::filesystem::path& path, const nlohmann::json& changes) {
+  const std::optional<std::string> built = foundation::readFile(shippedBundlePath() / "Info.json");
+  if (!built) throw std::runtime_error("cannot read the Info.json of " + shippedBundlePath().string());
+  nlohmann::json info = nlohmann::json::parse(*built);
+  info.update(changes);
+  if (!foundation::createDirectory(path) || !foundation::writeFile(path / "Info.json", info.dump())) {
+    throw std::runtime_error("cannot write a bundle at " + path.string());
+  }
+  foundation::Bundle::setMain(path);
 }
 
 ServiceHosts ServiceHosts::shipped() {

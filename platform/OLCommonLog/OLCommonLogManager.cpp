@@ -3,9 +3,10 @@
 // 1 error, 2 warning, 4 info, 8 debug and 16 verbose (-1 all, 0 none). An allowed line goes to
 // standard error as "PREFIX LEVEL TEXT", the text filled from the format and its arguments.
 
+#include "platform/OLCommonLog/OLCommonLogManager.h"
+
 #include <charconv>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,15 +16,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/objc/Registry.h"
 
+namespace olcommonlog {
 namespace {
 
 constexpr std::int64_t kErrorsAndWarnings = 1 | 2;
-
-struct Component {
-  std::string prefix;
-  std::string version;
-  std::int64_t level = kErrorsAndWarnings;
-};
 
 struct Components {
   std::mutex mutex;
@@ -109,3 +105,19 @@ const objc::ClassRegistrar kLogManager(
         .classMethod("log:flag:context:file:function:line:tag:format:args:component:", writeLine));
 
 }  // namespace
+
+ComponentsSnapshot ComponentsSnapshot::take() {
+  Components& c = components();
+  std::lock_guard lock(c.mutex);
+  ComponentsSnapshot snapshot;
+  snapshot.byNumber_ = c.byNumber;
+  return snapshot;
+}
+
+void ComponentsSnapshot::restore() const {
+  Components& c = components();
+  std::lock_guard lock(c.mutex);
+  c.byNumber = byNumber_;
+}
+
+}  // namespace olcommonlog

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/OLCommonLog/OLCommonLogManager.h"
 #include "platform/objc/Registry.h"
+#include "platform/testing/SharedStateGuard.h"
 
 namespace {
 
@@ -23,7 +25,12 @@ std::string logged(int component, int flag, const std::string& format, const nlo
   return ::testing::internal::GetCapturedStderr();
 }
 
-TEST(OLCommonLogManagerTest, RegisteredComponentsAllowErrorsAndWarningsUntilTheirLevelChanges) {
+// The log manager is the process's own: each test leaves its components as it found them.
+class OLCommonLogManagerTest : public ::testing::Test {
+  platform_testing::SharedStateGuard sharedState_;
+};
+
+TEST_F(OLCommonLogManagerTest, RegisteredComponentsAllowErrorsAndWarningsUntilTheirLevelChanges) {
   EXPECT_FALSE(allows(91, 1));
   EXPECT_EQ(performClassMethod("OLCommonLogManager", "setOLCommonComponent:withLogLevel:", {91, -1}).boolean(), false);
   ASSERT_EQ(performClassMethod("OLCommonLogManager", "registerOLCommonComponent:withPrefixName:withComponentVersion:",
@@ -50,13 +57,24 @@ TEST(OLCommonLogManagerTest, RegisteredComponentsAllowErrorsAndWarningsUntilThei
   }
 }
 
-TEST(OLCommonLogManagerTest, AllowedLinesGoToStandardErrorFilledByTheFormat) {
+TEST_F(OLCommonLogManagerTest, AllowedLinesGoToStandardErrorFilledByTheFormat) {
   performClassMethod("OLCommonLogManager", "registerOLCommonComponent:withPrefixName:withComponentVersion:",
                      {92, "TestPush", "3.3.1"});
   EXPECT_EQ(logged(92, 1, "token too short: %d bytes", {31}), "TestPush error token too short: 31 bytes\n");
   EXPECT_EQ(logged(92, 2, "%@ and %s stay %% text", {"key"}), "TestPush warning key and %s stay % text\n");
   EXPECT_EQ(logged(92, 8, "debug lines are off", nlohmann::json::array()), "");
   EXPECT_EQ(logged(93, 1, "unregistered components say nothing", nlohmann::json::array()), "");
+}
+
+TEST_F(OLCommonLogManagerTest, ASnapshotPutsBackTheComponentsAndLevelsItSaw) {
+  constexpr const char* kRegister = "registerOLCommonComponent:withPrefixName:withComponentVersion:";
+  performClassMethod("OLCommonLogManager", kRegister, {94, "TestKept", "1.0"});
+  const olcommonlog::ComponentsSnapshot snapshot = olcommonlog::ComponentsSnapshot::take();
+  performClassMethod("OLCommonLogManager", "setOLCommonComponent:withLogLevel:", {94, 0});
+  performClassMethod("OLCommonLogManager", kRegister, {95, "TestLater", "1.0"});
+  snapshot.restore();
+  EXPECT_TRUE(allows(94, 1));
+  EXPECT_FALSE(allows(95, 1));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/objc/Registry.h"
+#include "platform/objc/RuntimeSnapshot.h"
 
 namespace objc {
 namespace {
@@ -203,6 +204,34 @@ TEST(ObjcRuntimeTest, ACallUnderWayFinishesWithTheImplementationItFound) {
   EXPECT_EQ(answer("RtOwn"), "first");
   EXPECT_EQ(answer("RtOwn"), "later");
   EXPECT_EQ(heard, std::vector<std::string>{"spare"});
+}
+
+// What the tests of one process rely on: the runtime returns to a snapshot, whatever was added,
+// exchanged, replaced or registered for good since; a registrar's class is left to its registrar.
+TEST(ObjcRuntimeTest, ASnapshotPutsBackTheMethodsAndTheClassesRegisteredForGood) {
+  RuntimeHierarchy h;
+  const std::shared_ptr<const Class> own = lookUpClass("RtOwn");
+  const std::shared_ptr<const Class> lone = lookUpClass("RtLone");
+  const RuntimeSnapshot snapshot = RuntimeSnapshot::take();
+  {
+    ASSERT_TRUE(class_addMethod(lone, "greet", imp_implementationWithBlock(answering("added")), "@@:"));
+    method_exchangeImplementations(class_getInstanceMethod(own, "greet"), class_getInstanceMethod(own, "spare"));
+    class_replaceMethod(lookUpClass("RtBase"), "greet", imp_implementationWithBlock(answering("replaced")), "@@:");
+    ASSERT_TRUE(registerClass(Class("RtForGood")));
+    const ClassRegistrar scoped(Class("RtScoped"));
+    EXPECT_EQ(answer("RtLone"), "added");
+    EXPECT_EQ(answer("RtOwn"), "spare");
+    EXPECT_EQ(answer("RtHeir"), "replaced");
+
+    snapshot.restore();
+    EXPECT_FALSE(lone->instancesRespondToSelector("greet"));
+    EXPECT_EQ(answer("RtOwn"), "own");
+    EXPECT_EQ(answer("RtOwn", "spare"), "spare");
+    EXPECT_EQ(answer("RtHeir"), "base");
+    EXPECT_EQ(lookUpClass("RtForGood"), nullptr);
+    EXPECT_NE(lookUpClass("RtScoped"), nullptr);
+  }
+  EXPECT_TRUE(RuntimeSnapshot::take() == snapshot);
 }
 
 }  // namespace

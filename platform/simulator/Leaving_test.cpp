@@ -6,6 +6,7 @@
 
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Application.h"
 
 namespace simulator {
@@ -27,9 +28,9 @@ class AppWithWorkOnTheWayOut : public ui::ApplicationDelegate {
 class LeavingTest : public ::testing::TestWithParam<device::Device::ClockKind> {
  protected:
   LeavingTest() : device_(GetParam()) {}
-  ~LeavingTest() override { ui::Application::shared().launch(nullptr); }
 
   device::testing::TemporaryDevice device_;
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 TEST_P(LeavingTest, TheWorkQueuedOnTheWayOutFinishes) {

@@ -103,7 +103,15 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
   if (payload != options.end() && !isDeliverable(*payload)) {
     return launch(std::move(delegate), withoutEntry(options, payload.key()));
   }
+  reset();
   delegate_ = std::move(delegate);
+  if (delegate_) delegate_->didFinishLaunchingWithOptions(*this, options);
+  post(UIApplicationDidFinishLaunchingNotification);
+  becomeActive();
+}
+
+void Application::reset() {
+  delegate_.reset();
   keyWindow_.reset();
   shownWindows_.clear();
   earlierKeys_.clear();
@@ -111,9 +119,6 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
   state_ = ApplicationState::inactive;
   backgroundTasks_.forgetAll();
   statusBarHiddenOverride_.reset();
-  if (delegate_) delegate_->didFinishLaunchingWithOptions(*this, options);
-  post(UIApplicationDidFinishLaunchingNotification);
-  becomeActive();
 }
 
 void Application::becomeActive() {

@@ -106,6 +106,11 @@ class Application {
   // Starts the app: forgets the previous launch's state, lets the delegate finish launching, posts
   // UIApplicationDidFinishLaunchingNotification, then becomes active.
   void launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options = LaunchOptions::object());
+  // Forgets the delegate and all that launches and windows left, calling no one and posting
+  // nothing: the application as before its first launch, for a process that runs the app again
+  // on another device (a test executable). The delegate goes at once, so call it while the
+  // device the delegate used still runs.
+  void reset();
   void becomeActive();
   void resignActive();
   // Resigns active first when active.

@@ -55,8 +55,6 @@ void interpose(const std::string& className, std::string_view selector, const st
 
 class ApplicationDelegateClassTest : public testing::ScreenTest {
  protected:
-  ~ApplicationDelegateClassTest() override { Application::shared().launch(nullptr); }
-
   const std::shared_ptr<Log> log_ = std::make_shared<Log>();
 };
 

@@ -67,6 +67,30 @@ TEST_F(ApplicationTest, LifecycleCallsTheDelegateThenPostsTheNotification) {
                                "UIApplicationDidBecomeActiveNotification"));
 }
 
+// The application as before its first launch, for the next test of the process: the delegate and
+// what the launch left are gone, and no one was told.
+TEST_F(ApplicationTest, AResetForgetsTheLaunchTellingNoOne) {
+  auto& app = Application::shared();
+  auto delegate = std::make_shared<LoggingDelegate>(log);
+  const std::weak_ptr<ApplicationDelegate> launched = delegate;
+  app.launch(std::move(delegate));
+  show(std::make_shared<ViewController>());
+  app.setStatusBarOrientation(InterfaceOrientation::landscapeLeft);
+  app.beginBackgroundTask(nullptr);
+  app.setStatusBarHidden(true);
+  log.clear();
+
+  app.reset();
+  EXPECT_THAT(log, ElementsAre());
+  EXPECT_TRUE(launched.expired());
+  EXPECT_EQ(app.applicationState(), ApplicationState::inactive);
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(app.keyWindow(), nullptr);
+  EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::portrait);
+  EXPECT_EQ(app.backgroundTaskCount(), 0u);
+  EXPECT_FALSE(app.isStatusBarHidden());
+}
+
 TEST_F(ApplicationTest, TerminatingResignsFirstOnlyWhileActive) {
   auto& app = Application::shared();
   app.launch(std::make_shared<LoggingDelegate>(log));

@@ -41,10 +41,6 @@ class ViewControllerExchangeTest : public testing::ScreenTest {
             .instanceMethod("probe_viewDidAppear:", "v@:B", probe("didAppear", "probe_viewDidAppear:"))
             .instanceMethod("probe_viewDidDisappear:", "v@:B", probe("didDisappear", "probe_viewDidDisappear:")));
   }
-  ~ViewControllerExchangeTest() override {
-    // Exchanging again puts the originals back for the tests that follow in this process.
-    for (const auto& [original, replacement] : kPairs) exchange(original, replacement);
-  }
 
   // As analytics installs its hooks: add the replacement to "UIViewController", and only when
   // that worked exchange it with the original. Whether both adds worked.
@@ -54,7 +50,6 @@ class ViewControllerExchangeTest : public testing::ScreenTest {
       const objc::Method probe = objc::class_getInstanceMethod(objc::lookUpClass("ProbeTools"), replacement);
       if (objc::class_addMethod(viewController(), replacement, objc::method_getImplementation(probe),
                                 objc::method_getTypeEncoding(probe))) {
-        exchanged_ = true;
         exchange(original, replacement);
       } else {
         added = false;
@@ -85,14 +80,12 @@ class ViewControllerExchangeTest : public testing::ScreenTest {
       {"viewDidAppear:", "probe_viewDidAppear:"}, {"viewDidDisappear:", "probe_viewDidDisappear:"}};
 
   static std::shared_ptr<const objc::Class> viewController() { return objc::lookUpClass("UIViewController"); }
-  void exchange(const char* original, const char* replacement) {
-    if (!exchanged_) return;
+  static void exchange(const char* original, const char* replacement) {
     objc::method_exchangeImplementations(objc::class_getInstanceMethod(viewController(), original),
                                          objc::class_getInstanceMethod(viewController(), replacement));
   }
 
   std::unique_ptr<objc::ClassRegistrar> tools_;
-  bool exchanged_ = false;
 };
 
 TEST_F(ViewControllerExchangeTest, APushATabSwitchAndAModalCardRunTheReplacementThenTheOriginalOnceEach) {

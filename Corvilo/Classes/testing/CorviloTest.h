@@ -13,6 +13,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -63,6 +64,7 @@ class CorviloTest : public ::testing::Test {
   foundation::testing::TemporaryDirectory bundle_;
   std::shared_ptr<ui::ViewController> root_ = std::make_shared<ui::ViewController>();
   std::shared_ptr<ui::Window> window_ = std::make_shared<ui::Window>();
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 }  // namespace corvilo::testing

@@ -8,13 +8,15 @@
 
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/dispatch/Runtime.h"
+#include "platform/testing/SharedStateGuard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace ui::testing {
 
-// A test on a fresh device (virtual clock) with a key window.
+// A test on a fresh device (virtual clock) with a key window; the shared application and the
+// process's runtime and log levels are put back as they were when it ends.
 class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest() { clearAnimationRecords(); }
@@ -34,6 +36,7 @@ class ScreenTest : public ::testing::Test {
 
   device::testing::TemporaryDevice device_;
   std::shared_ptr<Window> window_ = std::make_shared<Window>();
+  platform_testing::SharedStateGuard sharedState_;
 };
 
 // A controller that writes its lifecycle callbacks to a shared log as "<name> <event>".

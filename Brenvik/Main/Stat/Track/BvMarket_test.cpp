@@ -7,12 +7,14 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/SharedStateGuard.h"
 
 namespace brenvik {
 namespace {
 
 TEST(BvMarketTest, SetsUpTheRatingPromptAndLoadsTheStoredPresets) {
   device::testing::TemporaryDevice device;
+  const platform_testing::SharedStateGuard sharedState;  // the library's screen hooks go again
   ASSERT_TRUE(hollin::JSON::update({{"S.RT.GapDay", 7}}));
   int presetAnnouncements = 0;
   foundation::NotificationCenter::defaultCenter().addObserver(
