@@ -1,7 +1,5 @@
 // Damage in "uc.db" never stops the replay for good: a damaged row is removed and the rows after
 // it come back, a file of another shape or one whose damage shows after the open is replaced.
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <functional>
 
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/testing/DamagedStoreFiles.h"
 #include "OLCommon/testing/UcDBTest.h"
 
 namespace olcommon {
@@ -63,11 +62,7 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
                             "CREATE VIEW __ct AS SELECT 1 AS a"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, shape, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    testing::writeForeignStore(file, shape);
     relaunch();
     const std::size_t linesBefore = damageLines().size();
     ASSERT_TRUE(insert("after"));
@@ -89,18 +84,17 @@ TEST_F(OLUcDBTest, DamageFoundAfterOpenOrByTheOpensCheckReplacesTheStore) {
       {"a page cut short",
        [&] {
          store().closeDB();
-         const auto size = std::filesystem::file_size(file);
-         ASSERT_GT(size, 4096u * 3);
-         std::filesystem::resize_file(file, size - 4096 / 2);
+         testing::cutLastPageInHalf(file);
          relaunch();
        }},
       {"an index entry without its row",
        [] {
+         // Statements of the library's own only: an index whose entries are not where its changed
+         // schema looks for them.
          ASSERT_TRUE(store().runSql("CREATE INDEX by_type ON __ct(__t)"));
          ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
          ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_type ON __ct(__y)' WHERE name = 'by_type'"));
          ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
-         // The index's entries are not where the changed schema looks for them.
          EXPECT_FALSE(store().runSql("DELETE FROM __ct WHERE __t = 'a'"));
        }},
   };

@@ -1,7 +1,5 @@
 // Damage in "OLPMessageDB.sqlite" never stops in-app messages for good: a damaged row is left out
 // and removed, a file of another shape or one whose damage shows after the open is replaced.
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <functional>
 
@@ -11,6 +9,7 @@
 #include "Notivo/InApp/OLPDBManager.h"
 #include "Notivo/InApp/OLPMessageStore.h"
 #include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/testing/DamagedStoreFiles.h"
 #include "OLCommon/testing/LibraryTest.h"
 
 namespace notivo {
@@ -39,18 +38,6 @@ class MessageStoreDamageTest : public olcommon::testing::LibraryTest {
     std::vector<std::string> found;
     for (const OLPRow& row : rows) found.push_back(row.at(0));
     return found;
-  }
-  std::vector<nlohmann::json> linesOf(const char* format) {
-    std::vector<nlohmann::json> lines;
-    for (const auto& line : logManager_.linesWithFormat(format)) lines.push_back(line.arguments);
-    return lines;
-  }
-  static void writeRawStore(const char* sql) {
-    for (const char* suffix : {"", "-journal", "-wal"}) std::filesystem::remove(file().string() + suffix);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
   }
 };
 
@@ -102,7 +89,7 @@ TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
                             "num_duration integer,num_custom integer,flag integer)"}) {
     SCOPED_TRACE(shape);
     ASSERT_TRUE(db().closeDB());
-    writeRawStore(shape);
+    olcommon::testing::writeForeignStore(file(), shape);
     relaunch();
     const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
     open();
@@ -127,20 +114,16 @@ TEST_F(MessageStoreDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplac
       {"a page cut short",
        [this] {
          ASSERT_TRUE(db().closeDB());
-         const auto size = std::filesystem::file_size(file());
-         ASSERT_EQ(size % 4096, 0u);
-         std::filesystem::resize_file(file(), size - 4096 / 2);
+         olcommon::testing::cutLastPageInHalf(file());
          relaunch();
          open();
        }},
       {"an index entry without its row",
        [] {
-         ASSERT_TRUE(db().updateSQL("CREATE INDEX by_state ON OLPLaunchCacheTable(state)").ok());
-         ASSERT_TRUE(db().updateSQL("PRAGMA writable_schema = ON").ok());
-         ASSERT_TRUE(db().updateSQL("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_state ON "
-                                    "OLPLaunchCacheTable(topimageurl)' WHERE name = 'by_state'").ok());
-         ASSERT_TRUE(db().updateSQL("PRAGMA writable_schema = RESET").ok());
-         // The index's entries are not where the changed schema looks for them.
+         for (const std::string& sql :
+              olcommon::testing::indexThatLosesItsRows(kOLPLaunchCacheTable, "state", "topimageurl")) {
+           ASSERT_TRUE(db().updateSQL(sql).ok()) << sql;
+         }
          OLPMessageStore::deleteExpired(OLPCacheTable::launch, "2100-01-01 00:00:00");
        }},
   };

@@ -1,6 +1,5 @@
 // Damage in "ua.db" never stops analytics for good: a damaged row is left out and removed, a file
 // of another shape or one whose damage shows after the open is replaced, each with a line.
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/testing/DamagedStoreFiles.h"
 
 namespace olanalytics {
 namespace {
@@ -39,11 +39,6 @@ class OLUaDBDamageTest : public testing::AnalyticsTest {
       ASSERT_TRUE(store().insertEventToErTable(sid, "tap", "{\"id\":\"tap\"}", "ekv").ok());
       ASSERT_TRUE(store().insertErrorToErTable(sid, "{\"crash\":1}").ok());
     }
-  }
-  std::vector<nlohmann::json> linesOf(const char* format) {
-    std::vector<nlohmann::json> lines;
-    for (const auto& line : logManager_.linesWithFormat(format)) lines.push_back(line.arguments);
-    return lines;
   }
 };
 
@@ -121,11 +116,7 @@ TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
                             "CREATE VIEW __er AS SELECT 1 AS a"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, shape, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    olcommon::testing::writeForeignStore(file(), shape);
     relaunch();
     const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
     fillEveryTable();
@@ -146,19 +137,14 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
       {"a page cut short",
        [this] {
          store().closeDB();
-         const auto size = std::filesystem::file_size(file());
-         ASSERT_GT(size, 4096u * 3);
-         std::filesystem::resize_file(file(), size - 4096 / 2);
+         olcommon::testing::cutLastPageInHalf(file());
          relaunch();
        }},
       {"an index entry without its row",
        [] {
-         ASSERT_TRUE(store().runSql("CREATE INDEX by_kind ON __et(__t)").ok());
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON").ok());
-         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_kind ON __et(__ve)' "
-                                    "WHERE name = 'by_kind'").ok());
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET").ok());
-         // The index's entries are not where the changed schema looks for them.
+         for (const std::string& sql : olcommon::testing::indexThatLosesItsRows("__et", "__t", "__ve")) {
+           ASSERT_TRUE(store().runSql(sql).ok()) << sql;
+         }
          EXPECT_FALSE(store().clearDataInTable(OLUaDB::kEventTable, "s1").ok());
        }},
   };
@@ -194,10 +180,7 @@ TEST_F(OLUaDBDamageTest, TheStoresReportNamesDamageAndNeverWaits) {
     EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (ua.db" + std::string(suffix) + " is not a regular file)\n");
     std::filesystem::remove(fifo);
   }
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(file().c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE __et(a)", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+  olcommon::testing::writeForeignStore(file(), "CREATE TABLE __et(a)");
   EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (it has no table __er)\n");
 }
 

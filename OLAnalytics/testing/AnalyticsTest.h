@@ -40,12 +40,6 @@ class AnalyticsTest : public olcommon::testing::LibraryTest {
     }
     return ids;
   }
-  // Lines of that message key: their arguments.
-  std::vector<nlohmann::json> linesOf(const std::string& key) const {
-    std::vector<nlohmann::json> arguments;
-    for (const auto& line : logManager_.linesWithFormat(key)) arguments.push_back(line.arguments);
-    return arguments;
-  }
   void advance(double seconds) { device_->dispatch().runFor(seconds); }
 };
 

@@ -41,6 +41,12 @@ class LibraryTest : public ::testing::Test {
   }
   // Runs the work queue and the main queue until nothing is left.
   void drain() { device_->dispatch().runUntilIdle(); }
+  // The arguments of each line logged with `format` (a message key, while no message bundle is loaded).
+  std::vector<nlohmann::json> linesOf(const std::string& format) const {
+    std::vector<nlohmann::json> arguments;
+    for (const auto& line : logManager_.linesWithFormat(format)) arguments.push_back(line.arguments);
+    return arguments;
+  }
   std::vector<std::string> systemLines() const {
     std::lock_guard lock(systemLines_->mutex);
     return systemLines_->lines;

@@ -34,11 +34,7 @@ class OLUcDBTest : public LibraryTest {
   }
   void tick() { device_->dispatch().runFor(0.001); }
   // The arguments of each line saying that a damaged store was replaced.
-  std::vector<nlohmann::json> damageLines() {
-    std::vector<nlohmann::json> lines;
-    for (const auto& line : logManager_.linesWithFormat(internal::kDamagedStoreLine)) lines.push_back(line.arguments);
-    return lines;
-  }
+  std::vector<nlohmann::json> damageLines() const { return linesOf(internal::kDamagedStoreLine); }
 };
 
 }  // namespace olcommon::testing
