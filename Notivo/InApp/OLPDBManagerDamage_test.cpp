@@ -34,6 +34,14 @@ class MessageStoreDamageTest : public olcommon::testing::LibraryTest {
       OLPMessageStore::countStatistics(id, 0, OLPStatisticsColumn::num_display);
     }
   }
+  // A new store at the next launch, filled.
+  void startWithThreeMessages() {
+    ASSERT_TRUE(db().closeDB());
+    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(file().string() + suffix);
+    relaunch();
+    open();
+    fill();
+  }
   static std::vector<std::string> ids(const std::vector<OLPRow>& rows) {
     std::vector<std::string> found;
     for (const OLPRow& row : rows) found.push_back(row.at(0));
@@ -58,11 +66,7 @@ TEST_F(MessageStoreDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreFoun
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(db().closeDB());
-    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(file().string() + suffix);
-    relaunch();
-    open();
-    fill();
+    startWithThreeMessages();
     ASSERT_TRUE(db().updateSQL(std::string("update ") + c.table + " set " + c.set + " where msg_id = 'm1'").ok());
     const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
     if (c.table == std::string_view(kOLPLaunchCacheTable)) {
@@ -129,11 +133,7 @@ TEST_F(MessageStoreDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplac
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(db().closeDB());
-    for (const char* suffix : {"", "-journal"}) std::filesystem::remove(file().string() + suffix);
-    relaunch();
-    open();
-    fill();
+    startWithThreeMessages();
     const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
     c.damage();
     fill();
