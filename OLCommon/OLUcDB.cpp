@@ -11,7 +11,6 @@
 #include "OLCommon/internal/EnvelopeLayer.h"
 #include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/internal/UcDBConnections.h"
-#include "platform/foundation/Utf8.h"
 
 namespace olcommon {
 namespace {
@@ -46,11 +45,8 @@ foundation::Result<std::string> sealedColumn(const SqliteStatement& row, int ind
                                              const std::optional<OLStoreCipher>& cipher) {
   foundation::Result<std::string> stored = plainColumn(row, index);
   if (!stored || stored.value().empty()) return stored;
-  const std::string name = row.columnName(index);
-  std::string text = cipher ? cipher->decrypt(stored.value()) : std::string();
-  if (text.empty()) return internal::foundDamage(name + " does not decrypt");
-  if (!foundation::isValidUtf8(text)) return internal::foundDamage(name + " does not decrypt to UTF-8 text");
-  return text;
+  if (!cipher) return internal::foundDamage(row.columnName(index) + " does not decrypt");
+  return internal::openSealed(*cipher, stored.value(), row.columnName(index));
 }
 
 // The row a select of kOldestRow stands on, or why it cannot be replayed.

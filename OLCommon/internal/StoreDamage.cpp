@@ -114,6 +114,14 @@ std::optional<std::string> textDamage(const SqliteStatement& row, int index) {
   return std::nullopt;
 }
 
+foundation::Result<std::string> openSealed(const OLStoreCipher& cipher, const std::string& stored,
+                                           std::string_view column) {
+  std::string text = cipher.decrypt(stored);
+  if (text.empty()) return foundDamage(std::string(column) + " does not decrypt");
+  if (!foundation::isValidUtf8(text)) return foundDamage(std::string(column) + " does not decrypt to UTF-8 text");
+  return text;
+}
+
 std::optional<std::string> jsonDamage(std::string_view text, std::string_view column) {
   if (text.empty() || nlohmann::json::accept(text)) return std::nullopt;
   return std::string(column) + " is no JSON";

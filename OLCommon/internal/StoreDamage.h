@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/internal/SqliteStatement.h"
 #include "platform/foundation/Error.h"
 
@@ -51,6 +52,10 @@ void replaceDamagedStore(const std::filesystem::path& file, const foundation::Er
 // Why column `index` of the row a statement stands on cannot be read as text: neither text nor
 // NULL, or not UTF-8. Nothing when it can. Call it before reading the column.
 std::optional<std::string> textDamage(const SqliteStatement& row, int index);
+// The text an encrypted column holds, or why it cannot be read: it does not decrypt, or not to
+// UTF-8 text. `stored` is the column's text, not empty.
+foundation::Result<std::string> openSealed(const OLStoreCipher& cipher, const std::string& stored,
+                                           std::string_view column);
 // Why the text of `column` is no JSON; nothing for JSON or the empty text.
 std::optional<std::string> jsonDamage(std::string_view text, std::string_view column);
 

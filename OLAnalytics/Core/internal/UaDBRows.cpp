@@ -3,7 +3,6 @@
 #include "OLAnalytics/Core/internal/UaDBConnections.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/internal/StoreDamage.h"
-#include "platform/foundation/Utf8.h"
 
 namespace olanalytics::internal {
 namespace {
@@ -68,9 +67,9 @@ foundation::Result<std::string> columnText(const RowColumn& column, const Sqlite
   std::string text = statement.textColumn(column.position);
   if (column.stored == encrypted && !text.empty()) {
     if (!cipher) return std::string();
-    text = cipher->decrypt(text);
-    if (text.empty()) return foundDamage(name + " does not decrypt");
-    if (!foundation::isValidUtf8(text)) return foundDamage(name + " does not decrypt to UTF-8 text");
+    foundation::Result<std::string> opened = olcommon::internal::openSealed(*cipher, text, name);
+    if (!opened) return opened.error();
+    text = std::move(opened).value();
   }
   if (column.content == json) {
     if (std::optional<std::string> damage = olcommon::internal::jsonDamage(text, name)) return foundDamage(*damage);
