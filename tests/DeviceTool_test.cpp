@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,11 +130,15 @@ TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
   {
     auto held = device::DeviceLock::acquire(device_, std::chrono::milliseconds(0));
     ASSERT_TRUE(held.ok()) << held.error().localizedDescription;
-    for (const char* arguments : {"--lock-timeout 0 safari status", "--lock-timeout 0.05 launch"}) {
+    // A run that waits says so at once, naming the process that holds the device.
+    const std::string waiting = "brenvik-device: the device is in use by process " + std::to_string(getpid()) +
+                                "; waiting for it up to 0.05 s (--lock-timeout SECONDS)\n";
+    for (const auto& [arguments, said] : std::vector<std::pair<std::string, std::string>>{
+             {"--lock-timeout 0 safari status", ""}, {"--lock-timeout 0.05 launch", waiting}}) {
       SCOPED_TRACE(arguments);
       ToolRun busy = tool(arguments);
       EXPECT_EQ(busy.status, 2) << busy.output;
-      EXPECT_EQ(busy.output, "brenvik-device: device busy\n");
+      EXPECT_EQ(busy.output, said + "brenvik-device: device busy\n");
     }
     const fs::path app = device_ / "Applications" / "Brenvik.app" / "Brenvik";
     ToolRun busy = finish(run("'" + app.string() + "' --device '" + device_.string() + "' --lock-timeout 0 </dev/null"));
@@ -181,6 +186,7 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
       {"launch --notification '{\"d\": \"m1\"}'", 0,
        "launched as a tap on the notification {\"d\":\"m1\"}: the app was handed its payload with the launch\n"},
       {"rotate landscape-left", 0, "turned to landscape-left\norientation landscape-left\nscreen BVGuidanceViewController\n"},
+      {"''", 2, "brenvik-device: an empty argument is no command\n"},
       {"uninstall", 0, "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
       {"uninstall", 0, "the app is not installed: nothing removed\n"},
   };
