@@ -78,9 +78,12 @@ TEST_F(DeviceToolMessagesTest, ACardShowsWithTheScreenAndClosesWithItsButton) {
               Each(Ne(std::string::npos)))
       << card.output;
 
-  ToolRun closed = runShell("inapp card home\ntap cardClose\n");
-  ASSERT_EQ(closed.status, 0) << closed.output;
-  EXPECT_THAT(placesInOrder(closed.output, {"> tap cardClose\n", "overlay removed\n", "\nscreen "}),
+  // The card takes the taps, and says how it goes.
+  ToolRun closed = runShell("inapp card home\ntap Filter_TabBar\ntap cardClose\n");
+  ASSERT_EQ(closed.status, 2) << closed.output;
+  EXPECT_THAT(placesInOrder(closed.output, {"Brenvik: line 2: tap Filter_TabBar: \"Filter_TabBar\" is covered by ",
+                                            "; close it first: tap cardClose\n", "> tap cardClose\n",
+                                            "overlay removed\n", "\nscreen "}),
               Each(Ne(std::string::npos)))
       << closed.output;
   EXPECT_EQ(closed.output.find("button #cardClose", closed.output.find("> tap cardClose\n") + 20),

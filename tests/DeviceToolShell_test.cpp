@@ -51,6 +51,9 @@ TEST_F(DeviceToolTest, APipedShellHeadsEachScreenAndPicksOneOfTwoCards) {
        "> tap 关闭拦截 in 拦截挖矿程序\n", "> help\n", "  wait SECONDS", "  quit ",
        "Brenvik: line 8: tap 拦截火星语广告: no visible control matches \"拦截火星语广告\"\n", "> screen\n"});
   EXPECT_EQ(std::count(places.begin(), places.end(), std::string::npos), 0) << run.output;
+  const size_t help = run.output.find("> help\n");
+  EXPECT_EQ(run.output.substr(help, run.output.find("  quit ", help) - help).find("  uninstall "), std::string::npos)
+      << "the shell refuses it while the app runs: " << run.output;
   const std::string last = run.output.substr(run.output.rfind("> screen\n"));
   EXPECT_NE(card(last, "4.0").find("button \"关闭拦截\""), std::string::npos) << "the malware card stays on: " << last;
   EXPECT_NE(card(last, "6.0").find("button \"启用挖矿程序拦截\""), std::string::npos) << "the mining card is off: " << last;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,11 +130,15 @@ TEST_F(DeviceToolTest, OneProcessUsesTheDeviceAtATime) {
   {
     auto held = device::DeviceLock::acquire(device_, std::chrono::milliseconds(0));
     ASSERT_TRUE(held.ok()) << held.error().localizedDescription;
-    for (const char* arguments : {"--lock-timeout 0 safari status", "--lock-timeout 0.05 launch"}) {
+    // A run that waits says so at once, naming the process that holds the device.
+    const std::string waiting = "brenvik-device: the device is in use by process " + std::to_string(getpid()) +
+                                "; waiting for it up to 0.05 s (--lock-timeout SECONDS)\n";
+    for (const auto& [arguments, said] : std::vector<std::pair<std::string, std::string>>{
+             {"--lock-timeout 0 safari status", ""}, {"--lock-timeout 0.05 launch", waiting}}) {
       SCOPED_TRACE(arguments);
       ToolRun busy = tool(arguments);
       EXPECT_EQ(busy.status, 2) << busy.output;
-      EXPECT_EQ(busy.output, "brenvik-device: device busy\n");
+      EXPECT_EQ(busy.output, said + "brenvik-device: device busy\n");
     }
     const fs::path app = device_ / "Applications" / "Brenvik.app" / "Brenvik";
     ToolRun busy = finish(run("'" + app.string() + "' --device '" + device_.string() + "' --lock-timeout 0 </dev/null"));
@@ -165,6 +170,13 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
 // The tool's answers on a new device, in order: each says what happened, what covers a control and
 // how a person gets past it, or that nothing was done and why.
 TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
+  const fs::path scripts = device_.string() + "-scripts";
+  fs::create_directories(scripts);
+  // The arguments that run `lines` in one launch.
+  auto script = [&](const std::string& name, const std::string& lines) {
+    std::ofstream(scripts / name) << lines;
+    return "script '" + (scripts / name).string() + "'";
+  };
   const std::string guide =
       " is covered by screen BVGuidanceViewController; the app's content blockers are off in Safari's settings: "
       "turn them on with safari enable all (in a shell or script, then background and foreground, as a person "
@@ -181,6 +193,22 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
       {"launch --notification '{\"d\": \"m1\"}'", 0,
        "launched as a tap on the notification {\"d\":\"m1\"}: the app was handed its payload with the launch\n"},
       {"rotate landscape-left", 0, "turned to landscape-left\norientation landscape-left\nscreen BVGuidanceViewController\n"},
+      {"''", 2, "brenvik-device: an empty argument is no command\n"},
+      // What a person's touch cannot do is refused with the reason, and the way to do it when there is one.
+      {script("background", "background\ntoggle 拦截广告\n"), 2,
+       "Brenvik: line 2: toggle 拦截广告: the app is in the background, where a person cannot touch it; bring it "
+       "back first: foreground\n"},
+      {"safari enable all", 0, "Siftwell  enabled"},
+      {"tap 退下", 0, "> tap 退下\n"},
+      {"toggle 拦截广告 in 拦截字体", 2,
+       "Brenvik: toggle 拦截广告 in 拦截字体: no visible switch matches \"拦截广告\" in \"拦截字体\"\n"},
+      {script("title", "tap Filter_TabBar\ntap 拦截恶意页面\n"), 2,
+       "Brenvik: line 2: tap 拦截恶意页面: \"拦截恶意页面\" is no control, and a tap on its row 4.0 changed nothing; "
+       "the controls there: button \"启用恶意页面拦截\"\n"},
+      {script("add", "tap Filter_TabBar\ntap 自定义拦截规则\ntap 阻止名单\ntoggle 停用中\ntap Filter_AddIcon\n"
+                     "tap 添加\n"),
+       2,
+       "Brenvik: line 6: tap 添加: \"添加\" is disabled: a touch does nothing\n"},
       {"uninstall", 0, "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
       {"uninstall", 0, "the app is not installed: nothing removed\n"},
   };
@@ -190,6 +218,7 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.answer), std::string::npos) << run.output;
   }
+  fs::remove_all(scripts);
 }
 
 // Output nobody reads any more (`... | head -3`) ends the run quietly: the same status, and nothing

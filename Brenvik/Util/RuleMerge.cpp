@@ -42,7 +42,7 @@ class MergedArray {
   // the name.
   bool finish() {
     output_.write("]");
-    return output_.commitDurably();
+    return output_.commitDurably().ok();
   }
 
  private:
@@ -82,10 +82,10 @@ std::optional<RebuildError> appendList(MergedArray& merged, const fs::path& dire
 std::optional<RebuildError> merge(BlockExtenionType kind) {
   std::optional<fs::path> directory = rulesDirectoryURL();
   if (!directory) return RebuildError::noContainer;
-  std::unique_ptr<foundation::AtomicFileWriter> output =
+  foundation::Result<std::unique_ptr<foundation::AtomicFileWriter>> output =
       foundation::AtomicFileWriter::create(*directory / outputFileName(kind));
   if (!output) return RebuildError::writeFailed;
-  MergedArray merged(*output);
+  MergedArray merged(*output.value());
 
   const std::vector<std::string_view> keys = enabledListKeys(kind);
   const bool allowListOn = !keys.empty() && keys.back() == kAllowListKey;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Files.h"
 
 namespace device {
 namespace fs = std::filesystem;
@@ -39,10 +40,30 @@ int inheritedLock(const fs::path& file) {
   return fd;
 }
 
+// The process the lock file names; nothing while it names none (a holder that has not written it
+// yet, or a file from before holders wrote it).
+std::optional<pid_t> holderNamedIn(const fs::path& file) {
+  foundation::Result<std::string> text = foundation::readStoredFile(file);
+  if (!text) return std::nullopt;
+  const std::string& digits = text.value();
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || pid <= 0 || (end != digits.data() + digits.size() && *end != '\n')) return std::nullopt;
+  return pid;
+}
+
+// Names this process in the lock file it holds. Only a waiting process reads it, to say whom it
+// waits for, so a failure to write it is let be.
+void nameHolder(int fd) {
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)::pwrite(fd, pid.data(), pid.size(), 0);
+}
+
 }  // namespace
 
 foundation::Result<std::unique_ptr<DeviceLock>> DeviceLock::acquire(const fs::path& root,
-                                                                    std::chrono::milliseconds timeout) {
+                                                                    std::chrono::milliseconds timeout,
+                                                                    const Waiting& waiting) {
   const fs::path file = root / "device.lock";
   if (int fd = inheritedLock(file); fd >= 0) return std::unique_ptr<DeviceLock>(new DeviceLock(fd));
   std::error_code ignored;
@@ -51,6 +72,7 @@ foundation::Result<std::unique_ptr<DeviceLock>> DeviceLock::acquire(const fs::pa
   if (!opened) return opened.error();
   const int fd = opened.value();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool toldWaiting = false;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       foundation::Error error = foundation::posixError("lock '" + file.string() + "'", errno);
@@ -61,8 +83,11 @@ foundation::Result<std::unique_ptr<DeviceLock>> DeviceLock::acquire(const fs::pa
       ::close(fd);
       return foundation::Error{kDeviceErrorDomain, kDeviceBusy, "device busy"};
     }
+    if (!toldWaiting && waiting) waiting(holderNamedIn(file));
+    toldWaiting = true;
     std::this_thread::sleep_for(kRetryInterval);
   }
+  nameHolder(fd);
   return std::unique_ptr<DeviceLock>(new DeviceLock(fd));
 }
 

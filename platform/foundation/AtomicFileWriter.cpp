@@ -30,22 +30,22 @@ mode_t modeFor(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path,
-                                                           std::optional<mode_t> mode) {
+Result<std::unique_ptr<AtomicFileWriter>> AtomicFileWriter::create(const std::filesystem::path& path,
+                                                                   std::optional<mode_t> mode) {
   FileSystem& files = FileSystem::current();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path temporary = internal::temporarySibling(path);
     Result<int> fd = files.openForWriting(temporary, O_CREAT | O_EXCL, 0600);
     if (!fd) {
       if (fd.error().code == EEXIST) continue;
-      return nullptr;
+      return fd.error();
     }
     std::unique_ptr<AtomicFileWriter> writer(new AtomicFileWriter(path, std::move(temporary), fd.value()));
     // A file without its mode is not what was asked for: the commit fails.
-    writer->failed_ = ::fchmod(fd.value(), mode ? *mode : modeFor(path)) != 0;
+    if (::fchmod(fd.value(), mode ? *mode : modeFor(path)) != 0) writer->failure_ = posixError("chmod", errno);
     return writer;
   }
-  return nullptr;
+  return posixError("create a temporary file beside '" + path.string() + "'", EEXIST);
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary,
@@ -60,7 +60,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-  if (failed_) return;
+  if (failure_) return;
   // Small pieces are gathered into fewer writes; a large one goes straight to the file, uncopied.
   if (bytes.size() >= kDirectBytes || buffer_.size() + bytes.size() > kBufferSize) {
     flush();
@@ -83,23 +83,29 @@ void AtomicFileWriter::writeToFile(std::string_view bytes) {
                       SYNC_FILE_RANGE_WRITE);
     writebackStarted_ = written_;
   }
-  failed_ = failed_ || !FileSystem::current().write(fd_, bytes).ok();
+  if (!failure_) {
+    if (Result<void> written = FileSystem::current().write(fd_, bytes); !written) failure_ = written.error();
+  }
   written_ += bytes.size();
 }
 
-bool AtomicFileWriter::commit() { return finish(false); }
+Result<void> AtomicFileWriter::commit() { return finish(false); }
 
-bool AtomicFileWriter::commitDurably() { return finish(true); }
+Result<void> AtomicFileWriter::commitDurably() { return finish(true); }
 
-bool AtomicFileWriter::finish(bool durably) {
-  if (fd_ < 0) return false;
+Result<void> AtomicFileWriter::finish(bool durably) {
+  if (fd_ < 0) return posixError("commit '" + path_.string() + "' again", EBADF);
   flush();
-  const bool synced = !durably || ::fsync(fd_) == 0;
-  const bool closed = ::close(fd_) == 0;
+  if (durably && ::fsync(fd_) != 0 && !failure_) failure_ = posixError("fsync", errno);
+  if (::close(fd_) != 0 && !failure_) failure_ = posixError("close", errno);
   fd_ = -1;
-  if (!failed_ && synced && closed && FileSystem::current().rename(temporary_, path_).ok()) return true;
+  if (!failure_) {
+    Result<void> renamed = FileSystem::current().rename(temporary_, path_);
+    if (renamed) return renamed;
+    failure_ = renamed.error();
+  }
   internal::removeTemporaryFile(temporary_);
-  return false;
+  return *failure_;
 }
 
 }  // namespace foundation

@@ -65,17 +65,17 @@ bool isDirectoryNotLink(const fs::path& path) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::string_view bytes, std::optional<mode_t> mode) {
-  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path, mode);
+  Result<std::unique_ptr<AtomicFileWriter>> writer = AtomicFileWriter::create(path, mode);
   if (!writer) return false;
-  writer->write(bytes);
-  return writer->commit();
+  writer.value()->write(bytes);
+  return writer.value()->commit().ok();
 }
 
 bool writeFileDurably(const fs::path& path, std::string_view bytes) {
-  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(path);
+  Result<std::unique_ptr<AtomicFileWriter>> writer = AtomicFileWriter::create(path);
   if (!writer) return false;
-  writer->write(bytes);
-  return writer->commitDurably();
+  writer.value()->write(bytes);
+  return writer.value()->commitDurably().ok();
 }
 
 Result<void> writeNewFileAtomically(const fs::path& path, std::string_view bytes) {

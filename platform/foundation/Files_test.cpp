@@ -70,17 +70,18 @@ TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFile) {
 TEST_F(FilesTest, AStreamedFileKeepsEveryPieceInOrder) {
   const fs::path file = dir_ / "rules.json";
   ASSERT_TRUE(writeFileAtomically(file, "old contents"));
-  std::unique_ptr<AtomicFileWriter> writer = AtomicFileWriter::create(file);
-  ASSERT_NE(writer, nullptr);
+  Result<std::unique_ptr<AtomicFileWriter>> created = AtomicFileWriter::create(file);
+  ASSERT_TRUE(created) << created.error().localizedDescription;
+  AtomicFileWriter& writer = *created.value();
   std::string expected;
   const size_t sizes[] = {1, 700, 40'000, 5'000, 300'000, 65'535, 3};
   for (int piece = 0; expected.size() < (3 << 20); ++piece) {
     const std::string bytes(sizes[piece % std::size(sizes)], static_cast<char>('a' + piece % 26));
-    writer->write(bytes);
+    writer.write(bytes);
     expected += bytes;
   }
   EXPECT_EQ(readFile(file), "old contents");
-  ASSERT_TRUE(writer->commit());
+  ASSERT_TRUE(writer.commit());
   EXPECT_EQ(readFile(file), expected);
   EXPECT_THAT(entries(), ElementsAre("rules.json"));
 }

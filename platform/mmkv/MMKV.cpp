@@ -204,12 +204,14 @@ bool MMKV::append(std::string_view record) {
 }
 
 bool MMKV::rewrite() {
-  std::unique_ptr<foundation::AtomicFileWriter> writer = foundation::AtomicFileWriter::create(file_);
+  auto writer = foundation::AtomicFileWriter::create(file_);
   if (writer) {
-    writer->write(internal::kLogHeader);
-    for (const auto& [key, value] : values_) writer->write(internal::encodeRecord(key, value.kind, value.bytes));
+    writer.value()->write(internal::kLogHeader);
+    for (const auto& [key, value] : values_) {
+      writer.value()->write(internal::encodeRecord(key, value.kind, value.bytes));
+    }
   }
-  if (!writer || !writer->commit()) {
+  if (!writer || !writer.value()->commit()) {
     foundation::logLine("cannot write MMKV file " + file_.string());
     return false;
   }

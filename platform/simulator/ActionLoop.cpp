@@ -31,7 +31,7 @@ std::string failure(bool onTerminal, std::optional<int> number, std::string_view
 std::string shellHelp() {
   return "One action a line; a text with spaces goes in double quotes (type \"hello world\", with \\\" and \\\\\n"
          "inside), and a line that starts with # does nothing.\n" +
-         actionsHelp() +
+         actionsHelp(HelpFor::shell) +
          "  help                                this list\n"
          "  quit                                leaves the app as a person does and ends the shell\n";
 }

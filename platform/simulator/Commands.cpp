@@ -8,6 +8,7 @@
 
 #include "platform/foundation/JSONSerialization.h"
 #include "platform/simulator/internal/CommandTable.h"
+#include "platform/ui/Application.h"
 
 namespace simulator {
 namespace {
@@ -41,6 +42,7 @@ const std::map<std::string, Command>& commands() {
 }
 
 struct ParsedCommand {
+  std::string name;
   const Command* command = nullptr;
   Words words;
   nlohmann::json payload;
@@ -81,7 +83,7 @@ ParsedCommand parse(std::string_view line) {
   if (named.nameWords == 2) rest = afterSecond;
   const Command& command = *named.command;
 
-  ParsedCommand parsed{&command, {}, nullptr};
+  ParsedCommand parsed{named.name, &command, {}, nullptr};
   if (command.takesJSON) {
     for (std::string_view peek = rest; std::optional<std::string> word = takeWord(peek);) {
       if (std::find(command.options.begin(), command.options.end(), *word) == command.options.end()) break;
@@ -168,11 +170,12 @@ std::string commandLine(const std::vector<std::string>& words) {
   return line;
 }
 
-std::string actionsHelp() {
+std::string actionsHelp(HelpFor reader) {
   constexpr size_t kFormWidth = 34;
   std::string text;
   for (const CommandGroup& group : groups()) {
     for (const auto& [name, command] : group) {
+      if (reader == HelpFor::shell && command.withoutApp) continue;
       for (const internal::Usage& usage : command.usage) {
         text += "  " + usage.form;
         text += usage.form.size() < kFormWidth ? std::string(kFormWidth - usage.form.size(), ' ')
@@ -194,6 +197,9 @@ bool needsApp(std::string_view line) {
 std::string runCommand(std::string_view line) {
   ParsedCommand parsed = parse(line);
   if (!parsed.command) return "";
+  if (parsed.command->withoutApp && ui::Application::shared().delegate()) {
+    throw CommandError(parsed.name + " cannot run while the app runs");
+  }
   return parsed.command->run(parsed.words, parsed.payload);
 }
 

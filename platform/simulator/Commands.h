@@ -19,8 +19,12 @@ namespace simulator {
 // that names several, "in TEXT" keeps those in the card or row that also shows TEXT, and "number
 // N" takes the Nth of those left, as the error that lists them counts (ui/Driver.h).
 
+// Who reads the list of actions: a person at the device tool, or at the shell of a running app,
+// which refuses the actions that need the app not to run.
+enum class HelpFor { tool, shell };
+
 // Every command's forms, one line each with what it does, in groups.
-std::string actionsHelp();
+std::string actionsHelp(HelpFor reader);
 
 // Throws CommandError when the line is not a well-formed command; runs nothing.
 void checkCommand(std::string_view line);

@@ -10,7 +10,6 @@
 #include "platform/device/Device.h"
 #include "platform/security/Keychain.h"
 #include "platform/simulator/internal/CommandTable.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
 
 namespace simulator::internal {
@@ -50,7 +49,6 @@ std::string runPasteboard(const Words& words) {
 }
 
 std::string runUninstall() {
-  if (ui::Application::shared().delegate()) throw CommandError("uninstall cannot run while the app runs");
   device::Device& device = device::Device::current();
   std::error_code error;
   if (std::filesystem::is_empty(device.applicationsPath(), error) || error) {
@@ -76,6 +74,7 @@ CommandGroup deviceDataCommands() {
         .run = [](const Words& words, const auto&) { return runPasteboard(words); }}},
       {"uninstall",
        {.usage = {{"uninstall", "removes the app, its sandbox and app-group container"}},
+        .withoutApp = true,
         .run = [](const Words&, const auto&) { return runUninstall(); }}},
   };
 }

@@ -8,6 +8,8 @@
 #include "platform/dispatch/Runtime.h"
 #include "platform/safari/SafariSettings.h"
 #include "platform/simulator/Commands.h"
+#include "platform/simulator/Settle.h"
+#include "platform/simulator/Timeline.h"
 #include "platform/simulator/internal/CommandTable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Driver.h"
@@ -56,17 +58,19 @@ Words wordsOf(const ui::driver::Query& query) {
   return words;
 }
 
-// How a person gets past what covers a control: an alert is answered. A screen over the app while
-// its content blockers are off may be one that only turning them on removes (an activation guide),
-// so that is said.
+// "tap A or tap B".
+std::string tapsOn(const std::vector<std::string>& names) {
+  std::string taps;
+  for (const std::string& name : names) taps += (taps.empty() ? "" : " or ") + commandLine({"tap", name});
+  return taps;
+}
+
+// How a person gets past what covers a control: an alert is answered, a card closed. A screen over
+// the app while its content blockers are off may be one that only turning them on removes (an
+// activation guide), so that is said.
 std::string wayPast(const ui::driver::CoveredQuery& covered) {
-  if (!covered.answers().empty()) {
-    std::string taps;
-    for (const std::string& answer : covered.answers()) {
-      taps += (taps.empty() ? "" : " or ") + commandLine({"tap", answer});
-    }
-    return "; answer it first: " + taps;
-  }
+  if (!covered.answers().empty()) return "; answer it first: " + tapsOn(covered.answers());
+  if (!covered.closers().empty()) return "; close it first: " + tapsOn(covered.closers());
   const std::vector<safari::ContentBlockerStatus> blockers =
       safari::SafariSettings(device::Device::current()).contentBlockers();
   const bool someOff = std::any_of(blockers.begin(), blockers.end(), [](const auto& b) { return !b.enabled; });
@@ -81,6 +85,8 @@ std::string wayPast(const ui::driver::CoveredQuery& covered) {
 std::string drive(const Words& before, const std::function<void()>& action) {
   try {
     action();
+  } catch (const ui::driver::AppInBackground& background) {
+    throw CommandError(std::string(background.what()) + "; bring it back first: foreground");
   } catch (const ui::driver::CoveredQuery& covered) {
     throw CommandError(covered.what() + wayPast(covered));
   } catch (const ui::driver::AmbiguousQuery& ambiguous) {
@@ -109,6 +115,23 @@ Command queryCommand(const std::string& verb, const std::string& does,
             const ui::driver::Query query = queryOf(a, 0, form);
             return drive({verb}, [&] { act(query); });
           }};
+}
+
+// Taps what the query names. A text that is no control hands the tap to the row or item around
+// it; when that changes nothing a person sees, the tap is refused, naming the controls there.
+void tapAndCheckForChange(const ui::driver::Query& query) {
+  device::Device& device = device::Device::current();
+  const Timeline timeline(device);
+  const std::string before = ui::renderScreen(ui::HapticLines::leftOut);
+  const std::optional<ui::driver::TouchAround> around = ui::driver::tap(query);
+  if (!around) return;
+  settle(device);
+  if (!timeline.text().empty() || ui::renderScreen(ui::HapticLines::leftOut) != before) return;
+  std::string refusal = oneLine(query.text) + " is no control, and a tap on its " + around->target + " changed nothing";
+  for (size_t i = 0; i < around->controls.size(); ++i) {
+    refusal += (i == 0 ? "; the controls there: " : ", ") + around->controls[i];
+  }
+  throw CommandError(refusal);
 }
 
 ui::InterfaceOrientation orientationNamed(const std::string& name) {
@@ -149,8 +172,8 @@ CommandGroup screenCommands() {
        {.usage = {{"screen", "the screen as text, as a person sees it"}},
         .needsApp = true,
         .run = [](const Words&, const auto&) { return ui::renderScreen(ui::HapticLines::leftOut); }}},
-      {"tap", queryCommand("tap", "taps the control or row showing TEXT or with that identifier",
-                           [](const ui::driver::Query& q) { ui::driver::tap(q); })},
+      {"tap",
+       queryCommand("tap", "taps the control or row showing TEXT or with that identifier", tapAndCheckForChange)},
       {"toggle", queryCommand("toggle", "toggles the switch named TEXT, or the only one beside it",
                               [](const ui::driver::Query& q) { ui::driver::toggle(q); })},
       {"type",

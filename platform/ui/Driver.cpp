@@ -33,7 +33,8 @@ std::shared_ptr<GestureRecognizer> tapRecognizerOf(const View& view) {
   return nullptr;
 }
 
-// The control, row or item that receives a touch on `view`.
+// The control, row or item that receives a touch on `view`; one that is no control and lies around
+// it is marked `around`.
 std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
   for (View* v = view.get(); v; v = v->superview()) {
     if (!internal::isInteractive(*v)) continue;
@@ -41,25 +42,45 @@ std::optional<Target> tapTargetOf(const std::shared_ptr<View>& view) {
       auto shared = control->self<Control>();
       return Target{control, control->layoutName(), [shared] { shared->tap(); }, control};
     }
+    const bool around = v != view.get();
     if (auto recognizer = tapRecognizerOf(*v)) {
-      return Target{v, v->layoutName() + " (tap)", [recognizer] { recognizer->begin(); }, v};
+      return Target{v, v->layoutName() + " (tap)", [recognizer] { recognizer->begin(); }, v, around};
     }
     if (auto* cell = dynamic_cast<TableViewCell*>(v); cell && cell->indexPath()) {
       if (auto table = dynamic_cast<TableView*>(cell->superview())) {
         auto shared = table->self<TableView>();
         IndexPath index = *cell->indexPath();
-        return Target{cell, "row " + index.description(), [shared, index] { shared->tapRow(index); }, cell};
+        return Target{cell, "row " + index.description(), [shared, index] { shared->tapRow(index); }, cell, around};
       }
     }
     if (auto* cell = dynamic_cast<CollectionViewCell*>(v); cell && cell->indexPath()) {
       if (auto collection = dynamic_cast<CollectionView*>(cell->superview())) {
         auto shared = collection->self<CollectionView>();
         IndexPath index = *cell->indexPath();
-        return Target{cell, "item " + index.description(), [shared, index] { shared->tapItem(index); }, cell};
+        return Target{cell, "item " + index.description(), [shared, index] { shared->tapItem(index); }, cell, around};
       }
     }
   }
   return std::nullopt;
+}
+
+// The enabled controls a person sees in `view` and inside it, as the screen shows each.
+void collectControls(const View& view, std::vector<std::string>& controls) {
+  if (!internal::isShown(view)) return;
+  if (auto* control = dynamic_cast<const Control*>(&view); control && control->isEnabled()) {
+    controls.push_back(internal::escapeControls(control->renderedLine()));
+  }
+  for (const auto& child : view.subviews()) collectControls(*child, controls);
+}
+
+// Acts on the target that `query` named as a person's touch would; a disabled control takes no
+// touch, which is said.
+void perform(const Target& target, const Query& query) {
+  if (auto* control = dynamic_cast<const Control*>(target.view); control && !control->isEnabled()) {
+    throw std::runtime_error(internal::quoted(query.text) + " is disabled: a touch does nothing");
+  }
+  internal::markDriverAction();
+  target.act();
 }
 
 // The nearest view around `view` (itself included) holding exactly one shown T; none when the
@@ -132,8 +153,14 @@ std::string listed(const std::string& heading, const std::vector<AmbiguousQuery:
 AmbiguousQuery::AmbiguousQuery(const std::string& heading, std::vector<Candidate> candidates)
     : std::runtime_error(listed(heading, candidates)), heading_(heading), candidates_(std::move(candidates)) {}
 
-CoveredQuery::CoveredQuery(const std::string& query, const std::string& cover, std::vector<std::string> answers)
-    : std::runtime_error(internal::quoted(query) + " is covered by " + cover), answers_(std::move(answers)) {}
+CoveredQuery::CoveredQuery(const std::string& query, const std::string& cover, std::vector<std::string> answers,
+                           std::vector<std::string> closers)
+    : std::runtime_error(internal::quoted(query) + " is covered by " + cover),
+      answers_(std::move(answers)),
+      closers_(std::move(closers)) {}
+
+AppInBackground::AppInBackground()
+    : std::runtime_error("the app is in the background, where a person cannot touch it") {}
 
 std::shared_ptr<View> find(const std::string& query) {
   Layer layer = internal::topLayer();
@@ -150,7 +177,7 @@ std::shared_ptr<View> find(const std::string& query) {
   return found.front();
 }
 
-void tap(const Query& query) {
+std::optional<TouchAround> tap(const Query& query) {
   Layer layer = internal::topLayer();
   std::vector<Target> targets;
   bool coveredMatch = false;
@@ -164,20 +191,19 @@ void tap(const Query& query) {
   }
   internal::addBarTargets(layer.views, layer.covered, query.text, targets);
   Target target = internal::chooseTarget(std::move(targets), query, layer, coveredMatch, "control");
-  internal::markDriverAction();
-  target.act();
+  perform(target, query);
+  if (!target.around) return std::nullopt;
+  TouchAround around{target.description, {}};
+  collectControls(*target.view, around.controls);
+  return around;
 }
 
 void toggle(const Query& query) {
-  Target target = nearTarget<Switch>(query, "switch", [](Switch& s) { s.tap(); });
-  internal::markDriverAction();
-  target.act();
+  perform(nearTarget<Switch>(query, "switch", [](Switch& s) { s.tap(); }), query);
 }
 
 void type(const Query& query, const std::string& text) {
-  Target target = nearTarget<TextField>(query, "text field", [text](TextField& f) { f.insertText(text); });
-  internal::markDriverAction();
-  target.act();
+  perform(nearTarget<TextField>(query, "text field", [text](TextField& f) { f.insertText(text); }), query);
 }
 
 void typeIntoFirstResponder(const std::string& text) {
@@ -187,11 +213,9 @@ void typeIntoFirstResponder(const std::string& text) {
 }
 
 void clear(const Query& query) {
-  Target target = nearTarget<TextField>(query, "text field", [](TextField& f) {
+  perform(nearTarget<TextField>(query, "text field", [](TextField& f) {
     if (f.becomeFirstResponder()) deleteAll(f);
-  });
-  internal::markDriverAction();
-  target.act();
+  }), query);
 }
 
 void clearFirstResponder() {

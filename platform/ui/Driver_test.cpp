@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -246,8 +247,8 @@ TEST_F(DriverTest, AnAlertCoversTheFieldBeingEdited) {
 }
 
 // What lies beneath the top-most layer is named with what covers it, however it is covered: by a
-// full-screen screen, by an alert over a navigation bar's items (whose actions answer it), or by a
-// window above the app's.
+// full-screen screen, by an alert over a navigation bar's items (whose actions answer it), by a
+// window above the app's, or by a card laid over the screen (whose buttons close it).
 TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
   using Lift = std::function<void()>;
   struct Cover {
@@ -256,6 +257,7 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
     const char* query;
     std::string error;
     std::vector<std::string> answers;
+    std::vector<std::string> closers;
   };
   const Lift dismiss = [this] { root->dismiss(false); };
   const std::vector<Cover> covers = {
@@ -266,7 +268,7 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
          root->present(guide, false);
          return dismiss;
        },
-       "启用", "\"启用\" is covered by screen ViewController", {}},
+       "启用", "\"启用\" is covered by screen ViewController", {}, {}},
       {"an alert over bar items",
        [&] {
          auto listed = std::make_shared<ViewController>();
@@ -280,7 +282,7 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
          nav->present(alert, false);
          return dismiss;
        },
-       "Filter_AddIcon", "\"Filter_AddIcon\" is covered by alert \"URL\"", {"取消", "好的"}},
+       "Filter_AddIcon", "\"Filter_AddIcon\" is covered by alert \"URL\"", {"取消", "好的"}, {}},
       {"a window above",
        [] {
          auto window = std::make_shared<Window>();
@@ -289,7 +291,20 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
          window->makeKeyAndVisible();
          return Lift([window] { window->setHidden(true); });
        },
-       "拦截广告", "\"拦截广告\" is covered by screen ViewController", {}},
+       "拦截广告", "\"拦截广告\" is covered by screen ViewController", {}, {}},
+      {"a card",
+       [&] {
+         auto card = std::make_shared<View>(root->view()->window()->bounds());
+         auto close = std::make_shared<Button>();
+         close->setAccessibilityIdentifier("cardClose");
+         auto open = std::make_shared<Button>();
+         open->setTitle("查看", ControlStateBit::normal);
+         card->addSubview(close);
+         card->addSubview(open);
+         root->view()->window()->addSubview(card);
+         return Lift([card] { card->removeFromSuperview(); });
+       },
+       "启用", "\"启用\" is covered by button #cardClose", {}, {"cardClose", "查看"}},
   };
   for (const Cover& c : covers) {
     SCOPED_TRACE(c.how);
@@ -301,6 +316,7 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
     } catch (const driver::CoveredQuery& covered) {
       EXPECT_EQ(covered.what(), c.error);
       EXPECT_EQ(covered.answers(), c.answers);
+      EXPECT_EQ(covered.closers(), c.closers);
     }
     lift();
     runUntilIdle();
@@ -308,6 +324,45 @@ TEST_F(DriverTest, WhatLiesBeneathIsNamedWithWhatCoversIt) {
   EXPECT_THROW(driver::tap("nothing like it"), std::runtime_error);
   driver::tap("启用");
   EXPECT_THAT(cards->events, ElementsAre("button 拦截广告"));
+}
+
+// A touch that reaches nothing says why: `in` names another row, the control is disabled, or the
+// app is in the background. A title that is no control hands the tap to its row, which says so.
+TEST_F(DriverTest, ATouchThatReachesNothingSaysWhy) {
+  root->view()->layoutIfNeeded();
+  std::shared_ptr<Button> disabled = std::make_shared<Button>();
+  disabled->setTitle("添加", ControlStateBit::normal);
+  disabled->setEnabled(false);
+  disabled->addAction([this](Control&) { cards->events.push_back("添加"); }, ControlEvent::touchUpInside);
+  root->view()->addSubview(disabled);
+  for (const auto& [action, error] : std::vector<std::pair<std::function<void()>, std::string>>{
+           {[] { driver::tap(driver::Query("启用", "自定义拦截规则", std::nullopt)); },
+            "no visible control matches \"启用\" in \"自定义拦截规则\""},
+           {[] { driver::toggle(driver::Query("拦截广告", "自定义拦截规则", std::nullopt)); },
+            "no visible switch matches \"拦截广告\" in \"自定义拦截规则\""},
+           {[] { driver::tap("添加"); }, "\"添加\" is disabled: a touch does nothing"},
+           {[] {
+              Application::shared().enterBackground();
+              driver::toggle("拦截广告");
+            },
+            "the app is in the background, where a person cannot touch it"}}) {
+    try {
+      action();
+      ADD_FAILURE() << error;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), error);
+    }
+  }
+  EXPECT_THROW(driver::tap("启用"), driver::AppInBackground);
+  EXPECT_THAT(cards->events, ElementsAre());
+  Application::shared().enterForeground();
+
+  EXPECT_EQ(driver::tap("启用"), std::nullopt) << "a button is a control";
+  const std::optional<driver::TouchAround> around = driver::tap("拦截广告");
+  ASSERT_TRUE(around);
+  EXPECT_EQ(around->target, "row 0.0");
+  EXPECT_THAT(around->controls, ElementsAre("switch [off]", "button \"启用\""));
+  EXPECT_THAT(cards->events, ElementsAre("button 拦截广告", "row 0.0"));
 }
 
 TEST_F(DriverTest, SheetsSwipeAwayUnlessModalInPresentation) {

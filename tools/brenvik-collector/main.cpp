@@ -15,7 +15,9 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -69,25 +71,25 @@ int portNamed(const std::string& text) {
 
 Options parse(int argc, char** argv) {
   Options options;
+  // Every option but help takes a value.
+  const std::map<std::string, std::function<void(const std::string&)>> takingValue = {
+      {"--port", [&](const std::string& value) { options.port = portNamed(value); }},
+      {"--ca", [&](const std::string& value) { options.caFile = value; }},
+      {"--host", [&](const std::string& value) { options.hosts.push_back(value); }},
+      {"--messages", [&](const std::string& value) { options.messagesFile = value; }},
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       options.help = true;
       return options;
     }
-    if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
-    const std::string value = argv[++i];
-    if (option == "--port") {
-      options.port = portNamed(value);
-    } else if (option == "--ca") {
-      options.caFile = value;
-    } else if (option == "--host") {
-      options.hosts.push_back(value);
-    } else if (option == "--messages") {
-      options.messagesFile = value;
-    } else {
-      throw std::invalid_argument("unknown option " + option);
+    const auto taking = takingValue.find(option);
+    if (taking == takingValue.end()) {
+      throw std::invalid_argument((option.starts_with("-") ? "unknown option " : "unknown argument ") + option);
     }
+    if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
+    taking->second(argv[++i]);
   }
   return options;
 }

@@ -158,6 +158,8 @@ TEST(BrenvikCollectorTest, BadArgumentsEndWithStatusTwoAndHelpWithZero) {
   for (const Case& c : std::vector<Case>{{{"--port", "70000"}, 2, "not a port: 70000\nusage: brenvik-collector"},
                                          {{"--port"}, 2, "--port needs a value\nusage: brenvik-collector"},
                                          {{"--colour", "red"}, 2, "unknown option --colour\nusage: brenvik-collector"},
+                                         {{"--bogus"}, 2, "unknown option --bogus\nusage: brenvik-collector"},
+                                         {{"extra"}, 2, "unknown argument extra\nusage: brenvik-collector"},
                                          {{"--help"}, 0, "usage: brenvik-collector"},
                                          {{"-h"}, 0, "usage: brenvik-collector"}}) {
     SCOPED_TRACE(c.arguments.front());

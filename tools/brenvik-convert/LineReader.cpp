@@ -20,6 +20,7 @@ LineReader::Read LineReader::next(std::string& piece) {
     do {
       n = ::read(fd_, piece.data() + filled, kReadBytes);
     } while (n < 0 && errno == EINTR);
+    if (n < 0) failure_ = errno;
     piece.resize(filled + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0) return Read::kFailed;
     if (n == 0) {

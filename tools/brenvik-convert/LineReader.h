@@ -12,9 +12,12 @@ class LineReader {
   enum class Read { kPiece, kEnd, kFailed };
   // Replaces `piece` with the next lines; kEnd, with `piece` empty, when nothing is left.
   Read next(std::string& piece);
+  // The errno of the read that failed.
+  int failure() const { return failure_; }
 
  private:
   int fd_;
+  int failure_ = 0;
   std::string carried_;  // the start of a line whose end is not read yet
   bool ended_ = false;
 };

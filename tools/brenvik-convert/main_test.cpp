@@ -233,12 +233,14 @@ TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {
     int status;
     std::string message;
   } cases[] = {
-      {{file("missing.txt").string()}, 1, "brenvik-convert: cannot read " + file("missing.txt").string() + "\n"},
-      {{directory().string()}, 1, "brenvik-convert: cannot read " + directory().string() + "\n"},
+      {{file("missing.txt").string()}, 1,
+       "brenvik-convert: cannot read " + file("missing.txt").string() + ": No such file or directory\n"},
+      {{directory().string()}, 1, "brenvik-convert: cannot read " + directory().string() + ": Is a directory\n"},
       {{input.string(), "-o", file("no/such/dir/rules.json").string()}, 1,
-       "brenvik-convert: cannot write " + file("no/such/dir/rules.json").string() + "\n"},
-      {{input.string(), "-o", directory().string()}, 1, "brenvik-convert: cannot write " + directory().string() + "\n"},
-      {{input.string(), "-o", "/dev/full"}, 1, "brenvik-convert: cannot write /dev/full\n"},
+       "brenvik-convert: cannot write " + file("no/such/dir/rules.json").string() + ": No such file or directory\n"},
+      {{input.string(), "-o", directory().string()}, 1,
+       "brenvik-convert: cannot write " + directory().string() + ": Is a directory\n"},
+      {{input.string(), "-o", "/dev/full"}, 1, "brenvik-convert: cannot write /dev/full: No space left on device\n"},
       {{"--limit", "many"}, 2, "brenvik-convert: --limit needs a whole number\n"},
       {{"--limit", "12x"}, 2, "brenvik-convert: --limit needs a whole number\n"},
       {{"--limit"}, 2, "brenvik-convert: --limit needs a value\n"},
@@ -256,6 +258,16 @@ TEST_F(BrenvikConvert, FailsClearlyOnUnreadableInputOrUnwritableOutput) {
     EXPECT_EQ(run.err.find("rules written"), std::string::npos) << shown;
   }
   EXPECT_TRUE(fs::is_directory(directory()));
+}
+
+TEST_F(BrenvikConvert, HelpPrintsTheUsageAndConvertsNothing) {
+  for (const char* help : {"--help", "-h"}) {
+    Outcome run = convert({help, "-o", file("rules.json").string()}, kList);
+    EXPECT_EQ(run.status, 0) << help << ": " << run.err;
+    EXPECT_TRUE(run.out.starts_with("usage: brenvik-convert ")) << help << ": " << run.out;
+    EXPECT_EQ(run.err, "") << help;
+    EXPECT_FALSE(fs::exists(file("rules.json"))) << help;
+  }
 }
 
 }  // namespace

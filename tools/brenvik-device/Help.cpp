@@ -40,6 +40,8 @@ constexpr const char* kOptions =
 
 std::string usage() { return std::string(kSynopsis) + "       brenvik-device --help lists the commands\n"; }
 
-std::string help() { return std::string(kSynopsis) + kCommands + simulator::actionsHelp() + kOptions; }
+std::string help() {
+  return std::string(kSynopsis) + kCommands + simulator::actionsHelp(simulator::HelpFor::tool) + kOptions;
+}
 
 }  // namespace brenvik_device

@@ -58,6 +58,13 @@ fs::path defaultDeviceDirectory() {
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "brenvik" / "device";
 }
 
+// "30", "0.05".
+std::string secondsText(std::chrono::milliseconds time) {
+  std::ostringstream text;
+  text << std::chrono::duration<double>(time).count();
+  return text.str();
+}
+
 // A directory, or a file that cannot be read to its end, is no script.
 std::vector<std::string> readScript(const fs::path& file) {
   std::optional<std::string> text = foundation::readFile(file);
@@ -78,6 +85,9 @@ struct Run {
 
 Run runOf(const std::vector<std::string>& args) {
   const std::string& command = args[0];
+  if (simulator::trimCommand(command).empty()) {
+    throw UsageError(command.empty() ? "an empty argument is no command" : "'" + command + "' is no command");
+  }
   auto noArgument = [&] {
     if (args.size() != 1) throw UsageError(command + " takes no argument");
   };
@@ -274,7 +284,12 @@ int main(int argc, char** argv) {
     checkLines(run);
 
     // Held for the whole run, the app's included: two processes on one device lose changes.
-    auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout);
+    auto lock = device::DeviceLock::acquire(deviceDirectory, lockTimeout, [&](std::optional<pid_t> holder) {
+      std::cerr << "brenvik-device: the device is in use by "
+                << (holder ? "process " + std::to_string(*holder) : std::string("another process"))
+                << "; waiting for it up to " << secondsText(lockTimeout) << " s (--lock-timeout SECONDS)"
+                << std::endl;
+    });
     if (!lock) {
       std::cerr << "brenvik-device: " << lock.error().localizedDescription << "\n";
       return kUsageError;

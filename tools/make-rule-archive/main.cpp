@@ -2,6 +2,7 @@
 // with the archive password, as "BlockRules/<file name>".
 //
 //   make-rule-archive OUTPUT.zip LIST.json...
+//   make-rule-archive --help
 //
 // Every list must be a JSON array. Later files replace earlier ones of the same name, so that
 // generated lists can stand in for hand-written ones.
@@ -16,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Brenvik/Util/ArchivePassword.h"
 #include "Brenvik/Util/JsonArrayScanner.h"
@@ -51,6 +53,12 @@ bool addEntry(zip_t* archive, const std::string& name, const std::string& bytes,
          zip_file_set_mtime(archive, index, kEntryTime, 0) == 0;
 }
 
+constexpr const char* kUsage =
+    "usage: make-rule-archive OUTPUT.zip LIST.json...\n"
+    "       make-rule-archive --help\n"
+    "Packs each list, a JSON array, into OUTPUT.zip as \"BlockRules/<file name>\", deflated and encrypted\n"
+    "with the app's archive password; a later list replaces an earlier one of the same name.\n";
+
 int fail(const std::string& message) {
   std::cerr << "make-rule-archive: " << message << "\n";
   return 1;
@@ -59,7 +67,14 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: make-rule-archive OUTPUT.zip LIST.json...");
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc < 3) {
+    std::cerr << "make-rule-archive: an archive and at least one list are needed\n" << kUsage;
+    return 1;
+  }
   const fs::path output = argv[1];
 
   // Entry name -> contents; the buffers must outlive the archive until it is closed.

@@ -24,13 +24,15 @@ struct Usage {
 // A command with `takesJSON` takes `arguments` words and then the rest of its line as JSON, after
 // any of its `options`, each an option word and its value ("--id ID"), which reach `run` first among
 // the words; one with `anyArguments` checks its own word count in `check`; any other takes exactly
-// `arguments` words.
+// `arguments` words. One `withoutApp` is refused while the app runs (in a shell or script) and
+// left out of the shell's help.
 struct Command {
   std::vector<Usage> usage;
   size_t arguments = 0;
   bool anyArguments = false;
   bool takesJSON = false;
   bool needsApp = false;
+  bool withoutApp = false;
   std::vector<std::string> options = {};
   std::function<void(const Words&)> check = [](const Words&) {};
   std::function<std::string(const Words&, const nlohmann::json&)> run;

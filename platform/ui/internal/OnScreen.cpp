@@ -5,6 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Driver.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBar.h"
@@ -82,6 +83,7 @@ size_t firstVisibleLayer(const Window& window) {
 }
 
 std::shared_ptr<Window> topWindow() {
+  if (Application::shared().applicationState() == ApplicationState::background) throw driver::AppInBackground();
   auto window = Application::shared().topWindow();
   if (!window || window->isHidden()) throw std::runtime_error("no key window on screen");
   return window;

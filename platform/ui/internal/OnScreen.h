@@ -33,7 +33,8 @@ void collectShown(const std::shared_ptr<View>& view, std::vector<std::shared_ptr
 // (a screen not presented over others' content), or the first.
 size_t firstVisibleLayer(const Window& window);
 
-// The window a person sees on top; throws std::runtime_error when none is on screen.
+// The window a person sees on top; throws driver::AppInBackground while the app is in the
+// background, std::runtime_error when no window is on screen.
 std::shared_ptr<Window> topWindow();
 
 // The views of the top-most layer of the top window (a controller's view, or a plain view laid

@@ -6,6 +6,7 @@
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -39,10 +40,16 @@ bool shows(const View& view, const std::string& text) {
                      [&](const auto& child) { return shows(*child, text); });
 }
 
-// Whether the nearest view around the target that shows `within` holds no other target.
+bool isRowOrItem(const View& view) {
+  return dynamic_cast<const TableViewCell*>(&view) || dynamic_cast<const CollectionViewCell*>(&view);
+}
+
+// Whether the nearest view around the target that shows `within` holds no other target; for a
+// target in a row or item, that view lies within the row or item.
 bool isWithin(const Target& target, const std::string& within, const std::vector<Target>& targets) {
   for (const View* v = target.view; v; v = v->superview()) {
     if (shows(*v, within)) return !holdsAnyOther(*v, target, targets);
+    if (isRowOrItem(*v)) return false;
   }
   return false;
 }
@@ -88,7 +95,7 @@ std::string describe(const Target& target) {
   std::string line = target.view->renderedLine();
   if (line.empty()) line = target.description;
   for (const View* v = target.view->superview(); v; v = v->superview()) {
-    if (dynamic_cast<const TableViewCell*>(v) || dynamic_cast<const CollectionViewCell*>(v)) {
+    if (isRowOrItem(*v)) {
       line += " in " + v->renderedLine();
       break;
     }
@@ -124,12 +131,31 @@ std::vector<std::string> answersOf(const View& top) {
   return answers;
 }
 
+// The names of the shown, enabled buttons in `view`, each by its identifier or else its title.
+void collectButtonNames(const View& view, std::vector<std::string>& names) {
+  if (!isShown(view)) return;
+  if (auto* button = dynamic_cast<const Button*>(&view); button && button->isEnabled() && isInteractive(*button)) {
+    const std::string& name = button->accessibilityIdentifier().empty() ? button->currentTitle()
+                                                                        : button->accessibilityIdentifier();
+    if (!name.empty()) names.push_back(name);
+  }
+  for (const auto& child : view.subviews()) collectButtonNames(*child, names);
+}
+
+// The buttons of a layer laid over the whole screen without a screen of its own (a card); none
+// for a screen or alert.
+std::vector<std::string> closersOf(const View& top) {
+  std::vector<std::string> names;
+  if (!top.viewController()) collectButtonNames(top, names);
+  return names;
+}
+
 // Why nothing matched.
 [[noreturn]] void throwMissing(const driver::Query& query, const Layer& layer, bool coveredByProgress, const char* what) {
   const std::string text = ui::internal::quoted(query.text);
   if (coveredByProgress) throw std::runtime_error(text + " is covered by the progress display");
   if (layer.top && namesBeneath(query.text, layer)) {
-    throw driver::CoveredQuery(query.text, headline(*layer.top), answersOf(*layer.top));
+    throw driver::CoveredQuery(query.text, headline(*layer.top), answersOf(*layer.top), closersOf(*layer.top));
   }
   throw std::runtime_error("no visible " + std::string(what) + " matches " + text);
 }

@@ -9,12 +9,14 @@
 
 namespace ui::internal {
 
-// Something an action reaches; `view` is the view it acts on, when there is one.
+// Something an action reaches; `view` is the view it acts on, when there is one. A target `around`
+// the text named is no control but the row, item or view around a text that is none.
 struct Target {
   const void* identity;
   std::string description;
   std::function<void()> act;
   const View* view = nullptr;
+  bool around = false;
 };
 
 // Adds the bar items and back buttons that `query` names on the navigation bars among the views
