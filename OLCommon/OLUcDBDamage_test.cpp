@@ -59,7 +59,10 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
   for (const char* shape : {"CREATE TABLE __ct(a)", "CREATE TABLE __ct(id INTEGER, __c TEXT, PRIMARY KEY (id))",
                             "CREATE TABLE __ct(id TEXT, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
                             "__z TEXT, PRIMARY KEY (id))",
-                            "CREATE VIEW __ct AS SELECT 1 AS a"}) {
+                            "CREATE VIEW __ct AS SELECT 1 AS a",
+                            // A column more than its own, which its inserts cannot leave out.
+                            "CREATE TABLE __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+                            "__z TEXT, __n TEXT NOT NULL, PRIMARY KEY (id))"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
     testing::writeForeignStore(file, shape);
@@ -69,6 +72,27 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
     EXPECT_THAT(drainContexts(), ElementsAre("after"));
     ASSERT_EQ(damageLines().size(), linesBefore + 1);
     EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
+}
+
+// A store a newer build has used keeps its rows: more columns after the store's own, which its
+// inserts may leave out, are no damage. Waiting rows replay and new ones are kept.
+TEST_F(OLUcDBTest, ANewerBuildsStoreKeepsItsRows) {
+  for (const char* change : {"ALTER TABLE __ct ADD COLUMN __n TEXT", "ALTER TABLE __ct ADD COLUMN __n INTEGER NOT NULL DEFAULT 0"}) {
+    SCOPED_TRACE(change);
+    ASSERT_TRUE(insert("{\"n\":1}"));
+    tick();
+    ASSERT_TRUE(insert("{\"n\":2}"));
+    store().closeDB();
+    testing::changeClosedStore(OLFileUtility::ucDBFilePath(), change);
+    relaunch();
+    const std::size_t linesBefore = damageLines().size();
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":1}", "{\"n\":2}"));
+    ASSERT_TRUE(insert("{\"n\":3}"));
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":3}"));
+    EXPECT_EQ(damageLines().size(), linesBefore);
+    store().closeDB();
+    std::filesystem::remove(OLFileUtility::ucDBFilePath());
   }
 }
 

@@ -90,7 +90,11 @@ TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
                             "CREATE TABLE OLPStatisticsTable(a)",
                             "CREATE TABLE OLPStatisticsTable(msg_id text,msg_type integer,num_display integer,"
                             "num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,"
-                            "num_duration integer,num_custom integer,flag integer)"}) {
+                            "num_duration integer,num_custom integer,flag integer)",
+                            // A column more than its own, which its inserts cannot leave out.
+                            "CREATE TABLE OLPLaunchCacheTable(msg_id text PRIMARY KEY, createtime text,expire_time "
+                            "text,displaytimes integer,displaytime text,content text,state text,topimageurl "
+                            "text,bottomimageurl text,priority integer NOT NULL)"}) {
     SCOPED_TRACE(shape);
     ASSERT_TRUE(db().closeDB());
     olcommon::testing::writeForeignStore(file(), shape);
@@ -104,6 +108,30 @@ TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
     EXPECT_EQ(db().selectLabelsWithTableName(kOLPCardCacheTable, "home").at(0), "c1");
     ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], kOLPMessageDBName);
+  }
+}
+
+// A store a newer build has used keeps its messages: more columns after the store's own, which its
+// inserts may leave out, are no damage. The cached launch message is found and new ones kept.
+TEST_F(MessageStoreDamageTest, ANewerBuildsStoreKeepsItsMessages) {
+  for (const char* change : {"ALTER TABLE OLPLaunchCacheTable ADD COLUMN priority integer; "
+                             "ALTER TABLE OLPCardCacheTable ADD COLUMN priority integer; "
+                             "ALTER TABLE OLPStatisticsTable ADD COLUMN priority integer",
+                             "ALTER TABLE OLPLaunchCacheTable ADD COLUMN priority integer NOT NULL DEFAULT 0"}) {
+    SCOPED_TRACE(change);
+    startWithThreeMessages();
+    ASSERT_TRUE(db().closeDB());
+    olcommon::testing::changeClosedStore(file(), change);
+    relaunch();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    open();
+    EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m1");
+    EXPECT_EQ(db().selectObjectWithTableName(kOLPStatisticsTable, "m3").at(2), "1");
+    OLPMessageStore::insertLaunchMessage("m0", "2026-01-01 08:00:04", "2099-01-01 00:00:00", 3, "{}", "t", "b");
+    OLPMessageStore::insertCardMessage("c1", "home", "2026-01-01 08:00:00", "2099-01-01 00:00:00", 1, "{}", "u");
+    EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m0");
+    EXPECT_EQ(db().selectLabelsWithTableName(kOLPCardCacheTable, "home").at(0), "c1");
+    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore);
   }
 }
 

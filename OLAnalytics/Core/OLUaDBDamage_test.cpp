@@ -113,7 +113,12 @@ TEST_F(OLUaDBDamageTest, ARowWhoseVersionIsNotUtf8IsLeftOutOfTheVersionsAndRemov
 TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
   for (const char* shape : {"CREATE TABLE __et(a)", "CREATE TABLE __sd(a)", "CREATE TABLE __er(a)", "CREATE TABLE __st(a)",
                             "CREATE TABLE __et(id TEXT, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT)",
-                            "CREATE VIEW __er AS SELECT 1 AS a"}) {
+                            "CREATE VIEW __er AS SELECT 1 AS a",
+                            // More columns than its own, which its inserts cannot leave out.
+                            "CREATE TABLE __et (id INTEGER, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT, "
+                            "__n TEXT NOT NULL, PRIMARY KEY (id))",
+                            "CREATE TABLE __et (id INTEGER, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT, "
+                            "__n TEXT, PRIMARY KEY (id, __n))"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
     olcommon::testing::writeForeignStore(file(), shape);
@@ -123,6 +128,39 @@ TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
     for (const char* table : {"__et", "__sd", "__er", "__st"}) EXPECT_EQ(rows(table), 3) << table;
     ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
+  }
+}
+
+// A store a newer build has used keeps its rows: more columns after the store's own, which its
+// inserts may leave out, are no damage. Waiting events are read and new ones written.
+TEST_F(OLUaDBDamageTest, ANewerBuildsStoreKeepsItsRows) {
+  struct Case {
+    const char* name;
+    const char* change;
+  };
+  const std::vector<Case> cases = {
+      {"a trailing column in every table",
+       "ALTER TABLE __et ADD COLUMN __n TEXT; ALTER TABLE __sd ADD COLUMN __n TEXT; "
+       "ALTER TABLE __er ADD COLUMN __n TEXT; ALTER TABLE __st ADD COLUMN __n TEXT"},
+      {"a trailing column that is NOT NULL with a default", "ALTER TABLE __et ADD COLUMN __n INTEGER NOT NULL DEFAULT 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    fillEveryTable();
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(store().insertEventToErTable("s1", "tap", "{\"id\":\"tap\"}", "ekv").ok());
+    store().closeDB();
+    olcommon::testing::changeClosedStore(file(), c.change);
+    relaunch();
+    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 10u);
+    EXPECT_EQ(store().loadSdTableWithVersion(version(), "").value().size(), 3u);
+    ASSERT_TRUE(store().insertEventToErTable("s2", "tap", "{\"id\":\"tap\"}", "ekv").ok());
+    ASSERT_TRUE(store().insertSessionToStTable("s4", "1000", "{\"st\":1}").ok());
+    EXPECT_EQ(rows("__et"), 11);
+    EXPECT_EQ(rows("__st"), 4);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore);
   }
 }
 

@@ -33,8 +33,10 @@ foundation::Error foundDamage(std::string why);
 // The check a store makes at open, once it has made its tables. First SQLite's quick check of the
 // file's pages (a page cut short loses rows that no statement would report); then the store's
 // shape: every table that `makeTables` make, run on an empty database in memory, must be in the
-// file as a table with exactly their columns, in order, with the same declared types, defaults
-// and keys. A difference answers an error of kStoreDamageErrorDomain saying what differs, which
+// file as a table that starts with their columns, in order, with the same declared types, defaults
+// and keys. More columns may follow (a newer build's), as long as the store's inserts, which name
+// their columns, may leave them out: each takes NULL or has a default, and none is in the key.
+// A difference answers an error of kStoreDamageErrorDomain saying what differs, which
 // isDamagedDatabase counts as damage; a statement that fails answers SQLite's error.
 foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> makeTables);
 
