@@ -75,22 +75,40 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
   }
 }
 
-// A store a newer build has used keeps its rows: more columns after the store's own, which its
-// inserts may leave out, are no damage. Waiting rows replay and new ones are kept.
-TEST_F(OLUcDBTest, ANewerBuildsStoreKeepsItsRows) {
-  for (const char* change : {"ALTER TABLE __ct ADD COLUMN __n TEXT", "ALTER TABLE __ct ADD COLUMN __n INTEGER NOT NULL DEFAULT 0"}) {
-    SCOPED_TRACE(change);
+// A store a newer build or another program has changed keeps its rows: more columns after the
+// store's own, which its inserts may leave out, are no damage; triggers and views it does not make
+// are dropped with one line. Waiting rows replay and are cleared, new ones are kept.
+TEST_F(OLUcDBTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
+  struct Case {
+    const char* change;
+    const char* dropped;
+  };
+  const std::vector<Case> cases = {
+      {"ALTER TABLE __ct ADD COLUMN __n TEXT", nullptr},
+      {"ALTER TABLE __ct ADD COLUMN __n INTEGER NOT NULL DEFAULT 0", nullptr},
+      {"CREATE TRIGGER keep_rows BEFORE DELETE ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep_rows"},
+      {"CREATE TRIGGER no_rows BEFORE INSERT ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger no_rows"},
+      {"CREATE VIEW rows AS SELECT * FROM __ct", "view rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
     ASSERT_TRUE(insert("{\"n\":1}"));
     tick();
     ASSERT_TRUE(insert("{\"n\":2}"));
     store().closeDB();
-    testing::changeClosedStore(OLFileUtility::ucDBFilePath(), change);
+    testing::changeClosedStore(OLFileUtility::ucDBFilePath(), c.change);
     relaunch();
-    const std::size_t linesBefore = damageLines().size();
+    const std::size_t damageBefore = damageLines().size();
+    const std::size_t droppedBefore = logManager_.linesWithFormat(internal::kForeignObjectsLine).size();
     EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":1}", "{\"n\":2}"));
-    ASSERT_TRUE(insert("{\"n\":3}"));
+    EXPECT_TRUE(insert("{\"n\":3}"));
     EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":3}"));
-    EXPECT_EQ(damageLines().size(), linesBefore);
+    EXPECT_EQ(damageLines().size(), damageBefore);
+    const auto dropped = logManager_.linesWithFormat(internal::kForeignObjectsLine);
+    EXPECT_EQ(dropped.size(), droppedBefore + (c.dropped ? 1 : 0));
+    if (c.dropped && dropped.size() > droppedBefore) {
+      EXPECT_EQ(dropped.back().arguments, nlohmann::json::array({"uc.db", c.dropped}));
+    }
     store().closeDB();
     std::filesystem::remove(OLFileUtility::ucDBFilePath());
   }

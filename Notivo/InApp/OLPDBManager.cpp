@@ -106,6 +106,9 @@ foundation::Result<void> OLPDBManager::openLocked() {
   if (!made && !olcommon::internal::mayBeShapeFailure(made.error())) return made;
   if (foundation::Result<void> checked = olcommon::internal::checkStore(db, storeShape()); !checked) return checked;
   if (!made) return made;
+  if (foundation::Result<void> dropped = olcommon::internal::dropForeignTriggersAndViews(db, path_); !dropped) {
+    return dropped;
+  }
   connection_.reset(opened.value().release());
   // An upload cut off by the end of an earlier process leaves its row claimed: give it back.
   internal::logStoreResult("give back the uploads of an earlier run",

@@ -21,6 +21,7 @@ namespace {
 using ::testing::IsEmpty;
 using olcommon::internal::kDamagedRowsLine;
 using olcommon::internal::kDamagedStoreLine;
+using olcommon::internal::kForeignObjectsLine;
 using olcommon::internal::kOpenFailureLine;
 
 class OLUaDBDamageTest : public testing::AnalyticsTest {
@@ -131,18 +132,28 @@ TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
   }
 }
 
-// A store a newer build has used keeps its rows: more columns after the store's own, which its
-// inserts may leave out, are no damage. Waiting events are read and new ones written.
-TEST_F(OLUaDBDamageTest, ANewerBuildsStoreKeepsItsRows) {
+// A store a newer build or another program has changed keeps its rows: more columns after the
+// store's own, which its inserts may leave out, are no damage; triggers and views it does not make
+// are dropped with one line. Waiting events are read, new ones written, reported ones deleted.
+TEST_F(OLUaDBDamageTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
   struct Case {
     const char* name;
     const char* change;
+    const char* dropped;
   };
   const std::vector<Case> cases = {
       {"a trailing column in every table",
        "ALTER TABLE __et ADD COLUMN __n TEXT; ALTER TABLE __sd ADD COLUMN __n TEXT; "
-       "ALTER TABLE __er ADD COLUMN __n TEXT; ALTER TABLE __st ADD COLUMN __n TEXT"},
-      {"a trailing column that is NOT NULL with a default", "ALTER TABLE __et ADD COLUMN __n INTEGER NOT NULL DEFAULT 0"},
+       "ALTER TABLE __er ADD COLUMN __n TEXT; ALTER TABLE __st ADD COLUMN __n TEXT",
+       nullptr},
+      {"a trailing column that is NOT NULL with a default", "ALTER TABLE __et ADD COLUMN __n INTEGER NOT NULL DEFAULT 0",
+       nullptr},
+      {"a trigger that refuses deletes",
+       "CREATE TRIGGER keep_events BEFORE DELETE ON __et BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep_events"},
+      {"a trigger that refuses inserts",
+       "CREATE TRIGGER \"no \"\"events\" BEFORE INSERT ON __et BEGIN SELECT RAISE(ABORT, 'x'); END",
+       "trigger no \"events"},
+      {"a view", "CREATE VIEW recent AS SELECT * FROM __et", "view recent"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,14 +164,21 @@ TEST_F(OLUaDBDamageTest, ANewerBuildsStoreKeepsItsRows) {
     store().closeDB();
     olcommon::testing::changeClosedStore(file(), c.change);
     relaunch();
-    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t damageBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t droppedBefore = linesOf(kForeignObjectsLine).size();
     EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 10u);
     EXPECT_EQ(store().loadSdTableWithVersion(version(), "").value().size(), 3u);
-    ASSERT_TRUE(store().insertEventToErTable("s2", "tap", "{\"id\":\"tap\"}", "ekv").ok());
-    ASSERT_TRUE(store().insertSessionToStTable("s4", "1000", "{\"st\":1}").ok());
-    EXPECT_EQ(rows("__et"), 11);
+    EXPECT_TRUE(store().insertEventToErTable("s2", "tap", "{\"id\":\"tap\"}", "ekv").ok());
+    EXPECT_TRUE(store().insertSessionToStTable("s4", "1000", "{\"st\":1}").ok());
+    EXPECT_TRUE(store().clearDataInTable(OLUaDB::kEventTable, "s1").ok());
+    EXPECT_EQ(rows("__et"), 3);
     EXPECT_EQ(rows("__st"), 4);
-    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), damageBefore);
+    const auto dropped = linesOf(kForeignObjectsLine);
+    EXPECT_EQ(dropped.size(), droppedBefore + (c.dropped ? 1 : 0));
+    if (c.dropped && dropped.size() > droppedBefore) {
+      EXPECT_EQ(dropped.back(), nlohmann::json::array({"ua.db", c.dropped}));
+    }
   }
 }
 

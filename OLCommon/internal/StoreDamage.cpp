@@ -13,9 +13,18 @@ namespace {
 constexpr const char* kQuickCheck = "PRAGMA quick_check(1)";
 constexpr const char* kTablesMade = "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name";
 constexpr const char* kIsTable = "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?";
+constexpr const char* kTriggersAndViews =
+    "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type, name";
 constexpr const char* kColumns = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 
 std::string storeName(const std::filesystem::path& file) { return file.filename().string(); }
+
+// A name as an SQL identifier, whatever it holds.
+std::string quotedIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
 
 // One column of a table, as pragma table_info tells it.
 struct Column {
@@ -115,6 +124,31 @@ foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> ma
     if (!found) return found.error();
     if (std::optional<std::string> damage = columnsDamage(table, columns, found.value())) return foundDamage(*damage);
   }
+  return {};
+}
+
+foundation::Result<void> dropForeignTriggersAndViews(sqlite3* db, const std::filesystem::path& file) {
+  foundation::Result<SqliteStatement> found = SqliteStatement::prepare(db, kTriggersAndViews);
+  if (!found) return found.error();
+  std::vector<std::pair<std::string, std::string>> foreign;
+  for (;;) {
+    foundation::Result<bool> row = found.value().step();
+    if (!row) return row.error();
+    if (!row.value()) break;
+    foreign.emplace_back(found.value().textColumn(0), found.value().textColumn(1));
+  }
+  if (foreign.empty()) return {};
+  std::string dropped;
+  for (const auto& [type, name] : foreign) {
+    const std::string drop = (type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + quotedIdentifier(name);
+    foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, drop);
+    foundation::Result<void> done = statement ? statement.value().run() : foundation::Result<void>(statement.error());
+    // One that no statement can name stays in the way of every write.
+    if (!done && mayBeShapeFailure(done.error())) return foundDamage("its " + type + " " + name + " cannot be dropped");
+    if (!done) return done;
+    dropped += (dropped.empty() ? "" : ", ") + type + " " + name;
+  }
+  logLiteral(kLogComponentCommon, kLogFlagError, kForeignObjectsLine, storeName(file), dropped);
   return {};
 }
 

@@ -24,6 +24,8 @@ namespace olcommon::internal {
 inline constexpr const char* kDamagedStoreLine =
     "The store %@ is damaged (%@); its files were removed for an empty store.";
 inline constexpr const char* kDamagedRowsLine = "%@ damaged rows of %@ in the store %@ were left out and removed (%@).";
+inline constexpr const char* kForeignObjectsLine =
+    "The store %@ held %@, which it does not make; dropped, and its rows kept.";
 inline constexpr const char* kOpenFailureLine =
     "The store %@ could not be opened (%@); its files are kept and it is opened again at its next use.";
 
@@ -39,6 +41,12 @@ foundation::Error foundDamage(std::string why);
 // A difference answers an error of kStoreDamageErrorDomain saying what differs, which
 // isDamagedDatabase counts as damage; a statement that fails answers SQLite's error.
 foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> makeTables);
+
+// The stores make no triggers and no views: one in the file (another program's, or a newer
+// build's) could refuse the store's writes or change what they do. Drops each, then logs one line
+// naming the store and what was dropped; the rows stay. Run it once checkStore passed, before the
+// store writes. One that cannot be dropped is damage.
+foundation::Result<void> dropForeignTriggersAndViews(sqlite3* db, const std::filesystem::path& file);
 
 // Whether a failure to make a store's tables may come from a file of another shape (a plain
 // statement error), so that checkStore tells whether it is damage. A full disk or a failed read

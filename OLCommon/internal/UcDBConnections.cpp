@@ -13,12 +13,13 @@ constexpr const char* kClearCacheTable = "DELETE FROM __ct";
 
 // The journal, the table, then the file's check (a table of another shape is left as it is by
 // the CREATE, and fails the check).
-foundation::Result<void> prepareFile(sqlite3* connection) {
+foundation::Result<void> prepareFile(sqlite3* connection, const std::filesystem::path& file) {
   if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
   foundation::Result<void> made = internal::execute(connection, kCreateCacheTable);
   if (!made && !internal::mayBeShapeFailure(made.error())) return made;
   if (foundation::Result<void> checked = internal::checkStore(connection, kCacheTableShape); !checked) return checked;
-  return made;
+  if (!made) return made;
+  return internal::dropForeignTriggersAndViews(connection, file);
 }
 
 void logStatementError(const foundation::Error& error, const std::filesystem::path& file) {
@@ -42,7 +43,7 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
   if (std::optional<foundation::Error> foreign = internal::foreignFileDamage(file)) replace(*foreign);
   for (int attempt = 0; attempt < 2; ++attempt) {
     foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
-    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
+    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get(), file) : foundation::Result<void>(opened.error());
     if (prepared) {
       sqlite3* connection = opened.value().get();
       OLStoreCipher::checkStoredKey([&] {

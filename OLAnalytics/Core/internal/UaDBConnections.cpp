@@ -102,7 +102,7 @@ void useWriteAheadLog(sqlite3* db) {
 
 // The tables made or completed, the file checked (a file of another shape fails to be completed
 // with a plain statement error), then the key.
-foundation::Result<void> prepareFile(sqlite3* db) {
+foundation::Result<void> prepareFile(sqlite3* db, const std::filesystem::path& file) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   useWriteAheadLog(db);
   foundation::Result<void> made = makeTables(db);
@@ -111,6 +111,9 @@ foundation::Result<void> prepareFile(sqlite3* db) {
     return checked;
   }
   if (!made) return made;
+  if (foundation::Result<void> dropped = olcommon::internal::dropForeignTriggersAndViews(db, file); !dropped) {
+    return dropped;
+  }
   checkKey(db);
   return {};
 }
@@ -149,7 +152,7 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
     foundation::Result<olcommon::internal::SqliteConnection> opened =
         allowed ? olcommon::internal::openDatabase(file) : foundation::Result<olcommon::internal::SqliteConnection>(allowed.error());
-    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
+    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get(), file) : foundation::Result<void>(opened.error());
     if (prepared) {
       slot.handle = std::move(opened).value();
       openFailures.opened();
