@@ -130,13 +130,11 @@ TEST_F(OLUcDBTest, DamageFoundAfterOpenOrByTheOpensCheckReplacesTheStore) {
          relaunch();
        }},
       {"an index entry without its row",
-       [] {
-         // Statements of the library's own only: an index whose entries are not where its changed
-         // schema looks for them.
-         ASSERT_TRUE(store().runSql("CREATE INDEX by_type ON __ct(__t)"));
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
-         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_type ON __ct(__y)' WHERE name = 'by_type'"));
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
+       [&] {
+         store().closeDB();
+         std::string statements;
+         for (const std::string& sql : testing::indexThatLosesItsRows("__ct", "__t", "__y")) statements += sql + ";";
+         testing::changeClosedStore(file, statements);
          EXPECT_FALSE(store().runSql("DELETE FROM __ct WHERE __t = 'a'"));
        }},
   };
