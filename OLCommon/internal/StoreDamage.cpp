@@ -213,10 +213,4 @@ foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::p
   return {};
 }
 
-void OpenFailureLog::failed(const std::filesystem::path& file, const foundation::Error& error) {
-  if (failing_) return;
-  failing_ = true;
-  logLiteral(kLogComponentCommon, kLogFlagError, kOpenFailureLine, storeName(file), error.localizedDescription);
-}
-
 }  // namespace olcommon::internal

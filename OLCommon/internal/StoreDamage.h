@@ -85,15 +85,4 @@ struct DamagedRows {
 // left out again at the next read.
 foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::path& file, const DamagedRows& rows);
 
-// A store's failure to open that keeps its files (a full disk, no descriptor left): one line for a
-// run of such failures, however many uses retry the open; a success ends the run.
-class OpenFailureLog {
- public:
-  void failed(const std::filesystem::path& file, const foundation::Error& error);
-  void opened() { failing_ = false; }
-
- private:
-  bool failing_ = false;
-};
-
 }  // namespace olcommon::internal
