@@ -113,7 +113,7 @@ TEST_F(OLUcDBTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
       EXPECT_EQ(dropped.back().arguments, nlohmann::json::array({"uc.db", c.dropped}));
     }
     store().closeDB();
-    std::filesystem::remove(OLFileUtility::ucDBFilePath());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(OLFileUtility::ucDBFilePath().string() + suffix);
   }
 }
 
