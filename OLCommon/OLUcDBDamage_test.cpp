@@ -59,7 +59,10 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
   for (const char* shape : {"CREATE TABLE __ct(a)", "CREATE TABLE __ct(id INTEGER, __c TEXT, PRIMARY KEY (id))",
                             "CREATE TABLE __ct(id TEXT, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
                             "__z TEXT, PRIMARY KEY (id))",
-                            "CREATE VIEW __ct AS SELECT 1 AS a"}) {
+                            "CREATE VIEW __ct AS SELECT 1 AS a",
+                            // A column more than its own, which its inserts cannot leave out.
+                            "CREATE TABLE __ct (id INTEGER, __c TEXT, __h TEXT, __t TEXT, __s BIGINT, __x TEXT, __y TEXT, "
+                            "__z TEXT, __n TEXT NOT NULL, PRIMARY KEY (id))"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
     testing::writeForeignStore(file, shape);
@@ -69,6 +72,48 @@ TEST_F(OLUcDBTest, AStoreOfAnotherShapeIsReplaced) {
     EXPECT_THAT(drainContexts(), ElementsAre("after"));
     ASSERT_EQ(damageLines().size(), linesBefore + 1);
     EXPECT_EQ(damageLines().back()[0], "uc.db");
+  }
+}
+
+// A store a newer build or another program has changed keeps its rows: more columns after the
+// store's own, which its inserts may leave out, are no damage; triggers and views it does not make
+// are dropped with one line. Waiting rows replay and are cleared, new ones are kept.
+TEST_F(OLUcDBTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
+  struct Case {
+    const char* change;
+    const char* dropped;
+  };
+  const std::vector<Case> cases = {
+      {"ALTER TABLE __ct ADD COLUMN __n TEXT", nullptr},
+      {"ALTER TABLE __ct ADD COLUMN __n INTEGER NOT NULL DEFAULT 0", nullptr},
+      {"CREATE TRIGGER keep_rows BEFORE DELETE ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep_rows"},
+      {"CREATE TRIGGER no_rows BEFORE INSERT ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger no_rows"},
+      {"CREATE VIEW rows AS SELECT * FROM __ct", "view rows"},
+      {"CREATE VIEW rows AS SELECT * FROM __ct; "
+       "CREATE TRIGGER into_rows INSTEAD OF INSERT ON rows BEGIN SELECT RAISE(ABORT, 'x'); END",
+       "trigger into_rows, view rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(insert("{\"n\":1}"));
+    tick();
+    ASSERT_TRUE(insert("{\"n\":2}"));
+    store().closeDB();
+    testing::changeClosedStore(OLFileUtility::ucDBFilePath(), c.change);
+    relaunch();
+    const std::size_t damageBefore = damageLines().size();
+    const std::size_t droppedBefore = logManager_.linesWithFormat(internal::kForeignObjectsLine).size();
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":1}", "{\"n\":2}"));
+    EXPECT_TRUE(insert("{\"n\":3}"));
+    EXPECT_THAT(drainContexts(), ElementsAre("{\"n\":3}"));
+    EXPECT_EQ(damageLines().size(), damageBefore);
+    const auto dropped = logManager_.linesWithFormat(internal::kForeignObjectsLine);
+    EXPECT_EQ(dropped.size(), droppedBefore + (c.dropped ? 1 : 0));
+    if (c.dropped && dropped.size() > droppedBefore) {
+      EXPECT_EQ(dropped.back().arguments, nlohmann::json::array({"uc.db", c.dropped}));
+    }
+    store().closeDB();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(OLFileUtility::ucDBFilePath().string() + suffix);
   }
 }
 
@@ -88,13 +133,11 @@ TEST_F(OLUcDBTest, DamageFoundAfterOpenOrByTheOpensCheckReplacesTheStore) {
          relaunch();
        }},
       {"an index entry without its row",
-       [] {
-         // Statements of the library's own only: an index whose entries are not where its changed
-         // schema looks for them.
-         ASSERT_TRUE(store().runSql("CREATE INDEX by_type ON __ct(__t)"));
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = ON"));
-         ASSERT_TRUE(store().runSql("UPDATE sqlite_schema SET sql = 'CREATE INDEX by_type ON __ct(__y)' WHERE name = 'by_type'"));
-         ASSERT_TRUE(store().runSql("PRAGMA writable_schema = RESET"));
+       [&] {
+         store().closeDB();
+         std::string statements;
+         for (const std::string& sql : testing::indexThatLosesItsRows("__ct", "__t", "__y")) statements += sql + ";";
+         testing::changeClosedStore(file, statements);
          EXPECT_FALSE(store().runSql("DELETE FROM __ct WHERE __t = 'a'"));
        }},
   };

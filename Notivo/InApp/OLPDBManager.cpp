@@ -10,6 +10,7 @@
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/internal/SqliteStatement.h"
 #include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/internal/StoreFile.h"
 #include "platform/device/Device.h"
 
 namespace notivo {
@@ -58,6 +59,13 @@ std::optional<std::string> rowDamage(const SqliteStatement& row, int first) {
   return std::nullopt;
 }
 
+foundation::Result<void> makeStoreTables(sqlite3* db) {
+  for (const std::string& create : storeShape()) {
+    if (foundation::Result<void> made = olcommon::internal::execute(db, create); !made) return made;
+  }
+  return {};
+}
+
 foundation::Error noDatabase() {
   return foundation::Error{olcommon::internal::kSQLiteErrorDomain, SQLITE_MISUSE, "no open database"};
 }
@@ -79,33 +87,24 @@ bool OLPDBManager::isStoreTable(std::string_view table) {
   return false;
 }
 
+OLPDBManager::OLPDBManager() = default;
+OLPDBManager::~OLPDBManager() = default;
+
 foundation::Result<void> OLPDBManager::open(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (connection_) return {};
-  path_ = path;
-  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(path)) {
-    olcommon::internal::replaceDamagedStore(path, *foreign);
+  if (!store_ || path != path_) {
+    path_ = path;
+    store_ = std::make_unique<olcommon::internal::StoreFile>(
+        path, olcommon::internal::StoreRecipe{.makeTables = makeStoreTables, .shape = storeShape()},
+        [this] { connection_.reset(); });
   }
-  foundation::Result<void> opened = openLocked();
-  if (!opened && olcommon::internal::isDamagedDatabase(opened.error())) {
-    olcommon::internal::replaceDamagedStore(path, opened.error());
-    opened = openLocked();
-  }
-  return opened;
+  return openLocked();
 }
 
 foundation::Result<void> OLPDBManager::openLocked() {
-  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(path_);
+  foundation::Result<olcommon::internal::SqliteConnection> opened = store_->open();
   if (!opened) return opened.error();
-  sqlite3* db = opened.value().get();
-  foundation::Result<void> made;
-  for (const std::string& create : storeShape()) {
-    if (made) made = olcommon::internal::execute(db, create);
-  }
-  // A table of another shape is left as it is by its CREATE, and fails the check.
-  if (!made && !olcommon::internal::mayBeShapeFailure(made.error())) return made;
-  if (foundation::Result<void> checked = olcommon::internal::checkStore(db, storeShape()); !checked) return checked;
-  if (!made) return made;
   connection_.reset(opened.value().release());
   // An upload cut off by the end of an earlier process leaves its row claimed: give it back.
   internal::logStoreResult("give back the uploads of an earlier run",
@@ -198,10 +197,7 @@ foundation::Result<void> OLPDBManager::runLocked(std::string_view sql, const std
 }
 
 foundation::Error OLPDBManager::failedLocked(foundation::Error error) {
-  if (!olcommon::internal::isDamagedDatabase(error)) return error;
-  connection_.reset();
-  olcommon::internal::replaceDamagedStore(path_, error);
-  internal::logStoreResult("open", openLocked());
+  if (store_->replaceIfDamaged(error)) internal::logStoreResult("open", openLocked());
   return error;
 }
 

@@ -14,6 +14,10 @@
 
 struct sqlite3;
 
+namespace olcommon::internal {
+class StoreFile;
+}
+
 namespace notivo {
 
 inline constexpr const char* kOLPMessageDBName = "OLPMessageDB.sqlite";
@@ -65,7 +69,8 @@ class OLPDBManager {
   // "OLPMessageDB.sqlite" in the current device's Documents directory.
   static std::filesystem::path defaultPath();
 
-  OLPDBManager() = default;
+  OLPDBManager();
+  ~OLPDBManager();
   OLPDBManager(const OLPDBManager&) = delete;
   OLPDBManager& operator=(const OLPDBManager&) = delete;
 
@@ -104,6 +109,7 @@ class OLPDBManager {
 
  private:
   // Each requires mutex_.
+  // Opens the file (olcommon::internal::StoreFile::open) and gives back the uploads of an earlier run.
   foundation::Result<void> openLocked();
   // The rows, the damaged ones removed first when the answer met one.
   std::vector<OLPRow> selectLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);
@@ -120,6 +126,7 @@ class OLPDBManager {
   mutable std::mutex mutex_;
   std::unique_ptr<sqlite3, Close> connection_;  // guarded by mutex_
   std::filesystem::path path_;                   // guarded by mutex_; the file of the open
+  std::unique_ptr<olcommon::internal::StoreFile> store_;  // guarded by mutex_; opens and mends path_
 };
 
 }  // namespace notivo

@@ -17,6 +17,7 @@ namespace {
 
 using olcommon::internal::kDamagedRowsLine;
 using olcommon::internal::kDamagedStoreLine;
+using olcommon::internal::kForeignObjectsLine;
 
 class MessageStoreDamageTest : public olcommon::testing::LibraryTest {
  protected:
@@ -90,7 +91,11 @@ TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
                             "CREATE TABLE OLPStatisticsTable(a)",
                             "CREATE TABLE OLPStatisticsTable(msg_id text,msg_type integer,num_display integer,"
                             "num_open_full integer,num_open_top integer,num_open_bottom integer,num_close integer,"
-                            "num_duration integer,num_custom integer,flag integer)"}) {
+                            "num_duration integer,num_custom integer,flag integer)",
+                            // A column more than its own, which its inserts cannot leave out.
+                            "CREATE TABLE OLPLaunchCacheTable(msg_id text PRIMARY KEY, createtime text,expire_time "
+                            "text,displaytimes integer,displaytime text,content text,state text,topimageurl "
+                            "text,bottomimageurl text,priority integer NOT NULL)"}) {
     SCOPED_TRACE(shape);
     ASSERT_TRUE(db().closeDB());
     olcommon::testing::writeForeignStore(file(), shape);
@@ -104,6 +109,51 @@ TEST_F(MessageStoreDamageTest, AStoreOfAnotherShapeIsReplaced) {
     EXPECT_EQ(db().selectLabelsWithTableName(kOLPCardCacheTable, "home").at(0), "c1");
     ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], kOLPMessageDBName);
+  }
+}
+
+// A store a newer build or another program has changed keeps its messages: more columns after the
+// store's own, which its inserts may leave out, are no damage; triggers and views it does not make
+// are dropped with one line. The cached launch message is found, new ones kept, expired ones deleted.
+TEST_F(MessageStoreDamageTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheMessagesInUse) {
+  struct Case {
+    const char* change;
+    const char* dropped;
+  };
+  const std::vector<Case> cases = {
+      {"ALTER TABLE OLPLaunchCacheTable ADD COLUMN priority integer; "
+       "ALTER TABLE OLPCardCacheTable ADD COLUMN priority integer; "
+       "ALTER TABLE OLPStatisticsTable ADD COLUMN priority integer",
+       nullptr},
+      {"ALTER TABLE OLPLaunchCacheTable ADD COLUMN priority integer NOT NULL DEFAULT 0", nullptr},
+      {"CREATE TRIGGER keep BEFORE DELETE ON OLPLaunchCacheTable BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep"},
+      {"CREATE TRIGGER refuse BEFORE INSERT ON OLPCardCacheTable BEGIN SELECT RAISE(ABORT, 'x'); END",
+       "trigger refuse"},
+      {"CREATE VIEW launches AS SELECT * FROM OLPLaunchCacheTable", "view launches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    startWithThreeMessages();
+    ASSERT_TRUE(db().closeDB());
+    olcommon::testing::changeClosedStore(file(), c.change);
+    relaunch();
+    const std::size_t damageBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t droppedBefore = linesOf(kForeignObjectsLine).size();
+    open();
+    EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m1");
+    EXPECT_EQ(db().selectObjectWithTableName(kOLPStatisticsTable, "m3").at(2), "1");
+    OLPMessageStore::insertLaunchMessage("m0", "2026-01-01 08:00:04", "2026-06-01 00:00:00", 3, "{}", "t", "b");
+    OLPMessageStore::insertCardMessage("c1", "home", "2026-01-01 08:00:00", "2099-01-01 00:00:00", 1, "{}", "u");
+    EXPECT_EQ(db().selectNewlyWithTableName(kOLPLaunchCacheTable).at(0), "m0");
+    EXPECT_EQ(db().selectLabelsWithTableName(kOLPCardCacheTable, "home").at(0), "c1");
+    OLPMessageStore::deleteExpired(OLPCacheTable::launch, "2027-01-01 00:00:00");
+    EXPECT_EQ(db().selectAllWithTableName(kOLPLaunchCacheTable).size(), 3u);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), damageBefore);
+    const auto dropped = linesOf(kForeignObjectsLine);
+    EXPECT_EQ(dropped.size(), droppedBefore + (c.dropped ? 1 : 0));
+    if (c.dropped && dropped.size() > droppedBefore) {
+      EXPECT_EQ(dropped.back(), nlohmann::json::array({kOLPMessageDBName, c.dropped}));
+    }
   }
 }
 

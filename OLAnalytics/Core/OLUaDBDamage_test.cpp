@@ -18,9 +18,11 @@
 namespace olanalytics {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using olcommon::internal::kDamagedRowsLine;
 using olcommon::internal::kDamagedStoreLine;
+using olcommon::internal::kForeignObjectsLine;
 using olcommon::internal::kOpenFailureLine;
 
 class OLUaDBDamageTest : public testing::AnalyticsTest {
@@ -113,7 +115,12 @@ TEST_F(OLUaDBDamageTest, ARowWhoseVersionIsNotUtf8IsLeftOutOfTheVersionsAndRemov
 TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
   for (const char* shape : {"CREATE TABLE __et(a)", "CREATE TABLE __sd(a)", "CREATE TABLE __er(a)", "CREATE TABLE __st(a)",
                             "CREATE TABLE __et(id TEXT, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT)",
-                            "CREATE VIEW __er AS SELECT 1 AS a"}) {
+                            "CREATE VIEW __er AS SELECT 1 AS a",
+                            // More columns than its own, which its inserts cannot leave out.
+                            "CREATE TABLE __et (id INTEGER, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT, "
+                            "__n TEXT NOT NULL, PRIMARY KEY (id))",
+                            "CREATE TABLE __et (id INTEGER, __i TEXT, __e TEXT, __s TEXT, __t TEXT, __ve TEXT, __sve TEXT, "
+                            "__n TEXT, PRIMARY KEY (id, __n))"}) {
     SCOPED_TRACE(shape);
     store().closeDB();
     olcommon::testing::writeForeignStore(file(), shape);
@@ -123,6 +130,56 @@ TEST_F(OLUaDBDamageTest, AStoreOfAnotherShapeIsReplaced) {
     for (const char* table : {"__et", "__sd", "__er", "__st"}) EXPECT_EQ(rows(table), 3) << table;
     ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
+  }
+}
+
+// A store a newer build or another program has changed keeps its rows: more columns after the
+// store's own, which its inserts may leave out, are no damage; triggers and views it does not make
+// are dropped with one line. Waiting events are read, new ones written, reported ones deleted.
+TEST_F(OLUaDBDamageTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
+  struct Case {
+    const char* name;
+    const char* change;
+    const char* dropped;
+  };
+  const std::vector<Case> cases = {
+      {"a trailing column in every table",
+       "ALTER TABLE __et ADD COLUMN __n TEXT; ALTER TABLE __sd ADD COLUMN __n TEXT; "
+       "ALTER TABLE __er ADD COLUMN __n TEXT; ALTER TABLE __st ADD COLUMN __n TEXT",
+       nullptr},
+      {"a trailing column that is NOT NULL with a default", "ALTER TABLE __et ADD COLUMN __n INTEGER NOT NULL DEFAULT 0",
+       nullptr},
+      {"a trigger that refuses deletes",
+       "CREATE TRIGGER keep_events BEFORE DELETE ON __et BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep_events"},
+      {"a trigger that refuses inserts",
+       "CREATE TRIGGER \"no \"\"events\" BEFORE INSERT ON __et BEGIN SELECT RAISE(ABORT, 'x'); END",
+       "trigger no \"events"},
+      {"a view", "CREATE VIEW recent AS SELECT * FROM __et", "view recent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    fillEveryTable();
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(store().insertEventToErTable("s1", "tap", "{\"id\":\"tap\"}", "ekv").ok());
+    store().closeDB();
+    olcommon::testing::changeClosedStore(file(), c.change);
+    relaunch();
+    const std::size_t damageBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t droppedBefore = linesOf(kForeignObjectsLine).size();
+    EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 10u);
+    EXPECT_EQ(store().loadSdTableWithVersion(version(), "").value().size(), 3u);
+    EXPECT_TRUE(store().insertEventToErTable("s2", "tap", "{\"id\":\"tap\"}", "ekv").ok());
+    EXPECT_TRUE(store().insertSessionToStTable("s4", "1000", "{\"st\":1}").ok());
+    EXPECT_TRUE(store().clearDataInTable(OLUaDB::kEventTable, "s1").ok());
+    EXPECT_EQ(rows("__et"), 3);
+    EXPECT_EQ(rows("__st"), 4);
+    EXPECT_EQ(linesOf(kDamagedStoreLine).size(), damageBefore);
+    const auto dropped = linesOf(kForeignObjectsLine);
+    EXPECT_EQ(dropped.size(), droppedBefore + (c.dropped ? 1 : 0));
+    if (c.dropped && dropped.size() > droppedBefore) {
+      EXPECT_EQ(dropped.back(), nlohmann::json::array({"ua.db", c.dropped}));
+    }
   }
 }
 
@@ -140,6 +197,12 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
          olcommon::testing::cutLastPageInHalf(file());
          relaunch();
        }},
+      {"a file cut to its first bytes",
+       [this] {
+         store().closeDB();
+         std::filesystem::resize_file(file(), 50);
+         relaunch();
+       }},
       {"an index entry without its row",
        [] {
          for (const std::string& sql : olcommon::testing::indexThatLosesItsRows("__et", "__t", "__ve")) {
@@ -153,12 +216,17 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
     relaunch();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
     for (int i = 0; i < 20; ++i) fillEveryTable();
-    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t linesBefore = logManager_.lines().size();
     c.damage();
     EXPECT_THAT(store().loadEtTableWithVersion(version(), "").value(), IsEmpty());
     fillEveryTable();
     EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 3u) << "a healthy store";
-    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    const auto lines = logManager_.lines();
+    std::vector<std::string> errorLines;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+      if (lines[i].flag == olcommon::kLogFlagError) errorLines.push_back(lines[i].format);
+    }
+    ASSERT_THAT(errorLines, ElementsAre(kDamagedStoreLine)) << "one damage, one line";
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
   }
 }

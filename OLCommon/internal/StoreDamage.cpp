@@ -13,24 +13,61 @@ namespace {
 constexpr const char* kQuickCheck = "PRAGMA quick_check(1)";
 constexpr const char* kTablesMade = "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name";
 constexpr const char* kIsTable = "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?";
+// Triggers first: dropping a view drops the triggers on it.
+constexpr const char* kTriggersAndViews =
+    "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type = 'view', name";
 constexpr const char* kColumns = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 
 std::string storeName(const std::filesystem::path& file) { return file.filename().string(); }
 
-// Each column of `table` as one text: name, declared type, NOT NULL, default, key.
-foundation::Result<std::vector<std::string>> columnsOf(sqlite3* db, const std::string& table) {
+// A name as an SQL identifier, whatever it holds.
+std::string quotedIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// One column of a table, as pragma table_info tells it.
+struct Column {
+  std::string name;
+  // Name, declared type, NOT NULL, default and key, as one text to compare.
+  std::string shape;
+  // Whether an insert that does not name the column still works: it takes NULL or has a default,
+  // and it is no part of the key.
+  bool canBeLeftOut = false;
+};
+
+foundation::Result<std::vector<Column>> columnsOf(sqlite3* db, const std::string& table) {
   foundation::Result<SqliteStatement> columns = SqliteStatement::prepare(db, kColumns);
   if (!columns) return columns.error();
-  columns.value().bind(1, table);
-  std::vector<std::string> found;
+  SqliteStatement& info = columns.value();
+  info.bind(1, table);
+  std::vector<Column> found;
   for (;;) {
-    foundation::Result<bool> row = columns.value().step();
+    foundation::Result<bool> row = info.step();
     if (!row) return row.error();
     if (!row.value()) return found;
-    std::string column;
-    for (int i = 0; i < columns.value().columnCount(); ++i) column += columns.value().textColumn(i) + " ";
+    Column column{.name = info.textColumn(0)};
+    for (int i = 0; i < info.columnCount(); ++i) column.shape += info.textColumn(i) + " ";
+    const bool takesNull = info.integerColumn(2) == 0;
+    const bool hasDefault = info.columnType(3) != SQLITE_NULL;
+    column.canBeLeftOut = (takesNull || hasDefault) && info.integerColumn(4) == 0;
     found.push_back(std::move(column));
   }
+}
+
+// Why `found`, the columns of `table` in the file, are not the store's `own` followed by columns
+// of a newer build that the store's inserts may leave out; nothing when they are.
+std::optional<std::string> columnsDamage(const std::string& table, const std::vector<Column>& own,
+                                         const std::vector<Column>& found) {
+  const bool ownFirst = found.size() >= own.size() &&
+                        std::equal(own.begin(), own.end(), found.begin(),
+                                   [](const Column& a, const Column& b) { return a.shape == b.shape; });
+  if (!ownFirst) return "its table " + table + " lacks the columns the store makes";
+  for (std::size_t i = own.size(); i < found.size(); ++i) {
+    if (!found[i].canBeLeftOut) return "its table " + table + " has a column " + found[i].name + " the store cannot fill";
+  }
+  return std::nullopt;
 }
 
 foundation::Result<void> quickCheck(sqlite3* db) {
@@ -45,7 +82,7 @@ foundation::Result<void> quickCheck(sqlite3* db) {
 }
 
 // The tables `makeTables` make, with their columns, in a database of their own.
-foundation::Result<std::vector<std::pair<std::string, std::vector<std::string>>>> referenceShape(
+foundation::Result<std::vector<std::pair<std::string, std::vector<Column>>>> referenceShape(
     std::span<const std::string> makeTables) {
   foundation::Result<SqliteConnection> memory = openDatabase(":memory:");
   if (!memory) return memory.error();
@@ -55,13 +92,13 @@ foundation::Result<std::vector<std::pair<std::string, std::vector<std::string>>>
   }
   foundation::Result<SqliteStatement> tables = SqliteStatement::prepare(reference, kTablesMade);
   if (!tables) return tables.error();
-  std::vector<std::pair<std::string, std::vector<std::string>>> shape;
+  std::vector<std::pair<std::string, std::vector<Column>>> shape;
   for (;;) {
     foundation::Result<bool> row = tables.value().step();
     if (!row) return row.error();
     if (!row.value()) return shape;
     const std::string table = tables.value().textColumn(0);
-    foundation::Result<std::vector<std::string>> columns = columnsOf(reference, table);
+    foundation::Result<std::vector<Column>> columns = columnsOf(reference, table);
     if (!columns) return columns.error();
     shape.emplace_back(table, std::move(columns).value());
   }
@@ -84,10 +121,35 @@ foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> ma
     foundation::Result<bool> row = count.value().step();
     if (!row) return row.error();
     if (!row.value() || count.value().integerColumn(0) == 0) return foundDamage("it has no table " + table);
-    foundation::Result<std::vector<std::string>> found = columnsOf(db, table);
+    foundation::Result<std::vector<Column>> found = columnsOf(db, table);
     if (!found) return found.error();
-    if (found.value() != columns) return foundDamage("its table " + table + " lacks the columns the store makes");
+    if (std::optional<std::string> damage = columnsDamage(table, columns, found.value())) return foundDamage(*damage);
   }
+  return {};
+}
+
+foundation::Result<void> dropForeignTriggersAndViews(sqlite3* db, const std::filesystem::path& file) {
+  foundation::Result<SqliteStatement> found = SqliteStatement::prepare(db, kTriggersAndViews);
+  if (!found) return found.error();
+  std::vector<std::pair<std::string, std::string>> foreign;
+  for (;;) {
+    foundation::Result<bool> row = found.value().step();
+    if (!row) return row.error();
+    if (!row.value()) break;
+    foreign.emplace_back(found.value().textColumn(0), found.value().textColumn(1));
+  }
+  if (foreign.empty()) return {};
+  std::string dropped;
+  for (const auto& [type, name] : foreign) {
+    const std::string drop = (type == "view" ? "DROP VIEW " : "DROP TRIGGER ") + quotedIdentifier(name);
+    foundation::Result<SqliteStatement> statement = SqliteStatement::prepareSingle(db, drop);
+    foundation::Result<void> done = statement ? statement.value().run() : foundation::Result<void>(statement.error());
+    // One that no statement can name stays in the way of every write.
+    if (!done && mayBeShapeFailure(done.error())) return foundDamage("its " + type + " " + name + " cannot be dropped");
+    if (!done) return done;
+    dropped += (dropped.empty() ? "" : ", ") + type + " " + name;
+  }
+  logLiteral(kLogComponentCommon, kLogFlagError, kForeignObjectsLine, storeName(file), dropped);
   return {};
 }
 
@@ -150,12 +212,6 @@ foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::p
   logLiteral(kLogComponentCommon, kLogFlagError, kDamagedRowsLine, rows.rowIds.size(), rows.table,
              storeName(file), rows.why);
   return {};
-}
-
-void OpenFailureLog::failed(const std::filesystem::path& file, const foundation::Error& error) {
-  if (failing_) return;
-  failing_ = true;
-  logLiteral(kLogComponentCommon, kLogFlagError, kOpenFailureLine, storeName(file), error.localizedDescription);
 }
 
 }  // namespace olcommon::internal

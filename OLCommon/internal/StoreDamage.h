@@ -17,13 +17,16 @@
 // What the library's SQLite stores ("ua.db", "uc.db", "OLPMessageDB.sqlite") count as damage, and
 // how they mend it, the same way for all three: a damaged file is replaced by an empty store; a
 // damaged row is left out and removed, and the rows around it are read on. Each repair leaves one
-// line, after it is done, naming the store and saying why. Only sources include this header.
+// line, after it is done, naming the store and saying why. A store opens its file through
+// StoreFile.h, which runs these checks and replaces a damaged file. Only sources include this header.
 namespace olcommon::internal {
 
 // The lines of a repair, for those who look for them.
 inline constexpr const char* kDamagedStoreLine =
     "The store %@ is damaged (%@); its files were removed for an empty store.";
 inline constexpr const char* kDamagedRowsLine = "%@ damaged rows of %@ in the store %@ were left out and removed (%@).";
+inline constexpr const char* kForeignObjectsLine =
+    "The store %@ held %@, which it does not make; dropped, and its rows kept.";
 inline constexpr const char* kOpenFailureLine =
     "The store %@ could not be opened (%@); its files are kept and it is opened again at its next use.";
 
@@ -33,10 +36,18 @@ foundation::Error foundDamage(std::string why);
 // The check a store makes at open, once it has made its tables. First SQLite's quick check of the
 // file's pages (a page cut short loses rows that no statement would report); then the store's
 // shape: every table that `makeTables` make, run on an empty database in memory, must be in the
-// file as a table with exactly their columns, in order, with the same declared types, defaults
-// and keys. A difference answers an error of kStoreDamageErrorDomain saying what differs, which
+// file as a table that starts with their columns, in order, with the same declared types, defaults
+// and keys. More columns may follow (a newer build's), as long as the store's inserts, which name
+// their columns, may leave them out: each takes NULL or has a default, and none is in the key.
+// A difference answers an error of kStoreDamageErrorDomain saying what differs, which
 // isDamagedDatabase counts as damage; a statement that fails answers SQLite's error.
 foundation::Result<void> checkStore(sqlite3* db, std::span<const std::string> makeTables);
+
+// The stores make no triggers and no views: one in the file (another program's, or a newer
+// build's) could refuse the store's writes or change what they do. Drops each, then logs one line
+// naming the store and what was dropped; the rows stay. Run it once checkStore passed, before the
+// store writes. One that cannot be dropped is damage.
+foundation::Result<void> dropForeignTriggersAndViews(sqlite3* db, const std::filesystem::path& file);
 
 // Whether a failure to make a store's tables may come from a file of another shape (a plain
 // statement error), so that checkStore tells whether it is damage. A full disk or a failed read
@@ -73,16 +84,5 @@ struct DamagedRows {
 // table and the first reason. A failure to delete is logged instead and answered; the rows are
 // left out again at the next read.
 foundation::Result<void> removeDamagedRows(sqlite3* db, const std::filesystem::path& file, const DamagedRows& rows);
-
-// A store's failure to open that keeps its files (a full disk, no descriptor left): one line for a
-// run of such failures, however many uses retry the open; a success ends the run.
-class OpenFailureLog {
- public:
-  void failed(const std::filesystem::path& file, const foundation::Error& error);
-  void opened() { failing_ = false; }
-
- private:
-  bool failing_ = false;
-};
 
 }  // namespace olcommon::internal

@@ -11,22 +11,35 @@ namespace {
 constexpr const char* kWALStatement = "PRAGMA journal_mode=WAL";
 constexpr const char* kClearCacheTable = "DELETE FROM __ct";
 
-// The journal, the table, then the file's check (a table of another shape is left as it is by
-// the CREATE, and fails the check).
-foundation::Result<void> prepareFile(sqlite3* connection) {
-  if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
-  foundation::Result<void> made = internal::execute(connection, kCreateCacheTable);
-  if (!made && !internal::mayBeShapeFailure(made.error())) return made;
-  if (foundation::Result<void> checked = internal::checkStore(connection, kCacheTableShape); !checked) return checked;
-  return made;
-}
-
 void logStatementError(const foundation::Error& error, const std::filesystem::path& file) {
   logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error9", error.localizedDescription, error.cause,
            error.code, file.filename().string());
 }
 
+foundation::Result<void> makeCacheTable(sqlite3* connection) {
+  if (foundation::Result<void> wal = internal::execute(connection, kWALStatement); !wal) return wal;
+  return internal::execute(connection, kCreateCacheTable);
+}
+
+// Every row goes when the stored key no longer reads them.
+void checkCacheKey(sqlite3* connection, const std::filesystem::path& file) {
+  OLStoreCipher::checkStoredKey([&] {
+    if (foundation::Result<void> cleared = internal::execute(connection, kClearCacheTable); !cleared) {
+      logStatementError(cleared.error(), file);
+    }
+  });
+}
+
 }  // namespace
+
+OLUcDB::Connections::Connections(std::filesystem::path path)
+    : file(std::move(path)),
+      store(file,
+            {.makeTables = makeCacheTable,
+             .shape = kCacheTableShape,
+             .afterCheck = [file = file](sqlite3* connection) { checkCacheKey(connection, file); },
+             .openFailureKey = "analytics_init_error6"},
+            [this] { close(); }) {}
 
 sqlite3* OLUcDB::Connections::handle() {
   internal::SqliteConnection& slot = dispatch::isMainThread() ? mainConnection : otherConnection;
@@ -39,47 +52,21 @@ bool OLUcDB::Connections::open(internal::SqliteConnection& slot) {
     logKeyed(kLogComponentCommon, kLogFlagError, "analytics_init_error7", file.filename().string());
     return true;
   }
-  if (std::optional<foundation::Error> foreign = internal::foreignFileDamage(file)) replace(*foreign);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file);
-    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
-    if (prepared) {
-      sqlite3* connection = opened.value().get();
-      OLStoreCipher::checkStoredKey([&] {
-        if (foundation::Result<void> cleared = internal::execute(connection, kClearCacheTable); !cleared) {
-          logStatementError(cleared.error(), file);
-        }
-      });
-      slot = std::move(opened).value();
-      openFailures.opened();
-      return true;
-    }
-    if (attempt > 0 || !internal::isDamagedDatabase(prepared.error())) {
-      openFailures.failed(file, prepared.error());
-      return false;
-    }
-    if (opened) opened.value().reset();
-    replace(prepared.error());
-  }
-  return false;
+  foundation::Result<internal::SqliteConnection> opened = store.open();
+  if (!opened) return false;
+  slot = std::move(opened).value();
+  return true;
 }
 
 void OLUcDB::Connections::failed(const foundation::Error& error) {
   logStatementError(error, file);
-  if (!internal::isDamagedDatabase(error)) return;
-  replace(error);
-  open(otherConnection);
+  if (store.replaceIfDamaged(error)) open(otherConnection);
 }
 
 void OLUcDB::Connections::reset() {
   close();
   removeFiles();
   open(otherConnection);
-}
-
-void OLUcDB::Connections::replace(const foundation::Error& why) {
-  close();
-  internal::replaceDamagedStore(file, why);
 }
 
 void OLUcDB::Connections::close() {

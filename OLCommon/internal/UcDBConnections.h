@@ -5,7 +5,7 @@
 
 #include "OLCommon/OLUcDB.h"
 #include "OLCommon/internal/SqliteStatement.h"
-#include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/internal/StoreFile.h"
 
 namespace olcommon {
 
@@ -18,22 +18,18 @@ inline const std::string kCacheTableShape[] = {kCreateCacheTable};
 // The two connections of the upload cache and what opens, checks and resets them. Every member
 // requires the store's mutex.
 struct OLUcDB::Connections {
-  explicit Connections(std::filesystem::path file) : file(std::move(file)) {}
+  explicit Connections(std::filesystem::path file);
 
   // The calling thread's connection (main thread or any other), opened when absent; nullptr when
   // it cannot be opened.
   sqlite3* handle();
-  // Opens the slot: WAL journal, the table, the file's check, the key check. A file that is
-  // damaged, no database or of another shape, or a link, pipe or folder in place of the file or a
-  // file beside it, is replaced once, with a line; any other failure keeps the file, with one line
-  // for a run of such failures.
+  // Opens the slot (internal::StoreFile::open): WAL journal, the table, the file's check, then the
+  // key check.
   bool open(internal::SqliteConnection& slot);
   // Logs a failed statement ("analytics_init_error9"); a damaged file is replaced as at open.
   void failed(const foundation::Error& error);
   // Closes both connections, removes the files and opens afresh.
   void reset();
-  // Closes both connections and replaces the damaged files, with a line saying why.
-  void replace(const foundation::Error& why);
   void close();
   // The database file and its "-wal" and "-shm" files.
   void removeFiles();
@@ -41,7 +37,7 @@ struct OLUcDB::Connections {
   const std::filesystem::path file;
   internal::SqliteConnection mainConnection;
   internal::SqliteConnection otherConnection;
-  internal::OpenFailureLog openFailures;
+  internal::StoreFile store;
 };
 
 }  // namespace olcommon

@@ -11,13 +11,19 @@
 // Ways to damage the library's SQLite stores as a disk, a crash or another program would.
 namespace olcommon::testing {
 
-// Replaces a closed store, with its journal files, by a valid SQLite file that `sql` made.
-inline void writeForeignStore(const std::filesystem::path& file, const std::string& sql) {
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+// Runs `sql` on a closed store (creating the file when missing), as another program or a newer
+// build would.
+inline void changeClosedStore(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
   sqlite3_close(raw);
+}
+
+// Replaces a closed store, with its journal files, by a valid SQLite file that `sql` made.
+inline void writeForeignStore(const std::filesystem::path& file, const std::string& sql) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+  changeClosedStore(file, sql);
 }
 
 // Cuts a closed store's file in the middle of its last page (pages of 4,096 bytes).

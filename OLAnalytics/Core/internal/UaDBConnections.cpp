@@ -31,10 +31,18 @@ foundation::Result<bool> hasColumn(sqlite3* db, const char* table, const char* c
   }
 }
 
+// Whether a failure to make the tables stands as it is: one that may be damage is the open's to
+// tell, with its own line.
+bool cannotBeDamage(const foundation::Error& error) {
+  return !olcommon::internal::isDamagedDatabase(error) && !olcommon::internal::mayBeShapeFailure(error);
+}
+
 foundation::Result<void> makeTables(sqlite3* db) {
   for (const internal::TableDefinition& table : internal::kTables) {
     if (foundation::Result<void> made = olcommon::internal::execute(db, table.create); !made) {
-      internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error10", table.name, internal::kAnalyticsStoreName);
+      if (cannotBeDamage(made.error())) {
+        internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error10", table.name, internal::kAnalyticsStoreName);
+      }
       return made;
     }
   }
@@ -44,7 +52,9 @@ foundation::Result<void> makeTables(sqlite3* db) {
     if (present.value()) continue;
     if (foundation::Result<void> altered = olcommon::internal::execute(db, internal::addColumnStatement(added));
         !altered) {
-      internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error8", added.table, added.column);
+      if (cannotBeDamage(altered.error())) {
+        internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error8", added.table, added.column);
+      }
       return altered;
     }
   }
@@ -100,19 +110,11 @@ void useWriteAheadLog(sqlite3* db) {
   }
 }
 
-// The tables made or completed, the file checked (a file of another shape fails to be completed
-// with a plain statement error), then the key.
-foundation::Result<void> prepareFile(sqlite3* db) {
+// The connection set up (both connections write at once), then the tables made or completed.
+foundation::Result<void> setUpAndMakeTables(sqlite3* db) {
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   useWriteAheadLog(db);
-  foundation::Result<void> made = makeTables(db);
-  if (!made && !olcommon::internal::mayBeShapeFailure(made.error())) return made;
-  if (foundation::Result<void> checked = olcommon::internal::checkStore(db, internal::shapeStatements()); !checked) {
-    return checked;
-  }
-  if (!made) return made;
-  checkKey(db);
-  return {};
+  return makeTables(db);
 }
 
 }  // namespace
@@ -131,6 +133,16 @@ foundation::Result<SqliteStatement*> UaConnection::statement(std::string_view sq
 }
 
 
+UaDBConnections::UaDBConnections(std::filesystem::path path, OLUaDB::OpenHook beforeOpen)
+    : file(std::move(path)),
+      store(file,
+            {.makeTables = setUpAndMakeTables,
+             .shape = internal::shapeStatements(),
+             .afterCheck = checkKey,
+             .beforeOpen = std::move(beforeOpen),
+             .openFailureKey = "analytics_init_error6"},
+            [this] { close(); }) {}
+
 foundation::Result<UaConnection*> UaDBConnections::connection() {
   UaConnection& current = slot();
   if (!current.handle) {
@@ -144,25 +156,10 @@ foundation::Result<void> UaDBConnections::open(UaConnection& slot) {
     internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error7", internal::kAnalyticsStoreName);
     return {};
   }
-  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(file)) replace(*foreign);
-  for (int attempt = 0;; ++attempt) {
-    foundation::Result<void> allowed = beforeOpen ? beforeOpen(file) : foundation::Result<void>();
-    foundation::Result<olcommon::internal::SqliteConnection> opened =
-        allowed ? olcommon::internal::openDatabase(file) : foundation::Result<olcommon::internal::SqliteConnection>(allowed.error());
-    foundation::Result<void> prepared = opened ? prepareFile(opened.value().get()) : foundation::Result<void>(opened.error());
-    if (prepared) {
-      slot.handle = std::move(opened).value();
-      openFailures.opened();
-      return {};
-    }
-    // Only a damaged file is given up; anything else is tried again at the next use.
-    if (attempt > 0 || !olcommon::internal::isDamagedDatabase(prepared.error())) {
-      openFailures.failed(file, prepared.error());
-      return prepared.error();
-    }
-    if (opened) opened.value().reset();
-    replace(prepared.error());
-  }
+  foundation::Result<olcommon::internal::SqliteConnection> opened = store.open();
+  if (!opened) return opened.error();
+  slot.handle = std::move(opened).value();
+  return {};
 }
 
 foundation::Result<void> UaDBConnections::run(std::string_view sql,
@@ -211,10 +208,8 @@ foundation::Result<void> UaDBConnections::transaction(const std::function<founda
 }
 
 foundation::Error UaDBConnections::failed(foundation::Error error) {
-  if (!olcommon::internal::isDamagedDatabase(error)) return error;
-  replace(error);
   // open() logs its own failure, and the next use opens again.
-  (void)open(otherConnection);
+  if (store.replaceIfDamaged(error)) (void)open(otherConnection);
   return error;
 }
 
@@ -230,11 +225,6 @@ void UaDBConnections::reset() {
   close();
   removeFiles();
   (void)open(otherConnection);
-}
-
-void UaDBConnections::replace(const foundation::Error& why) {
-  close();
-  olcommon::internal::replaceDamagedStore(file, why);
 }
 
 void UaDBConnections::close() {

@@ -10,6 +10,7 @@
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLCommon/internal/SqliteStatement.h"
 #include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/internal/StoreFile.h"
 #include "platform/dispatch/Queue.h"
 
 namespace olanalytics {
@@ -35,8 +36,7 @@ struct Deletion {
 // The two connections of the store and what opens, checks and replaces them. Every member requires
 // the store's mutex.
 struct UaDBConnections {
-  UaDBConnections(std::filesystem::path file, OLUaDB::OpenHook beforeOpen)
-      : file(std::move(file)), beforeOpen(std::move(beforeOpen)) {}
+  UaDBConnections(std::filesystem::path file, OLUaDB::OpenHook beforeOpen);
 
   // The calling thread's connection (main thread, or any other), opened when absent.
   foundation::Result<UaConnection*> connection();
@@ -57,15 +57,11 @@ struct UaDBConnections {
   // Deletes rows a read left out as damaged (olcommon::internal::removeDamagedRows).
   void removeDamagedRows(const olcommon::internal::DamagedRows& rows);
 
-  // Opens the slot: WAL journal, tables, missing columns, the file's check, the key check. A file
-  // that is damaged, no database or of another shape, or a link, pipe or folder in place of the
-  // file or a file beside it, is replaced once, with a line; any other failure leaves the file and
-  // the slot empty, with one line for a run of such failures.
+  // Opens the slot (olcommon::internal::StoreFile::open): WAL journal, tables, missing columns, the
+  // file's check, then the key check. A failure leaves the slot empty.
   foundation::Result<void> open(UaConnection& slot);
   // Closes both connections, removes the files and opens afresh.
   void reset();
-  // Closes both connections and replaces the damaged files, with a line saying why.
-  void replace(const foundation::Error& why);
   void close();
   // The database file and the journal files beside it.
   void removeFiles();
@@ -74,10 +70,9 @@ struct UaDBConnections {
   UaConnection& slot() { return dispatch::isMainThread() ? mainConnection : otherConnection; }
 
   const std::filesystem::path file;
-  const OLUaDB::OpenHook beforeOpen;
   UaConnection mainConnection;
   UaConnection otherConnection;
-  olcommon::internal::OpenFailureLog openFailures;
+  olcommon::internal::StoreFile store;
 };
 
 }  // namespace internal
