@@ -97,8 +97,8 @@ bool OLFileUtility::makeAbsDir(const fs::path& path) {
   return made.ok();
 }
 
-bool OLFileUtility::saveData(std::string_view data, const fs::path& path) {
-  return foundation::writeNewFileAtomically(path, data).ok();
+foundation::Result<void> OLFileUtility::saveData(std::string_view data, const fs::path& path) {
+  return foundation::writeNewFileAtomically(path, data);
 }
 
 bool OLFileUtility::removeFile(const fs::path& path) {

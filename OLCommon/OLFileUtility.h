@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/Error.h"
+
 namespace olcommon {
 
 // The library's place in the file system: the hidden directory ".ostrel" in the application's
@@ -33,9 +35,9 @@ class OLFileUtility {
   static bool isExistAtPath(const std::filesystem::path& path);
   // One directory; its parent must exist. A failure is logged.
   static bool makeAbsDir(const std::filesystem::path& path);
-  // Writes a new file; false, leaving it as it is, when something is at the path already, even
-  // when another writer got there a moment before.
-  static bool saveData(std::string_view data, const std::filesystem::path& path);
+  // Writes a new file; fails with the file system's error, leaving what is there as it is, when
+  // something is at the path already (EEXIST, even when another writer got there a moment before).
+  static foundation::Result<void> saveData(std::string_view data, const std::filesystem::path& path);
   // True when something was there and is gone; what is there and cannot be removed is logged.
   static bool removeFile(const std::filesystem::path& path);
   // Full paths of the entries, sorted by name.

@@ -61,7 +61,7 @@ TEST_F(OLFileUtilityTest, SavingNeverReplacesAFileEvenWhenWritersRace) {
   std::atomic<int> saved = 0;
   std::vector<std::thread> writers;
   for (int i = 0; i < 6; ++i) {
-    writers.emplace_back([&, i] { saved += OLFileUtility::saveData(std::string(10000, static_cast<char>('a' + i)), raced); });
+    writers.emplace_back([&, i] { saved += OLFileUtility::saveData(std::string(10000, static_cast<char>('a' + i)), raced).ok(); });
   }
   for (std::thread& writer : writers) writer.join();
   EXPECT_EQ(saved, 1);

@@ -183,6 +183,18 @@ bool OLUcDB::clearDataInTable(const std::string& table, const std::string& sid) 
   return logged("analytics_init_error11", table);
 }
 
+bool OLUcDB::removeDamagedRow(const std::string& table, const std::string& sid, std::string why) {
+  std::lock_guard lock(mutex_);
+  const std::optional<std::int64_t> id = rowId(sid);
+  sqlite3* db = table == kCacheTable && id ? connections_->handle() : nullptr;
+  if (!db) return logged("analytics_init_error11", table);
+  internal::DamagedRows damaged{kCacheTable};
+  damaged.add(*id, std::move(why));
+  foundation::Result<void> removed = internal::removeDamagedRows(db, connections_->file, damaged);
+  if (!removed) connections_->failed(removed.error());
+  return removed.ok();
+}
+
 std::int64_t OLUcDB::rowCountInTable(const std::string& table) {
   std::lock_guard lock(mutex_);
   sqlite3* db = table == kCacheTable ? connections_->handle() : nullptr;

@@ -75,6 +75,8 @@ class OLUcDB {
   std::optional<CachedRow> loadEtTable(const std::string& table);
   // The row with that id; every row for an empty id.
   bool clearDataInTable(const std::string& table, const std::string& sid);
+  // Removes the row with that id as damage, with the line that says why (internal/StoreDamage.h).
+  bool removeDamagedRow(const std::string& table, const std::string& sid, std::string why);
   // 0 on an error.
   std::int64_t rowCountInTable(const std::string& table);
   bool existColumnName(const std::string& column, const std::string& table);

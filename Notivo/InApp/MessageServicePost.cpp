@@ -1,16 +1,13 @@
 #include "Notivo/InApp/MessageServicePost.h"
 
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/InApp/MessageSizes.h"
 #include "Notivo/OLPNetworkLogic.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/network/URLLoading.h"
 
 namespace notivo::internal {
 namespace {
-
-// A message with its pictures' addresses takes a few kilobytes; a larger answer is refused before
-// anything of it is kept.
-constexpr std::size_t kLongestReply = 256 * 1024;
 
 struct Outcome {
   std::optional<nlohmann::json> reply;
@@ -27,10 +24,10 @@ Outcome exchange(const std::string& url, const nlohmann::json& body) {
     return {std::nullopt, OLPTools::errorWithType(kOLPErrorServerFailure, "HTTP " + std::to_string(status))};
   }
   const std::size_t size = answer.value().body.size();
-  if (size > kLongestReply) {
+  if (size > kLongestMessageReply) {
     return {std::nullopt, OLPTools::errorWithType(kOLPErrorBadResponse, "the answer is " + std::to_string(size) +
                                                                             " bytes, more than " +
-                                                                            std::to_string(kLongestReply) + " bytes")};
+                                                                            std::to_string(kLongestMessageReply) + " bytes")};
   }
   Outcome outcome;
   OLPTools::handleResponeString(answer.value().body, std::nullopt,

@@ -1,10 +1,9 @@
 #include "Notivo/InApp/OLPDBManager.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/InApp/MessageRowCheck.h"
 #include "Notivo/internal/PushLog.h"
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLLogBridge.h"
@@ -37,26 +36,8 @@ const std::vector<std::string>& storeShape() {
   return statements;
 }
 
-bool declared(const SqliteStatement& row, int index, std::string_view type) {
-  const std::string declaredType = row.columnDeclaredType(index);
-  return std::equal(declaredType.begin(), declaredType.end(), type.begin(), type.end(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-// Why the row a statement stands on cannot be read, from column `first` on; nothing when it can.
-// Columns are checked by the type their table declares.
-std::optional<std::string> rowDamage(const SqliteStatement& row, int first) {
-  for (int i = first; i < row.columnCount(); ++i) {
-    if (declared(row, i, "integer")) {
-      const int type = row.columnType(i);
-      if (type != SQLITE_INTEGER && type != SQLITE_NULL) return row.columnName(i) + " holds no integer";
-    } else if (declared(row, i, "text")) {
-      if (std::optional<std::string> damage = olcommon::internal::textDamage(row, i)) return damage;
-      if (row.columnName(i) != "content") continue;
-      if (std::optional<std::string> damage = olcommon::internal::jsonDamage(row.textColumn(i), "content")) return damage;
-    }
-  }
-  return std::nullopt;
+bool isConstraintFailure(const foundation::Error& error) {
+  return error.domain == olcommon::internal::kSQLiteErrorDomain && olcommon::internal::primaryCode(error) == SQLITE_CONSTRAINT;
 }
 
 foundation::Result<void> makeStoreTables(sqlite3* db) {
@@ -127,7 +108,11 @@ bool OLPDBManager::isOpen() const {
 
 foundation::Result<void> OLPDBManager::updateSQL(std::string_view sql, const std::vector<OLPSQLValue>& values) {
   std::lock_guard lock(mutex_);
-  return runLocked(sql, values);
+  foundation::Result<void> ran = runLocked(sql, values);
+  // A damaged row may hold the key a write needs (a message whose state is no state is found by no
+  // read, and its id refuses the message again): once such rows are gone, the write goes in.
+  if (!ran && isConstraintFailure(ran.error()) && removeDamagedRowsLocked()) ran = runLocked(sql, values);
+  return ran;
 }
 
 std::vector<OLPRow> OLPDBManager::selectMessagesWithSQL(std::string_view sql, const std::vector<OLPSQLValue>& values) {
@@ -233,7 +218,7 @@ std::vector<OLPRow> OLPDBManager::readLocked(std::string_view sql, const std::ve
       return {};
     }
     if (!row.value()) return rows;
-    if (rowDamage(statement.value(), 0)) {
+    if (internal::rowDamage(statement.value(), 0)) {
       metDamage = true;
       continue;
     }
@@ -243,21 +228,24 @@ std::vector<OLPRow> OLPDBManager::readLocked(std::string_view sql, const std::ve
   }
 }
 
-void OLPDBManager::removeDamagedRowsLocked() {
+bool OLPDBManager::removeDamagedRowsLocked() {
+  bool removedAny = false;
   for (const OLPStoreTable& table : kOLPStoreTables) {
-    if (!connection_) return;
+    if (!connection_) return removedAny;
     foundation::Result<SqliteStatement> scan =
         SqliteStatement::prepare(connection_.get(), std::string("SELECT rowid, * FROM ") + table.name);
     olcommon::internal::DamagedRows damaged{table.name};
     foundation::Result<bool> row = scan ? scan.value().step() : foundation::Result<bool>(scan.error());
     for (; row && row.value(); row = scan.value().step()) {
-      if (std::optional<std::string> why = rowDamage(scan.value(), 1)) damaged.add(scan.value().integerColumn(0), *why);
+      if (std::optional<std::string> why = internal::rowDamage(scan.value(), 1)) damaged.add(scan.value().integerColumn(0), *why);
     }
     if (scan) scan.value().reset();
     foundation::Result<void> removed =
         row ? olcommon::internal::removeDamagedRows(connection_.get(), path_, damaged) : foundation::Result<void>(row.error());
     if (!removed) internal::logStoreFailure("remove damaged rows", failedLocked(removed.error()));
+    removedAny = removedAny || (removed && !damaged.rowIds.empty());
   }
+  return removedAny;
 }
 
 }  // namespace notivo

@@ -59,9 +59,10 @@ using OLPRow = std::vector<std::string>;
 // Damage never stops the store for good (OLCommon/internal/StoreDamage.h): a file SQLite finds
 // damaged or no database, at open or on any later statement, or one whose tables lack the
 // store's columns, is replaced by an empty store with its three tables, with a line saying why.
-// A row that cannot be read (a text column that is no text or not UTF-8, an integer column that
-// holds something else, content that is no JSON) is left out of every answer and removed, with a
-// line naming its table.
+// A row that cannot be read or used (internal::rowDamage: a column of another type or not UTF-8,
+// NULL in a count, time or state, a state or time that is none, content that is no message) is
+// left out of every answer and removed, with a line naming its table; a write that such a row
+// makes fail (its id taken) goes in once it is removed.
 class OLPDBManager {
  public:
   // The instance of the current library context, made on first use.
@@ -118,7 +119,8 @@ class OLPDBManager {
   foundation::Result<void> runLocked(std::string_view sql, const std::vector<OLPSQLValue>& values);
   // Hands the error back; a damaged file is replaced and opened again.
   foundation::Error failedLocked(foundation::Error error);
-  void removeDamagedRowsLocked();
+  // Whether any was removed.
+  bool removeDamagedRowsLocked();
 
   struct Close {
     void operator()(sqlite3* connection) const;

@@ -64,6 +64,11 @@ TEST_F(MessageStoreDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreFoun
       {"content that is a blob", kOLPLaunchCacheTable, "content = x'7b7d'"},
       {"a display count that is text", kOLPLaunchCacheTable, "displaytimes = 'many'"},
       {"a counter that is a blob", kOLPStatisticsTable, "num_display = x'01'"},
+      {"a display count that is NULL", kOLPLaunchCacheTable, "displaytimes = NULL"},
+      {"a state that is no state", kOLPLaunchCacheTable, "state = 'zzz'"},
+      {"a creation time that is no date", kOLPLaunchCacheTable, "createtime = '9999'"},
+      {"content longer than any message", kOLPLaunchCacheTable, "content = '\"' || hex(zeroblob(600000)) || '\"'"},
+      {"a counter that is NULL", kOLPStatisticsTable, "num_display = NULL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

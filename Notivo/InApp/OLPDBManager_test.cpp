@@ -9,8 +9,10 @@
 #include <random>
 #include <thread>
 
+#include "Notivo/InApp/MessageSizes.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPMessageStore.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/testing/TemporaryDirectory.h"
@@ -100,11 +102,24 @@ TEST_F(MessageStoreTest, ExpiryComparesDateTexts) {
 TEST_F(MessageStoreTest, OnlyTheStoresTablesAreNamedAndNullReadsAsEmptyText) {
   EXPECT_TRUE(db().selectAllWithTableName("sqlite_master").empty());
   EXPECT_TRUE(db().selectObjectWithTableName("OLPCardCacheTable where 1=1 --", "x").empty());
-  ASSERT_TRUE(db().updateSQL("insert into OLPCardCacheTable(msg_id) values(?)", {std::string("bare")}).ok());
+  // Without a label or a picture: columns that may be NULL.
+  ASSERT_TRUE(db().updateSQL("insert into OLPCardCacheTable(msg_id, createtime, expire_time, displaytimes, displaytime, "
+                             "content, state) values('bare', ?, '', 1, ?, '{}', ?)",
+                             {std::string(kOLPNeverDateText), std::string(kOLPNeverDateText), kOLPADMessageStateAvaliable})
+                  .ok());
   EXPECT_THAT(db().selectObjectWithTableName(kOLPCardCacheTable, "bare"),
-              ElementsAre("bare", "", "", "", "", "", "", "", ""));
+              ElementsAre("bare", "", kOLPNeverDateText, "", "1", kOLPNeverDateText, "{}", kOLPADMessageStateAvaliable, ""));
   EXPECT_FALSE(db().updateSQL("not sql").ok());
   EXPECT_TRUE(db().selectMessagesWithSQL("select * from missing_table").empty());
+}
+
+// Content longer than any message is not kept, with a line: a read would take the row for damage.
+TEST_F(MessageStoreTest, ContentLongerThanAnyMessageIsNotKept) {
+  const std::string content = "\"" + std::string(kLongestMessageContent, 'x') + "\"";
+  OLPMessageStore::insertLaunchMessage("long", "2026-01-01 08:00:00", "2030-01-01 00:00:00", 1, content, "t", "b");
+  EXPECT_TRUE(db().selectObjectWithTableName(kOLPLaunchCacheTable, "long").empty());
+  EXPECT_EQ(linesOf("The message store %@ could not %@: %@").size(), 1u);
+  EXPECT_TRUE(linesOf(olcommon::internal::kDamagedRowsLine).empty());
 }
 
 TEST_F(MessageStoreTest, ASecondOpenKeepsTheFirstConnection) {

@@ -1,7 +1,9 @@
 #include "Notivo/InApp/OLPMessageStore.h"
 
 #include "Notivo/InApp/InAppLog.h"
+#include "Notivo/InApp/MessageSizes.h"
 #include "Notivo/InApp/OLPADTool.h"
+#include "Notivo/OLPTools.h"
 #include "OLCommon/OLLogBridge.h"
 
 namespace notivo {
@@ -18,6 +20,15 @@ std::string boundText(std::string_view value) { return std::string(value); }
 
 // A reply without a message id names nothing that could be shown, counted or found again.
 void logNoMessage() { olcommon::sdk_debug_log("in-app message without msg_id: not stored"); }
+
+// Content longer than a message may be is not kept: a read would take it for damage.
+bool keepsContent(std::string_view what, std::string_view content) {
+  if (content.size() <= kLongestMessageContent) return true;
+  internal::logStoreFailure(what, OLPTools::errorWithType(kOLPErrorBadInput, "its content of " + std::to_string(content.size()) +
+                                                                                 " bytes is longer than a message may be (" +
+                                                                                 std::to_string(kLongestMessageContent) + " bytes)"));
+  return false;
+}
 
 std::string inTable(OLPCacheTable table, std::string_view statementAfterName, std::string_view before = "update ") {
   return std::string(before) + tableName(table) + std::string(statementAfterName);
@@ -60,6 +71,7 @@ void OLPMessageStore::insertCardMessage(std::string_view msgId, std::string_view
                                         std::string_view expireTime, std::int64_t displaytimes,
                                         std::string_view content, std::string_view topImageUrl) {
   if (msgId.empty()) return logNoMessage();
+  if (!keepsContent("keep a card message", content)) return;
   internal::logStoreResult("keep a card message", messageStore().updateSQL(
       "insert into OLPCardCacheTable(msg_id, label,createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ) values(?,?,?,?,?,?,?,?,?)",
@@ -72,6 +84,7 @@ void OLPMessageStore::insertLaunchMessage(std::string_view msgId, std::string_vi
                                           std::string_view content, std::string_view topImageUrl,
                                           std::string_view bottomImageUrl) {
   if (msgId.empty()) return logNoMessage();
+  if (!keepsContent("keep a launch message", content)) return;
   internal::logStoreResult("keep a launch message", messageStore().updateSQL(
       "insert into OLPLaunchCacheTable(msg_id, createtime,expire_time,displaytimes ,displaytime ,content ,state "
       ",topimageurl ,bottomimageurl ) values(?,?,?,?,?,?,?,?,?)",

@@ -32,8 +32,8 @@ class OLPMessageStore {
   // The CREATE statements of the table and of "OLPStatisticsTable".
   static void createTables(OLPCacheTable table);
 
-  // A new available row (a row with that msg_id already there stays as it is); none without a
-  // msg_id.
+  // A new available row (a row with that msg_id already there stays as it is, unless it is
+  // damaged); none without a msg_id or with content longer than kLongestMessageContent.
   static void insertCardMessage(std::string_view msgId, std::string_view label, std::string_view createtime,
                                 std::string_view expireTime, std::int64_t displaytimes, std::string_view content,
                                 std::string_view topImageUrl);

@@ -98,6 +98,17 @@ nlohmann::json OLEnvelopeBuild::frontDoor(const nlohmann::json& header, nlohmann
 nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
                                                         const std::optional<std::string>& path,
                                                         const std::string& type, const std::string& version) {
+  return makeEnvelope(header, std::move(content), path, type, version).result;
+}
+
+nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
+                                                        const std::string& subFolder) {
+  return makeEnvelope(header, std::move(content), subFolder).result;
+}
+
+OLEnvelopeBuild::Built OLEnvelopeBuild::makeEnvelope(const nlohmann::json& header, nlohmann::json content,
+                                                     const std::optional<std::string>& path, const std::string& type,
+                                                     const std::string& version) {
   const nlohmann::json merged = mergedHeader(header);
   const std::string prefix = (type.empty() ? kDefaultType : type) + "==" + (version.empty() ? kDefaultVersion : version) +
                              "&=" + encodedAppVersion(merged);
@@ -106,9 +117,9 @@ nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& he
                      stateless ? *path : std::string());
 }
 
-nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& header, nlohmann::json content,
-                                                        const std::string& subFolder) {
-  if (subFolder.empty()) return nlohmann::json::object();
+OLEnvelopeBuild::Built OLEnvelopeBuild::makeEnvelope(const nlohmann::json& header, nlohmann::json content,
+                                                     const std::string& subFolder) {
+  if (subFolder.empty()) return {nlohmann::json::object(), {}};
   const nlohmann::json merged = mergedHeader(header);
   std::string prefix = encodedAppVersion(merged);
   if (startsSession(header)) prefix = std::string(kSessionStartEnvelopeType) + "==" + text(header, "sdk_version") + "&&" + prefix;
@@ -118,7 +129,7 @@ nlohmann::json OLEnvelopeBuild::buildEnvelopeWithHeader(const nlohmann::json& he
 nlohmann::json OLEnvelopeBuild::buildZeroEnvelopeWithExtHeader(const nlohmann::json& header, nlohmann::json content) {
   logKeyed(kLogComponentCommon, kLogFlagDebug, "common_envelope_debug8", content);
   const std::string prefix = std::string("z==") + kLibraryVersion + "&&" + encodedAppVersion(header);
-  return finishBuild(nlohmann::json{{"header", header}}, prefix, Placement::main, {});
+  return finishBuild(nlohmann::json{{"header", header}}, prefix, Placement::main, {}).result;
 }
 
 nlohmann::json OLEnvelopeBuild::mergedHeader(const nlohmann::json& header) {
@@ -127,9 +138,13 @@ nlohmann::json OLEnvelopeBuild::mergedHeader(const nlohmann::json& header) {
   return header_;
 }
 
-nlohmann::json OLEnvelopeBuild::finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
-                                            const std::string& where) {
-  if (std::optional<int> failure = writeEnvelope(body, prefix, placement, where)) body["exception"] = *failure;
+OLEnvelopeBuild::Built OLEnvelopeBuild::finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
+                                                    const std::string& where) {
+  foundation::Result<void> written = writeEnvelope(body, prefix, placement, where);
+  if (!written) {
+    const foundation::Error& failure = written.error();
+    body["exception"] = failure.domain == kEnvelopeErrorDomain ? failure.code : kEnvelopeNotWritten;
+  }
   if (placement != Placement::stateless) {
     // After the work that built the file: a component that cannot remove the rows the envelope
     // took withdraws it there, before any upload reads it.
@@ -137,7 +152,7 @@ nlohmann::json OLEnvelopeBuild::finishBuild(nlohmann::json body, const std::stri
       if (std::shared_ptr<OLEnvelopeBuild> builder = weak.lock()) builder->startUploadIfIdle();
     });
   }
-  return body;
+  return {std::move(body), std::move(written)};
 }
 
 std::int64_t OLEnvelopeBuild::maxDataSpace() {

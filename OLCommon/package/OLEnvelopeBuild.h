@@ -15,6 +15,7 @@
 
 #include "OLCommon/package/OLFilterImprint.h"
 #include "platform/dispatch/OperationQueue.h"
+#include "platform/foundation/Error.h"
 
 namespace olcommon {
 
@@ -29,6 +30,11 @@ enum OLEnvelopeFailure : int {
   kEnvelopeJSONTooLong = 113,
   kEnvelopeTooLong = 114,
 };
+
+// Why a build kept no file. A failure the body brings itself (no JSON, too long, text in its name
+// that makes no file name in its folder) is of this domain, with its OLEnvelopeFailure code; a file
+// the disk did not take (full, read-only) keeps the file system's error.
+inline constexpr const char* kEnvelopeErrorDomain = "OLEnvelopeErrorDomain";
 
 // Envelope types the library gives itself.
 inline constexpr const char* kAnalyticsEnvelopeType = "a";
@@ -85,9 +91,10 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   nlohmann::json insertToCacheTable(const nlohmann::json& header, nlohmann::json content,
                                     const std::string& type, const std::optional<std::string>& path,
                                     const std::string& version);
-  // Once activated, rebuilds the oldest row and asks for the next (dispatcher type 5). A row that
-  // fails to be written stays and ends the replay until the next type 5; a row that fails any
-  // other way, or does not decrypt, is dropped.
+  // Once activated, rebuilds the oldest row and asks for the next (dispatcher type 5). A row whose
+  // file the disk did not take stays and ends the replay until the next type 5; a row whose own
+  // text makes no file name (a type "zz/zz" or "../x") is damage, removed with a line; a row that
+  // fails any other way, or does not decrypt, is dropped.
   void loadCacheData();
   std::int64_t cacheRowCount();
 
@@ -122,22 +129,35 @@ class OLEnvelopeBuild final : public std::enable_shared_from_this<OLEnvelopeBuil
   // Where a file goes: the main folder, a subfolder (`where` names it) or "olstateless" (`where`
   // is the upload path).
   enum class Placement { main, subFolder, stateless };
+  // A build's answer, and why it kept no file.
+  struct Built {
+    nlohmann::json result;
+    foundation::Result<void> written;
+  };
 
   nlohmann::json frontDoor(const nlohmann::json& header, nlohmann::json content, const std::string& type,
                            const std::optional<std::string>& path, const std::string& version,
                            const std::optional<std::string>& subFolder);
   // The given header merged into the base header; the result.
   nlohmann::json mergedHeader(const nlohmann::json& header);
+  // The builders proper, with why no file was kept.
+  Built makeEnvelope(const nlohmann::json& header, nlohmann::json content, const std::optional<std::string>& path,
+                     const std::string& type, const std::string& version);
+  Built makeEnvelope(const nlohmann::json& header, nlohmann::json content, const std::string& subFolder);
   // Serial number, JSON, deflate, envelope and file for `body`; on failure "exception" is added.
   // Then, but for stateless files, the upload starts when none runs, after the current work of
   // the work queue.
-  nlohmann::json finishBuild(nlohmann::json body, const std::string& prefix, Placement placement,
-                             const std::string& where);
-  // The failure code, if any.
-  std::optional<int> writeEnvelope(const nlohmann::json& body, const std::string& prefix, Placement placement,
-                                   const std::string& where);
-  nlohmann::json replayRow(const nlohmann::json& header, nlohmann::json content, const std::string& type,
-                           const std::string& path, const std::string& version);
+  Built finishBuild(nlohmann::json body, const std::string& prefix, Placement placement, const std::string& where);
+  // The file written, or why not (see kEnvelopeErrorDomain); each failure leaves a line.
+  foundation::Result<void> writeEnvelope(const nlohmann::json& body, const std::string& prefix, Placement placement,
+                                         const std::string& where);
+  // The first free file name from `ms` on in the placement's folder, or why there is none: the
+  // body's text in the name (its type, version or path) that makes no name of its own in that
+  // folder is kEnvelopeErrorDomain's.
+  static foundation::Result<std::filesystem::path> freeFile(const std::string& prefix, std::uint64_t ms,
+                                                            Placement placement, const std::string& where);
+  Built replayRow(const nlohmann::json& header, nlohmann::json content, const std::string& type,
+                  const std::string& path, const std::string& version);
   void startUploadIfIdle();
   std::vector<std::filesystem::path> envelopeFilesForSubFolders();
 

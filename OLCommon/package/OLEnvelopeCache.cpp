@@ -29,9 +29,13 @@ std::optional<std::string> subFolderOfRow(const std::string& type) {
   return folder;
 }
 
-void dropRow(const std::string& id) {
-  OLUcDB::sharedInstance().clearDataInTable(OLUcDB::kCacheTable, id);
-  OLWorkDispatch::sendEvent({}, kEventCacheReplay, nullptr);
+// Removes the row, as damage when there is why, and asks for the next; a row that stays (a full
+// disk) waits for the next replay.
+void dropRow(const std::string& id, const std::optional<std::string>& damage) {
+  OLUcDB& store = OLUcDB::sharedInstance();
+  const bool removed = damage ? store.removeDamagedRow(OLUcDB::kCacheTable, id, *damage)
+                              : store.clearDataInTable(OLUcDB::kCacheTable, id);
+  if (removed) OLWorkDispatch::sendEvent({}, kEventCacheReplay, nullptr);
 }
 
 }  // namespace
@@ -74,18 +78,21 @@ void OLEnvelopeBuild::loadCacheData() {
   nlohmann::json content = decodedColumn(row->context);
   logKeyed(kLogComponentCommon, kLogFlagDebug, "analytics_init_debug19", row->type, row->id);
   if (row->type == kDeviceInformationEnvelopeType) content = buildInternalData();
-  const nlohmann::json result = replayRow(header, std::move(content), row->type, row->path, row->version);
-  if (result.empty()) return;
-  // A file that could not be written is tried again at the next replay.
-  if (result.value("exception", 0) == kEnvelopeNotWritten) return;
-  dropRow(row->id);
+  const Built built = replayRow(header, std::move(content), row->type, row->path, row->version);
+  if (built.result.empty()) return;
+  if (built.written) return dropRow(row->id, std::nullopt);
+  const foundation::Error& failure = built.written.error();
+  // A file the disk did not take is tried again at the next replay.
+  if (failure.domain != kEnvelopeErrorDomain) return;
+  // A row whose own text makes no file name would fail at every replay, before the rows after it.
+  dropRow(row->id, failure.code == kEnvelopeNotWritten ? std::optional(failure.localizedDescription) : std::nullopt);
 }
 
-nlohmann::json OLEnvelopeBuild::replayRow(const nlohmann::json& header, nlohmann::json content,
-                                          const std::string& type, const std::string& path,
-                                          const std::string& version) {
-  if (std::optional<std::string> folder = subFolderOfRow(type)) return buildEnvelopeWithHeader(header, std::move(content), *folder);
-  return buildEnvelopeWithHeader(header, std::move(content), path.empty() ? std::nullopt : std::optional(path), type, version);
+OLEnvelopeBuild::Built OLEnvelopeBuild::replayRow(const nlohmann::json& header, nlohmann::json content,
+                                                  const std::string& type, const std::string& path,
+                                                  const std::string& version) {
+  if (std::optional<std::string> folder = subFolderOfRow(type)) return makeEnvelope(header, std::move(content), *folder);
+  return makeEnvelope(header, std::move(content), path.empty() ? std::nullopt : std::optional(path), type, version);
 }
 
 }  // namespace olcommon

@@ -1,11 +1,16 @@
 // Envelopes kept in the upload cache before activation and rebuilt from it afterwards.
 
+#include <cerrno>
+#include <cstring>
+#include <set>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "OLCommon/OLUcDB.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/package/testing/EnvelopeLayerTest.h"
 #include "OLCommon/package/testing/EnvelopeProbe.h"
 #include "platform/foundation/testing/FaultInjectingFileSystem.h"
@@ -82,9 +87,66 @@ TEST_F(OLEnvelopeCacheTest, ARowWhoseFileCannotBeWrittenStaysForTheNextReplay) {
   }
   EXPECT_THAT(mainFiles(), IsEmpty());
   EXPECT_EQ(builder().cacheRowCount(), 2) << "the replay stopped at the first row and kept it";
+  ASSERT_THAT(linesOf("common_envelope_error5"), SizeIs(1));
+  EXPECT_THAT(linesOf("common_envelope_error5")[0][0].get<std::string>(), ::testing::EndsWith("_envelope.log: " + std::string(std::strerror(EIO))));
   replay();
   EXPECT_THAT(bodiesOf(mainFiles()), ElementsAre(1, 2));
   EXPECT_EQ(builder().cacheRowCount(), 0);
+}
+
+// A row whose type or version puts a "/", a NUL or too many bytes into its file's name can never be
+// written: it is damage, removed with the line, and the rows after it come back in the same replay.
+// Nothing is written outside the library's folder.
+TEST_F(OLEnvelopeCacheTest, ARowWhoseOwnTextMakesNoFileNameIsRemovedAndTheRowsAfterItComeBack) {
+  struct Case {
+    const char* name;
+    const char* column;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"a type with a folder", "__t", "zz/zz"},
+      {"a type of 300 bytes", "__t", std::string(300, 'z')},
+      {"a type that climbs out of the folder", "__t", "../../x"},
+      {"a type with a NUL", "__t", std::string("a\0b", 3)},
+      {"a version with a folder", "__y", "7.2/5"},
+  };
+  // The files the replay adds to the library's folder and to the two above it: the envelopes alone.
+  const std::filesystem::path folders[] = {OLFileUtility::ostrelDirectory(), OLFileUtility::ostrelDirectory().parent_path(),
+                                           OLFileUtility::ostrelDirectory().parent_path().parent_path()};
+  const auto entries = [&] {
+    std::set<std::filesystem::path> found;
+    for (const std::filesystem::path& folder : folders) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_directory()) found.insert(entry.path());
+      }
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OLConfigureCache::setObject("NO", "olZeroKey");
+    for (int n = 1; n <= 3; ++n) {
+      builder().buildEnvelopeWithExtHeader({{"app_version", "2.1"}}, {{"n", n}});
+      advanceClock();
+    }
+    const auto damaged = c.column == std::string_view("__t")
+                             ? OLUcDB::sharedInstance().runSql("UPDATE __ct SET __t = ? WHERE id = (SELECT min(id) FROM __ct)", {c.value})
+                             : OLUcDB::sharedInstance().runSql("UPDATE __ct SET __y = ? WHERE id = (SELECT min(id) FROM __ct)", {c.value});
+    ASSERT_TRUE(damaged);
+    const std::size_t linesBefore = linesOf(internal::kDamagedRowsLine).size();
+    std::set<std::filesystem::path> before = entries();
+    activate();
+    replay();
+    EXPECT_THAT(bodiesOf(mainFiles()), ElementsAre(2, 3));
+    EXPECT_EQ(builder().cacheRowCount(), 0);
+    const auto lines = linesOf(internal::kDamagedRowsLine);
+    ASSERT_EQ(lines.size(), linesBefore + 1);
+    EXPECT_EQ(lines.back()[1], "__ct");
+    EXPECT_EQ(lines.back()[2], "uc.db");
+    for (const std::filesystem::path& file : mainFiles()) before.insert(file);
+    EXPECT_EQ(entries(), before);
+    for (const std::filesystem::path& file : mainFiles()) std::filesystem::remove(file);
+  }
 }
 
 TEST_F(OLEnvelopeCacheTest, ARowThatFailsOtherwiseOrDoesNotDecryptIsDroppedAndTheNextGoesOn) {

@@ -4,6 +4,7 @@
 
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/testing/InAppDisplayTest.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/foundation/Files.h"
 
 namespace notivo {
@@ -44,6 +45,7 @@ TEST_F(OLPCardMessageTest, SelectionFollowsThePolicyTheWindowAndTheCountLeft) {
     int timesAfter;
   } cases[] = {
       {"total, unlimited", {{"show_type", 0}}, -1, 0, true, -2},
+      {"total, unlimited and shown before", {{"show_type", 0}}, -2, 0, true, -3},
       {"total, two left", {{"show_type", 0}}, 2, 0, true, 1},
       {"total, used up", {{"show_type", 0}}, 0, 0, false, 0},
       {"expired", {{"show_type", 0}, {"expire_time", "2001-01-01 00:00:00"}}, -1, 0, false, -1},
@@ -78,6 +80,23 @@ TEST_F(OLPCardMessageTest, ANewMessageIsStoredWithItsCountAndShown) {
   EXPECT_EQ(row.at(kState), kOLPADMessageStateAvaliable);
   EXPECT_NE(cardOnScreen(), nullptr);
   EXPECT_EQ(reportsOf("fresh'id").size(), 1u);
+}
+
+// A stored card without a count cannot be decided on: it is damage, removed with its line, and the
+// service's offer of it is kept anew and shown.
+TEST_F(OLPCardMessageTest, ACardWithoutACountGivesWayToTheServicesOffer) {
+  answerCard(message("counted", 5));
+  requestPlainText("first");
+  ASSERT_NE(cardOnScreen(), nullptr);
+  closeCards();
+  ASSERT_TRUE(OLPDBManager::shareDataBaseHandle()
+                  .updateSQL("update OLPCardCacheTable set displaytimes = NULL where msg_id = 'counted'")
+                  .ok());
+  const std::size_t damageLines = linesOf(olcommon::internal::kDamagedRowsLine).size();
+  requestPlainText("second");
+  EXPECT_NE(cardOnScreen(), nullptr);
+  EXPECT_EQ(cardRow("counted").at(kDisplayTimes), "-2");
+  EXPECT_EQ(linesOf(olcommon::internal::kDamagedRowsLine).size(), damageLines + 1);
 }
 
 TEST_F(OLPCardMessageTest, ARevokedCardIsNotShownUntilTheServiceOffersItAgain) {

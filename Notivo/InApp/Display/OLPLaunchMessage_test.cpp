@@ -5,6 +5,7 @@
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPDownloadManager.h"
 #include "Notivo/testing/InAppDisplayTest.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/Renderer.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 using testing::message;
 using testing::okReply;
+
+constexpr const char* kStoreFailureLine = "The message store %@ could not %@: %@";
 
 class OLPLaunchMessageTest : public testing::InAppDisplayTest {
  protected:
@@ -170,6 +173,36 @@ TEST_F(OLPLaunchMessageTest, TwoPicturesShareTheScreen) {
   EXPECT_FALSE(windowShown());
   EXPECT_EQ(device_->records("openURL").back().details["url"], "https://example.com/bottom");
   EXPECT_EQ(counted(reportsOf("l4").back()), "num_open_bottom=1");
+}
+
+// A cached launch message the display cannot decide by (no count, a state of its own, content
+// longer than any message) is damage: removed with its line, and the service's offer of it is kept
+// anew and shown, without a write that fails at every launch.
+TEST_F(OLPLaunchMessageTest, ACachedMessageTheDisplayCannotUseGivesWayToTheServicesOffer) {
+  const std::pair<const char*, const char*> damages[] = {
+      {"a display count that is NULL", "displaytimes = NULL"},
+      {"a state that is no state", "state = 'zzz'"},
+      {"a state that is NULL", "state = NULL"},
+      {"content longer than any message", "content = '\"' || hex(zeroblob(600000)) || '\"'"},
+  };
+  int index = 0;
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    const std::string id = "cached" + std::to_string(index++);
+    launchWith(id, 0);
+    runFor(10);
+    ASSERT_EQ(reportsOf(id).size(), 2u) << "shown, then its counters";
+    ASSERT_TRUE(OLPDBManager::shareDataBaseHandle()
+                    .updateSQL(std::string("update OLPLaunchCacheTable set ") + damage + " where msg_id = ?", {id})
+                    .ok());
+    const std::size_t damageLines = linesOf(olcommon::internal::kDamagedRowsLine).size();
+    const std::size_t storeFailures = linesOf(kStoreFailureLine).size();
+    launchWith(id, 0);
+    runFor(10);
+    EXPECT_EQ(reportsOf(id).size(), 4u) << "shown again";
+    EXPECT_EQ(linesOf(olcommon::internal::kDamagedRowsLine).size(), damageLines + 1);
+    EXPECT_EQ(linesOf(kStoreFailureLine).size(), storeFailures);
+  }
 }
 
 TEST_F(OLPLaunchMessageTest, EnteringTheBackgroundDropsExpiredMessagesAndPicturesNoOneUses) {
