@@ -119,7 +119,7 @@ std::string idOption(const Words& words) { return words.empty() ? foundation::ma
 CommandGroup notificationCommands() {
   return {
       {"notifications",
-       {.usage = {{"notifications", "permission, registration, token, badge, delivered notifications"}},
+       {.usage = {{"notifications", "permission, registration and a held error, token, badge, delivered ones"}},
         .run = [](const Words&, const auto&) { return status(); }}},
       {"notifications allow",
        {.usage = {{"notifications allow", "the person allows notifications at the prompt, or in settings"}},
@@ -148,7 +148,7 @@ CommandGroup notificationCommands() {
           return "token " + hexOf(token) + " handed to the app\n";
         }}},
       {"notifications fail",
-       {.usage = {{"notifications fail TEXT", "a registration error, handed to the running app"}},
+       {.usage = {{"notifications fail TEXT", "a registration error, handed to the running app and held until a token"}},
         .arguments = 1, .needsApp = true,
         .check = [](const Words& a) { refuseInvalidUtf8(a[0], "registration error"); },
         .run = [](const Words& a, const auto&) {
