@@ -68,6 +68,8 @@ TEST_F(DeviceToolTest, RoutesAndTrustedRootsAreKeptOnTheDevice) {
 
   ASSERT_EQ(tool("route off store-lookup.brenvik.test").status, 0);
   EXPECT_EQ(tool("network").output.find("store-lookup"), std::string::npos);
+  EXPECT_EQ(tool("trust off").output, "1 trusted root(s) off\n");
+  EXPECT_NE(tool("network").output.find("\ntrusted none\n"), std::string::npos);
 }
 
 TEST_F(DeviceToolTest, BadNetworkAndPresetInputIsRefusedAndStoresNothing) {

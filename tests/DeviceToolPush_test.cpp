@@ -66,6 +66,25 @@ TEST_F(DeviceToolPushTest, ALaunchOnANewDeviceAsksRegistersAndStoresTheToken) {
       << "the new token keeps the old one";
 }
 
+// Deleting the app deletes its notifications, its permission, its token and a held registration
+// error: the next installation is asked for permission again and registers anew.
+TEST_F(DeviceToolPushTest, AnUninstallRemovesTheAppsNotificationStateAndTheNextInstallationIsAskedAgain) {
+  ASSERT_EQ(runScript("background\nnotify --id n1 {\"aps\": {\"alert\": \"one\", \"badge\": 2}}\n").status, 0);
+  ASSERT_EQ(tool("notifications fail 'no service'").status, 0);
+  const std::string before = tool("notifications").output;
+  ASSERT_THAT(before, HasSubstr("registration error \"no service\""));
+  ASSERT_THAT(before, HasSubstr("delivered n1 one\n"));
+
+  ASSERT_EQ(tool("uninstall").status, 0);
+  EXPECT_EQ(tool("notifications").output, "authorization not-determined\nregistered no\ntoken none\nbadge 0\n");
+  ASSERT_EQ(tool("launch").status, 0);
+  const std::string after = tool("notifications").output;
+  EXPECT_THAT(after, HasSubstr("authorization authorized alert badge sound\nregistered yes\ntoken "));
+  EXPECT_THAT(after, Not(HasSubstr("registration error")));
+  EXPECT_THAT(after, Not(HasSubstr("delivered")));
+  EXPECT_NE(tokenOf(after), tokenOf(before)) << "a new installation is given a new token";
+}
+
 TEST_F(DeviceToolPushTest, ARecallWithdrawsExactlyWhatItNamesAndCompletesOnce) {
   ToolRun run = runScript(
       "background\n"

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "OLCommon/testing/Collector.h"
 #include "tests/testing/DeviceToolTest.h"
@@ -18,6 +19,7 @@ using device_tool_testing::DeviceToolTest;
 using device_tool_testing::ToolRun;
 using ::testing::_;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
@@ -116,6 +118,35 @@ TEST_F(DeviceToolUploadsTest, AFirstLaunchOfflineSendsEverythingOnceTheNetworkRe
     EXPECT_TRUE(request.envelope.value().sound()) << olcommon::testing::describeRequest(request);
   }
   EXPECT_EQ(tool("envelopes").output, "(no envelope files)\nuc.db: 0 rows\n");
+}
+
+// The screen turns with the running app alone: whatever came before, the device stands upright
+// between runs, a launch starts in portrait, and the uploads carry the portrait resolution.
+TEST_F(DeviceToolUploadsTest, ATurnedScreenStandsUprightAgainForTheFactsTheNextLaunchAndItsUploads) {
+  routeToCollector();
+  const auto screenSize = [&] { return nlohmann::json::parse(tool("device").output, nullptr, false)["screenSize"]; };
+  const nlohmann::json upright = {390.0, 844.0};
+  ASSERT_EQ(tool("rotate landscape-left").status, 0);
+  EXPECT_EQ(screenSize(), upright);
+  ToolRun turned = tool("rotate portrait");
+  ASSERT_EQ(turned.status, 0) << turned.output;
+  EXPECT_THAT(turned.output, HasSubstr("turned to portrait\nscreen "));
+  EXPECT_EQ(screenSize(), upright);
+
+  const std::size_t before = collector_.requests().size();
+  ASSERT_EQ(tool("launch").status, 0);
+  const std::vector<olcommon::testing::CollectedRequest> requests = collector_.requests();
+  ASSERT_GT(requests.size(), before);
+  std::size_t withResolution = 0;
+  for (std::size_t i = before; i < requests.size(); ++i) {
+    ASSERT_TRUE(requests[i].envelope) << requests[i].envelope.error().localizedDescription;
+    const nlohmann::json body = nlohmann::json::parse(requests[i].envelope.value().text, nullptr, false);
+    if (!body.is_object() || !body.contains("header") || !body["header"].contains("resolution")) continue;
+    const nlohmann::json& resolution = body["header"]["resolution"];
+    ++withResolution;
+    EXPECT_EQ(resolution, "2532*1170") << requests[i].path;
+  }
+  EXPECT_GT(withResolution, 0u);
 }
 
 // The activation answer names a configuration: remote configuration hears of it though the answer

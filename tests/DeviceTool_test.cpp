@@ -167,6 +167,28 @@ TEST_F(DeviceToolTest, BadCommandsFailClearlyWithStatusTwo) {
   EXPECT_EQ(missing.status, 2) << missing.output;
 }
 
+// A refused value changes nothing: the value stored before stays.
+TEST_F(DeviceToolTest, ARefusedDefaultsValueKeepsTheStoredOne) {
+  ASSERT_EQ(tool("defaults write appkey hello").status, 0);
+  struct Case {
+    std::string arguments;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"defaults write appkey 'a\xff'", "'a\xEF\xBF\xBD' is not a usable value for appkey (text that is not valid UTF-8)"},
+      {"defaults write 'appkey\xff' x", "'appkey\xEF\xBF\xBD' is not a usable key (text that is not valid UTF-8)"},
+      {"defaults write appkey -data", "defaults write takes KEY TEXT or KEY -data HEX"},
+      {"defaults write appkey -data abc", "'abc' has an odd count of 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = tool(c.arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.answer), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(tool("defaults appkey").output, "\"hello\"\n");
+}
+
 // The tool's answers on a new device, in order: each says what happened, what covers a control and
 // how a person gets past it, or that nothing was done and why.
 TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
@@ -181,6 +203,8 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
       " is covered by screen BVGuidanceViewController; the app's content blockers are off in Safari's settings: "
       "turn them on with safari enable all (in a shell or script, then background and foreground, as a person "
       "comes back to the app)\n";
+  const std::string malformed = "{\"aps\": \"" + std::string(120'000, 'x');
+  const std::string deep = "{\"aps\": " + std::string(600, '[') + std::string(600, ']') + "}";
   struct Case {
     std::string arguments;
     int status;
@@ -209,8 +233,40 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
                      "tap 添加\n"),
        2,
        "Brenvik: line 6: tap 添加: \"添加\" is disabled: a touch does nothing\n"},
-      {"uninstall", 0, "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
+      {"uninstall", 0,
+       "removed the app, its sandbox, its app-group container, its blockers' Safari settings and its notification state "
+       "(delivered notifications, permission, token, registration error); the keychain and named pasteboards stay\n"},
       {"uninstall", 0, "the app is not installed: nothing removed\n"},
+
+      // Refusals name the fault and what the command takes; a large input is not repeated whole.
+      {"defaults write", 2, "brenvik-device: defaults write takes KEY TEXT or KEY -data HEX\n"},
+      {"defaults delete", 2, "brenvik-device: defaults delete takes KEY\n"},
+      {"defaults write k -data", 2, "brenvik-device: defaults write takes KEY TEXT or KEY -data HEX\n"},
+      {"defaults write k -data 0", 2,
+       "brenvik-device: defaults write -data takes two hexadecimal digits a byte; '0' has an odd count of 1\n"},
+      {"notify 5", 2, "brenvik-device: notify takes a JSON object, not '5'\n"},
+      {"notify '[]'", 2, "brenvik-device: notify takes a JSON object, not '[]'\n"},
+      {"notify --id a --id b '{}'", 2, "brenvik-device: notify takes --id once\n"},
+      {"notify --id '' '{}'", 2, "brenvik-device: notify --id takes an identifier that is not empty\n"},
+      {"notify '" + malformed + "'", 2,
+       "brenvik-device: notify needs JSON, not '" + malformed.substr(0, 100) + "...' of " + std::to_string(malformed.size()) +
+           " bytes (invalid JSON"},
+      {"notify '" + deep + "'", 2,
+       "brenvik-device: notify needs JSON, not '" + deep.substr(0, 100) + "...' of " + std::to_string(deep.size()) +
+           " bytes (JSON nesting deeper than 512 levels)\n"},
+      {"notifications bogus", 2, "brenvik-device: notifications takes nothing, allow, deny, token HEX or fail TEXT\n"},
+      {"envelopes bogus", 2, "brenvik-device: envelopes takes nothing or show\n"},
+      {"trust /nonexistent.pem", 2, "brenvik-device: cannot read '/nonexistent.pem': No such file or directory\n"},
+      {"inapp card home", 2,
+       "Brenvik: inapp card home: asked the push library for the card of \"home\", and no card came: The card message "
+       "request failed: /admsg/v2/getmsg: A server with the specified hostname could not be found. (no route to "
+       "push.ostrel.brenvik.test)\n"},
+      {"notifications fail 'no service'", 0,
+       "registration error \"no service\" handed to the app; every registration fails with it until notifications "
+       "token\n"},
+      {"notifications", 0,
+       "registered yes\nregistration error \"no service\"; every registration fails with it until notifications "
+       "token\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

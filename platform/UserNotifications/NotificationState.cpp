@@ -15,7 +15,7 @@ namespace {
 // Guards every read-modify-write of the state files of all devices in the process.
 std::mutex stateMutex;
 
-std::filesystem::path stateFile(const device::Device& device) { return device.root() / "Notifications" / "state"; }
+std::filesystem::path stateFile(const device::Device& device) { return device.notificationsPath() / "state"; }
 
 Authorization authorizationFrom(const nlohmann::json& value) {
   const std::string name = value.is_string() ? value.get<std::string>() : "";

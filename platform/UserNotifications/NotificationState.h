@@ -31,11 +31,11 @@ struct DeliveredNotification {
   nlohmann::json userInfo;
 };
 
-// What the device keeps about notifications, in its data root ("Notifications/state"), so that it
-// outlasts a relaunch: the person's answer to the permission prompt (allow on a new device; no
-// prompt is drawn), the authorisation and the kinds it allows, whether the app registered, the
-// device token (32 random bytes made at the first registration), a pending registration error,
-// the icon badge and the delivered notifications, oldest first.
+// What the device keeps about the app's notifications, in its data root ("Notifications/state"), so
+// that it outlasts a relaunch (removing the app removes it): the person's answer to the permission
+// prompt (allow on a new device; no prompt is drawn), the authorisation and the kinds it allows,
+// whether the app registered, the device token (32 random bytes made at the first registration), a
+// pending registration error, the icon badge and the delivered notifications, oldest first.
 struct NotificationState {
   bool answerAllows = true;
   Authorization authorization = Authorization::notDetermined;

@@ -8,8 +8,8 @@
 namespace device {
 
 void removeApp(Device& device) {
-  for (const std::filesystem::path& path : {device.applicationsPath(), device.sandboxPath(),
-                                            device.root() / "AppGroup", device.safariPath()}) {
+  for (const std::filesystem::path& path : {device.applicationsPath(), device.sandboxPath(), device.root() / "AppGroup",
+                                            device.safariPath(), device.notificationsPath()}) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -134,6 +135,15 @@ void Device::renewVendorIdentifier() {
   writeDescription();
 }
 
+bool Device::setScreenLandscape(bool landscape) {
+  std::lock_guard lock(descriptionMutex_);
+  Size& size = description_.screenSize;
+  if (landscape == (size.width > size.height)) return false;
+  std::swap(size.width, size.height);
+  writeDescription();
+  return true;
+}
+
 std::optional<std::string> Device::sysctlValue(std::string_view name) const {
   std::lock_guard lock(descriptionMutex_);
   if (name == "hw.machine") return description_.machine;
@@ -159,6 +169,7 @@ fs::path Device::cachesPath() const { return libraryPath() / "Caches"; }
 fs::path Device::preferencesPath() const { return libraryPath() / "Preferences"; }
 fs::path Device::suitePreferencesPath() const { return root_ / "AppGroup" / "Preferences"; }
 fs::path Device::safariPath() const { return root_ / "Safari"; }
+fs::path Device::notificationsPath() const { return root_ / "Notifications"; }
 fs::path Device::keychainPath() const { return root_ / "Keychain"; }
 fs::path Device::pasteboardsPath() const { return root_ / "Pasteboards"; }
 

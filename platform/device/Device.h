@@ -46,6 +46,7 @@ struct Record {
 //   AppGroup/<group id>/            the app-group container (absent when the device lacks it)
 //   AppGroup/Preferences/           app-group suites of user defaults
 //   Safari/                         Safari's settings and content-blocker state
+//   Notifications/                  the app's notification state (permission, token, delivered)
 //   Keychain/                       the keychain, kept when the app is removed
 //   Pasteboards/                    persistent named pasteboards, likewise
 //   Root/                           what absolute system paths ("/private/...") resolve to
@@ -85,6 +86,9 @@ class Device {
   void setConnection(ConnectionKind kind);
   // A new vendor identifier, as the app's next installation sees.
   void renewVendorIdentifier();
+  // Turns the screen to stand wider than tall (landscape) or not: width and height swap when it
+  // stands the other way. True when it turned.
+  bool setScreenLandscape(bool landscape);
 
   Connection& connection() const { return *connection_; }
 
@@ -111,6 +115,7 @@ class Device {
   std::filesystem::path preferencesPath() const;
   std::filesystem::path suitePreferencesPath() const;
   std::filesystem::path safariPath() const;
+  std::filesystem::path notificationsPath() const;
   std::filesystem::path keychainPath() const;
   std::filesystem::path pasteboardsPath() const;
   // Where an absolute system path such as "/private/olTest.txt" lies in the data root (nothing is

@@ -104,12 +104,20 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
+  Result<std::string> contents = readFileOrError(path);
+  if (!contents) return std::nullopt;
+  return std::move(contents).value();
+}
+
+Result<std::string> readFileOrError(const fs::path& path) {
+  const std::string context = "read '" + path.string() + "'";
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return posixError(context, errno);
   std::string contents;
   const bool read = readAll(fd, contents);
+  const int readError = errno;
   ::close(fd);
-  if (!read) return std::nullopt;
+  if (!read) return posixError(context, readError);
   return contents;
 }
 

@@ -37,6 +37,8 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nothing when it is missing, a directory or unreadable. Follows links: for
 // files the user names and the bundle's resources.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+// The same, with the reason when it cannot be read (the errno value and its text).
+Result<std::string> readFileOrError(const std::filesystem::path& path);
 
 // A file the device or the app stored: the whole of it when it is a regular file. A symbolic
 // link, a pipe or a device in its place is an error (ELOOP or EINVAL), as is a missing file

@@ -14,4 +14,18 @@ void logLine(std::string_view line);
 using LogSink = std::function<void(std::string_view line)>;
 void setLogSink(LogSink sink);
 
+// While it lives, also hands each line logged to `seen` (after the sink has it), on the thread that
+// logs it, one call at a time; `seen` must not log. The device tool reads what the app says about
+// an action it asked for.
+class ScopedLogTap {
+ public:
+  explicit ScopedLogTap(LogSink seen);
+  ~ScopedLogTap();
+  ScopedLogTap(const ScopedLogTap&) = delete;
+  ScopedLogTap& operator=(const ScopedLogTap&) = delete;
+
+ private:
+  const LogSink seen_;
+};
+
 }  // namespace foundation

@@ -214,6 +214,12 @@ foundation::Result<std::vector<Certificate>> NetworkSettings::trust(std::string_
   return added;
 }
 
+foundation::Result<size_t> NetworkSettings::removeAllTrustedRoots() {
+  std::lock_guard lock(settingsMutex);
+  const size_t count = rootsLocked(rootsFile()).certificates.size();
+  return store(rootsFile(), "", count);
+}
+
 std::string NetworkSettings::trustedRootsPEM() const {
   std::lock_guard lock(settingsMutex);
   return rootsLocked(rootsFile()).pem;

@@ -50,6 +50,8 @@ class NetworkSettings {
   // Trusts every certificate of a PEM text (readPEMCertificates); one already trusted is kept
   // once. Returns the certificates of the text.
   foundation::Result<std::vector<Certificate>> trust(std::string_view pem);
+  // Every trusted root removed; the number there was.
+  foundation::Result<size_t> removeAllTrustedRoots();
   // The trusted roots as one PEM text; empty when there are none.
   std::string trustedRootsPEM() const;
 

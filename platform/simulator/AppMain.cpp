@@ -91,6 +91,9 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
   device::Device::setCurrent(device);
   foundation::Bundle::setMain(foundation::executableDirectory());
   DeviceLogRun log = sendLogToDevice(*device, options.verbose, "launch");
+  // The app starts in portrait and is left for the home screen, which stands upright: the screen
+  // turns with the app only while it runs.
+  device->setScreenLandscape(false);
   const Timeline launch(*device);
   ui::Application::shared().launch(makeDelegate(), options.launch);
   settle(*device);
@@ -102,6 +105,7 @@ int runApplication(int argc, char** argv, const DelegateFactory& makeDelegate) {
 
   const int status = runActions(*device, options.source, launch);
   leaveApp(*device);
+  device->setScreenLandscape(false);
   device->dispatch().shutdown();
   // The log still goes to the device: the app's objects log as the process ends.
   log.end();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/simulator/internal/CommandTable.h"
 #include "platform/ui/Application.h"
 
@@ -48,6 +49,23 @@ struct ParsedCommand {
   nlohmann::json payload;
 };
 
+// What may follow the word `first`, as help lists the forms of the commands it starts: "nothing,
+// allow, deny, token HEX or fail TEXT"; empty when no command starts with it.
+std::string formsTaken(const std::string& first) {
+  std::vector<std::string> forms;
+  for (const CommandGroup& group : groups()) {
+    for (const auto& [name, command] : group) {
+      if (name != first && !name.starts_with(first + " ")) continue;
+      for (const internal::Usage& usage : command.usage) {
+        forms.push_back(usage.form.size() > first.size() ? usage.form.substr(first.size() + 1) : "nothing");
+      }
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < forms.size(); ++i) text += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + forms[i];
+  return text;
+}
+
 struct NamedCommand {
   std::string name;
   const Command* command = nullptr;
@@ -62,12 +80,19 @@ NamedCommand lookUp(const std::string& first, const std::optional<std::string>& 
     if (auto found = commands().find(name); found != commands().end()) return {name, &found->second, 2};
   }
   if (auto found = commands().find(first); found != commands().end()) return {first, &found->second, 1};
-  std::string actions;
-  for (const auto& [name, command] : commands()) {
-    if (name.starts_with(first + " ")) actions += (actions.empty() ? "" : ", ") + name.substr(first.size() + 1);
-  }
-  if (actions.empty()) throw CommandError("unknown command '" + first + "'");
-  throw CommandError(first + " takes " + actions);
+  const std::string forms = formsTaken(first);
+  if (forms.empty()) throw CommandError("unknown command '" + first + "'");
+  throw CommandError(first + " takes " + forms);
+}
+
+// A text as an answer quotes it: whole when short, else its start and its length, so that a large
+// input is not repeated back whole.
+std::string excerpt(std::string_view text) {
+  constexpr size_t kMostBytes = 100;
+  if (text.size() <= kMostBytes) return "'" + std::string(text) + "'";
+  size_t end = kMostBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters
+  return "'" + std::string(text.substr(0, end)) + "...' of " + std::to_string(text.size()) + " bytes";
 }
 
 // Parses and checks a line; an empty result for a blank line or comment.
@@ -98,18 +123,22 @@ ParsedCommand parse(std::string_view line) {
       if (!word) throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " word(s) and JSON");
       parsed.words.push_back(std::move(*word));
     }
+    const std::string_view text = trimCommand(rest);
     foundation::Result<nlohmann::json> payload =
-        foundation::JSONSerialization::JSONObjectWithData(rest, foundation::JSONReadingOptions::fragmentsAllowed);
+        foundation::JSONSerialization::JSONObjectWithData(text, foundation::JSONReadingOptions::fragmentsAllowed);
     if (!payload) {
-      throw CommandError(named.name + " needs JSON, not '" + std::string(trimCommand(rest)) + "' (" +
-                         payload.error().localizedDescription + ")");
+      throw CommandError(named.name + " needs JSON, not " + excerpt(text) + " (" + payload.error().localizedDescription +
+                         ")");
+    }
+    if (command.onlyObjects && !payload.value().is_object()) {
+      throw CommandError(named.name + " takes a JSON object, not " + excerpt(text));
     }
     parsed.payload = std::move(payload).value();
-    return parsed;
-  }
-  parsed.words = splitWords(rest);
-  if (!command.anyArguments && parsed.words.size() != command.arguments) {
-    throw CommandError(named.name + " takes " + std::to_string(command.arguments) + " argument(s)");
+  } else {
+    parsed.words = splitWords(rest);
+    if (!command.anyArguments && parsed.words.size() != command.arguments) {
+      throw CommandError(named.name + " takes " + formsTaken(named.name));
+    }
   }
   command.check(parsed.words);
   return parsed;
@@ -131,6 +160,11 @@ namespace internal {
 
 std::string oneLine(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void refuseInvalidUtf8(const std::string& word, const std::string& what) {
+  if (foundation::isValidUtf8(word)) return;
+  throw CommandError("'" + foundation::repairUtf8(word) + "' is not a usable " + what + " (text that is not valid UTF-8)");
 }
 
 std::optional<std::string> bytesFromHex(const std::string& hex) {

@@ -207,7 +207,8 @@ TEST_F(CommandsOnScreenTest, CommandsThatChangeTheDeviceSayWhatTheyDid) {
       {"defaults write blob -data 00ff", "wrote \"blob\": \"AP8=\"\n"},
       {"defaults delete blob", "deleted \"blob\"\n"},
       {"notifications token " + std::string(62, '0') + "FF", "token " + std::string(62, '0') + "ff handed to the app\n"},
-      {"notifications fail \"no network\"", "registration error \"no network\" handed to the app\n"},
+      {"notifications fail \"no network\"", "registration error \"no network\" handed to the app; every registration "
+                                           "fails with it until notifications token\n"},
       {"rotate landscape-left", "turned to landscape-left\n"},
   };
   for (const Case& c : cases) {
@@ -244,8 +245,6 @@ TEST_F(CommandsOnScreenTest, CommandsSayWhatTheyDidOrWhyTheyDidNothing) {
       {"preset set S.Flag true", "set preset \"S.Flag\": true\n"},
       {"preset unset S.Flag", "removed preset \"S.Flag\"\n"},
       {"defaults delete absent", "failed: no key \"absent\" in the defaults: nothing deleted"},
-      {"uninstall", "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n"},
-      {"uninstall", "the app is not installed: nothing removed\n"},
       {"notifications token abcd", "failed: the device hands out no token of 2 bytes: a device token has 32 bytes, 64 hex digits"},
       {"notify --id n1 " + alert, "notification n1: not kept as delivered (the app is active); handed to the active app\n"},
       {"foreground", "the app is not in the background: nothing changed\n"},
@@ -254,9 +253,14 @@ TEST_F(CommandsOnScreenTest, CommandsSayWhatTheyDidOrWhyTheyDidNothing) {
       {"notify --id n2 " + alert, "notification n2: kept as delivered \"hi\"; badge 2; handed to the app in the background\n"},
       {"notify --id n3 {\"d\": \"m3\"}", "notification n3: not kept as delivered (no \"aps\"); handed to the app in the background\n"},
       {"foreground", "the app entered the foreground and became active\n"},
-      {"inapp card home", "asked the push library for the card of \"home\"\n"},
+      {"inapp card home", "asked the push library for the card of \"home\": no card came, and the push library logged "
+                          "no failure\n"},
       {"inapp card home", "the card of \"home\" was asked for already in this launch, and the push library takes a label "
                           "once a launch: nothing asked\n"},
+      {"uninstall", "removed the app, its sandbox, its app-group container, its blockers' Safari settings and its "
+                    "notification state (delivered notifications, permission, token, registration error); the keychain "
+                    "and named pasteboards stay\n"},
+      {"uninstall", "the app is not installed: nothing removed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -13,13 +13,30 @@ using nlohmann::json;
 
 constexpr const char* kUsage = "defaults takes [KEY], write KEY TEXT, write KEY -data HEX or delete KEY";
 
+void checkHex(const std::string& hex) {
+  if (hex.size() % 2 != 0) {
+    throw CommandError("defaults write -data takes two hexadecimal digits a byte; '" + hex + "' has an odd count of " +
+                       std::to_string(hex.size()));
+  }
+  if (!bytesFromHex(hex)) throw CommandError("defaults write -data needs hexadecimal digits, not '" + hex + "'");
+}
+
 void checkDefaults(const Words& words) {
-  const bool show = words.size() <= 1;
-  const bool writeText = words.size() == 3 && words[0] == "write";
-  const bool writeData = words.size() == 4 && words[0] == "write" && words[2] == "-data";
-  const bool remove = words.size() == 2 && words[0] == "delete";
-  if (!show && !writeText && !writeData && !remove) throw CommandError(kUsage);
-  if (writeData && !bytesFromHex(words[3])) throw CommandError("defaults write -data needs hexadecimal digits, not '" + words[3] + "'");
+  const std::string subcommand = words.empty() ? "" : words[0];
+  if (subcommand == "write") {
+    const bool writeData = words.size() >= 3 && words[2] == "-data";
+    if (words.size() != (writeData ? 4 : 3)) throw CommandError("defaults write takes KEY TEXT or KEY -data HEX");
+    refuseInvalidUtf8(words[1], "key");
+    if (writeData) {
+      checkHex(words[3]);
+    } else {
+      refuseInvalidUtf8(words[2], "value for " + words[1]);
+    }
+  } else if (subcommand == "delete") {
+    if (words.size() != 2) throw CommandError("defaults delete takes KEY");
+  } else if (words.size() > 1) {
+    throw CommandError(kUsage);
+  }
 }
 
 // Data as Base64 text, so that the whole value is JSON.

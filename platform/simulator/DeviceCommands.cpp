@@ -6,7 +6,6 @@
 
 #include "platform/device/Device.h"
 #include "platform/foundation/JSONSerialization.h"
-#include "platform/foundation/Utf8.h"
 #include "platform/simulator/DeviceLog.h"
 #include "platform/simulator/internal/CommandTable.h"
 
@@ -44,10 +43,7 @@ std::string runDevice(const Words& words) {
   }
   std::optional<device::Description> changed;
   if (parsed) changed = withField(fields, field, parsed.value());
-  if (!changed && !foundation::isValidUtf8(word)) {
-    throw CommandError("'" + foundation::repairUtf8(word) + "' is not a usable value for " + field +
-                       " (text that is not valid UTF-8)");
-  }
+  if (!changed) refuseInvalidUtf8(word, "value for " + field);
   if (!changed) changed = withField(fields, field, word);
   if (!changed) throw CommandError("'" + word + "' is not a usable value for " + field);
   device.setDescription(*changed);

@@ -55,7 +55,9 @@ std::string runUninstall() {
     return "the app is not installed: nothing removed\n";
   }
   device::removeApp(device);
-  return "removed the app, its sandbox and its app-group container; the keychain and pasteboards stay\n";
+  return "removed the app, its sandbox, its app-group container, its blockers' Safari settings and its notification "
+         "state (delivered notifications, permission, token, registration error); the keychain and named pasteboards "
+         "stay\n";
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ CommandGroup deviceDataCommands() {
         },
         .run = [](const Words& words, const auto&) { return runPasteboard(words); }}},
       {"uninstall",
-       {.usage = {{"uninstall", "removes the app, its sandbox and app-group container"}},
+       {.usage = {{"uninstall", "removes the app with its data and notifications; keychain and pasteboards stay"}},
         .withoutApp = true,
         .run = [](const Words&, const auto&) { return runUninstall(); }}},
   };

@@ -1,8 +1,13 @@
 // In-app messages: the app asks for no in-app message on its own, so the device tool asks the push
 // library by class name, as a caller of its interface would.
 
+#include <string_view>
+#include <vector>
+
 #include "platform/device/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/objc/Registry.h"
+#include "platform/simulator/Settle.h"
 #include "platform/simulator/internal/CommandTable.h"
 
 namespace simulator::internal {
@@ -10,6 +15,14 @@ namespace {
 
 // The device's record of each card label the tool asked for in this launch.
 constexpr const char* kCardRecord = "inapp-card";
+// How the log manager writes the push library's errors.
+constexpr std::string_view kPushLibraryError = "OstrelPush error ";
+
+size_t overlaysShown(const device::Device& device) {
+  size_t shown = 0;
+  for (const device::Record& overlay : device.records("overlay")) shown += overlay.details.value("action", "") == "shown";
+  return shown;
+}
 
 void askPushLibrary(const std::string& selector, const objc::Arguments& arguments) {
   std::shared_ptr<const objc::Class> notivo = objc::lookUpClass("Notivo");
@@ -18,7 +31,8 @@ void askPushLibrary(const std::string& selector, const objc::Arguments& argument
 }
 
 // The push library takes each card label once a launch and passes over a repeat in silence, so a
-// repeat is answered here.
+// repeat is answered here. The card comes, or fails, once the app settles; a failure is only in
+// the log, so the answer names the push library's errors logged meanwhile.
 std::string askForCard(const std::string& label) {
   device::Device& device = device::Device::current();
   for (const device::Record& asked : device.records(kCardRecord)) {
@@ -27,9 +41,22 @@ std::string askForCard(const std::string& label) {
              " was asked for already in this launch, and the push library takes a label once a launch: nothing asked\n";
     }
   }
-  askPushLibrary("addCardMessageWithLabel:", {label});
-  device.record(kCardRecord, {{"label", label}});
-  return "asked the push library for the card of " + oneLine(label) + "\n";
+  const std::string asked = "asked the push library for the card of " + oneLine(label);
+  const size_t overlaysBefore = overlaysShown(device);
+  std::vector<std::string> errors;  // the tap's calls come one at a time and end with it
+  {
+    const foundation::ScopedLogTap tap([&](std::string_view line) {
+      if (line.starts_with(kPushLibraryError)) errors.emplace_back(line.substr(kPushLibraryError.size()));
+    });
+    askPushLibrary("addCardMessageWithLabel:", {label});
+    device.record(kCardRecord, {{"label", label}});
+    settle(device);
+  }
+  if (overlaysShown(device) > overlaysBefore) return asked + "\n";
+  if (errors.empty()) return asked + ": no card came, and the push library logged no failure\n";
+  std::string failures;
+  for (const std::string& error : errors) failures += (failures.empty() ? "" : "; ") + error;
+  throw CommandError(asked + ", and no card came: " + failures);
 }
 
 }  // namespace

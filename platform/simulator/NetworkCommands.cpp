@@ -46,10 +46,11 @@ std::string runRoute(const Words& words) {
 }
 
 std::string runTrust(const std::string& file) {
-  std::optional<std::string> pem = foundation::readFile(file);
-  if (!pem) throw CommandError("cannot read '" + file + "'");
+  if (file == "off") return std::to_string(orFail(settings().removeAllTrustedRoots())) + " trusted root(s) off\n";
+  foundation::Result<std::string> pem = foundation::readFileOrError(file);
+  if (!pem) throw CommandError("cannot read '" + file + "': " + pem.error().cause);
   std::string out;
-  for (const network::Certificate& root : orFail(settings().trust(*pem))) {
+  for (const network::Certificate& root : orFail(settings().trust(pem.value()))) {
     out += "trusted " + root.subject + "  sha256 " + root.fingerprint + "\n";
   }
   return out;
@@ -88,7 +89,8 @@ CommandGroup networkCommands() {
                   {"route off [HOST]", "removes the route of HOST, or every route"}},
         .anyArguments = true, .check = checkRoute, .run = [](const Words& a, const auto&) { return runRoute(a); }}},
       {"trust",
-       {.usage = {{"trust FILE.pem", "the device trusts the root certificates in FILE"}},
+       {.usage = {{"trust FILE.pem", "the device trusts the root certificates in FILE"},
+                  {"trust off", "removes every trusted root (./off for a file of that name)"}},
         .arguments = 1, .run = [](const Words& a, const auto&) { return runTrust(a[0]); }}},
       {"network",
        {.usage = {{"network", "the routes, the trusted roots and the connection"},

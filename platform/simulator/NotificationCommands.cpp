@@ -15,6 +15,8 @@ namespace {
 
 using usernotifications::NotificationState;
 
+constexpr const char* kErrorHeld = "; every registration fails with it until notifications token";
+
 std::string hexOf(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string hex;
@@ -49,6 +51,7 @@ std::string status() {
     if (state.enabledKinds() & kind) text += std::string(" ") + name;
   }
   text += "\nregistered " + std::string(state.registered ? "yes" : "no");
+  if (state.registrationError) text += "\nregistration error " + oneLine(*state.registrationError) + kErrorHeld;
   text += "\ntoken " + (state.deviceToken.empty() ? std::string("none") : hexOf(state.deviceToken));
   text += "\nbadge " + std::to_string(state.badge) + "\n";
   for (const usernotifications::DeliveredNotification& notification : state.delivered) {
@@ -101,16 +104,22 @@ std::string receiver() {
   return "the app in the background";
 }
 
-std::string idOption(const Words& words) {
-  return words.size() == 2 && words[0] == "--id" ? words[1] : foundation::makeUUIDString();
+// The words are the options: none, or "--id" and its value.
+void checkIdOption(const Words& words) {
+  if (words.size() > 2) throw CommandError("notify takes --id once");
+  if (words.empty()) return;
+  if (words[1].empty()) throw CommandError("notify --id takes an identifier that is not empty");
+  refuseInvalidUtf8(words[1], "notification identifier");
 }
+
+std::string idOption(const Words& words) { return words.empty() ? foundation::makeUUIDString() : words[1]; }
 
 }  // namespace
 
 CommandGroup notificationCommands() {
   return {
       {"notifications",
-       {.usage = {{"notifications", "permission, registration, token, badge, delivered notifications"}},
+       {.usage = {{"notifications", "permission, registration and a held error, token, badge, delivered ones"}},
         .run = [](const Words&, const auto&) { return status(); }}},
       {"notifications allow",
        {.usage = {{"notifications allow", "the person allows notifications at the prompt, or in settings"}},
@@ -139,15 +148,17 @@ CommandGroup notificationCommands() {
           return "token " + hexOf(token) + " handed to the app\n";
         }}},
       {"notifications fail",
-       {.usage = {{"notifications fail TEXT", "a registration error, handed to the running app"}},
-        .arguments = 1, .needsApp = true, .run = [](const Words& a, const auto&) {
+       {.usage = {{"notifications fail TEXT", "a registration error, handed to the running app and held until a token"}},
+        .arguments = 1, .needsApp = true,
+        .check = [](const Words& a) { refuseInvalidUtf8(a[0], "registration error"); },
+        .run = [](const Words& a, const auto&) {
           NotificationState::update(device::Device::current(), [&](NotificationState& s) { s.registrationError = a[0]; });
           ui::Application::shared().failToRegisterForRemoteNotifications(a[0]);
-          return "registration error " + oneLine(a[0]) + " handed to the app\n";
+          return "registration error " + oneLine(a[0]) + " handed to the app" + kErrorHeld + "\n";
         }}},
       {"notify",
        {.usage = {{"notify [--id ID] JSON", "delivers a remote-notification payload to the app"}},
-        .takesJSON = true, .needsApp = true, .options = {"--id"},
+        .takesJSON = true, .onlyObjects = true, .needsApp = true, .options = {"--id"}, .check = checkIdOption,
         .run = [](const Words& words, const nlohmann::json& payload) {
           const std::string identifier = idOption(words);
           const std::string kept = present(identifier, payload);

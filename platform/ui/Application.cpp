@@ -211,14 +211,8 @@ void Application::windowVisibilityChanged(const std::shared_ptr<Window>& window)
 void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   if (orientation == orientation_) return;
   orientation_ = orientation;
-  bool landscape = isLandscape(orientation);
-  device::Device& device = device::Device::current();
-  device::Description description = device.description();
-  device::Size& size = description.screenSize;
-  if (landscape != (size.width > size.height)) {
-    const Rect before = Screen::main().bounds();
-    std::swap(size.width, size.height);
-    device.setDescription(description);
+  const Rect before = Screen::main().bounds();
+  if (device::Device::current().setScreenLandscape(isLandscape(orientation))) {
     for (const std::shared_ptr<Window>& window : windows()) {
       if (window->frame() != before) continue;
       resizeFilling(*window, Screen::main().bounds().size);
