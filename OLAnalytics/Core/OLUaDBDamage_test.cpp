@@ -256,11 +256,13 @@ TEST_F(OLUaDBDamageTest, TheStoresReportNamesDamageAndNeverWaits) {
     const std::string fifo = file().string() + suffix;
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (ua.db" + std::string(suffix) + " is not a regular file)\n");
+    EXPECT_EQ(analyticsInventory(*device_), "ua.db: damaged (ua.db" + std::string(suffix) +
+                                                " is not a regular file); the app's next launch replaces it with an empty store\n");
     std::filesystem::remove(fifo);
   }
   olcommon::testing::writeForeignStore(file(), "CREATE TABLE __et(a)");
-  EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (it has no table __er)\n");
+  EXPECT_EQ(analyticsInventory(*device_), "ua.db: damaged (its table __et lacks the columns the store makes); the app's "
+                                          "next launch replaces it with an empty store\n");
 }
 
 }  // namespace
