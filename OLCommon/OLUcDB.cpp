@@ -9,6 +9,7 @@
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
+#include "OLCommon/internal/StoreCopy.h"
 #include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/internal/UcDBConnections.h"
 
@@ -247,15 +248,12 @@ bool OLUcDB::openDB() {
 foundation::Result<std::int64_t> OLUcDB::countRowsReadOnly(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return 0;
-  // SQLite would wait on a FIFO for a writer that never comes.
-  if (std::optional<foundation::Error> foreign = internal::foreignFileDamage(file)) return *foreign;
-  foundation::Result<internal::SqliteConnection> opened = internal::openDatabase(file, /*readOnly=*/true);
-  if (!opened) return opened.error();
-  if (foundation::Result<void> checked = internal::checkStore(opened.value().get(), kCacheTableShape);
-      !checked) {
+  foundation::Result<internal::StoreCopy> copy = internal::StoreCopy::of(file);
+  if (!copy) return copy.error();
+  if (foundation::Result<void> checked = internal::checkStore(copy.value().db(), kCacheTableShape); !checked) {
     return checked.error();
   }
-  return internal::queryInteger(opened.value().get(), kCountRows);
+  return internal::queryInteger(copy.value().db(), kCountRows);
 }
 
 }  // namespace olcommon

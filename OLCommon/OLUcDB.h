@@ -94,9 +94,10 @@ class OLUcDB {
   // False when it cannot be opened.
   bool openDB();
 
-  // The rows of "__ct" in `file`, read-only: no key check, no change to the file. 0 when there is
-  // no file; why, at once, when it cannot be read (a FIFO, a link or a folder in place of a file,
-  // damage, another shape).
+  // The rows of "__ct" in `file` as the app's next open reads them (a write left in the journal
+  // rolled back), without a key check or any change to the file (internal::StoreCopy). 0 when
+  // there is no file; why, at once, when it cannot be read (a FIFO, a link or a folder in place of
+  // a file, damage, another shape).
   static foundation::Result<std::int64_t> countRowsReadOnly(const std::filesystem::path& file);
 
  private:

@@ -238,6 +238,13 @@ TEST_F(OLUcDBTest, AReadOnlyCountChangesNothing) {
   ASSERT_TRUE(insert("one"));
   ASSERT_TRUE(insert("two"));
   EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 2);
+  // A journal a crash left, which the app's open discards: a read-only connection could not.
+  store().closeDB();
+  ASSERT_TRUE(foundation::writeFile(file.string() + "-journal", std::string(4096, 'x')));
+  const std::optional<std::string> bytes = foundation::readFile(file);
+  EXPECT_EQ(OLUcDB::countRowsReadOnly(file).value(), 2);
+  EXPECT_EQ(foundation::readFile(file.string() + "-journal"), std::string(4096, 'x'));
+  EXPECT_EQ(foundation::readFile(file), bytes);
   ASSERT_TRUE(foundation::writeFile(OLFileUtility::ostrelDirectory() / "junk.db", "not a database"));
   EXPECT_FALSE(OLUcDB::countRowsReadOnly(OLFileUtility::ostrelDirectory() / "junk.db").ok());
 }

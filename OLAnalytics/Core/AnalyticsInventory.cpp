@@ -1,8 +1,7 @@
 #include "OLAnalytics/Core/AnalyticsInventory.h"
 
+#include "OLAnalytics/Core/internal/UaDBMends.h"
 #include "OLAnalytics/Core/internal/UaDBRows.h"
-#include "OLAnalytics/Core/internal/UaDBStatements.h"
-#include "OLCommon/internal/StoreDamage.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/objc/LoadHook.h"
@@ -21,9 +20,9 @@ struct TableRows {
   std::vector<std::string> damaged;                    // a line for each row that cannot be read
 };
 
-// Every row of a table as its kind reads it, with the version at `versionColumn`; nothing when the
-// table cannot be read.
-std::optional<TableRows> tableRows(sqlite3* db, const char* table, internal::RowKind kind, int versionColumn,
+// Every row of a table as the app's reports read it, with its version; without a cipher nothing that
+// needs the key is judged. Nothing when the table cannot be read.
+std::optional<TableRows> tableRows(sqlite3* db, const char* table, internal::RowKind kind,
                                    const std::optional<olcommon::OLStoreCipher>& cipher) {
   foundation::Result<SqliteStatement> select = SqliteStatement::prepare(db, std::string("SELECT * FROM ") + table);
   if (!select) return std::nullopt;
@@ -32,14 +31,23 @@ std::optional<TableRows> tableRows(sqlite3* db, const char* table, internal::Row
     foundation::Result<bool> row = select.value().step();
     if (!row) return std::nullopt;
     if (!row.value()) return read;
-    foundation::Result<StoreRow> columns = internal::readRow(kind, select.value(), cipher);
+    foundation::Result<StoreRow> columns = cipher ? internal::readRow(kind, select.value(), cipher)
+                                                  : internal::readColumns(kind, select.value(), cipher);
     if (!columns) {
       read.damaged.push_back("damaged row " + std::to_string(select.value().integerColumn(0)) + " of " + table + ": " +
                              columns.error().localizedDescription + "\n");
       continue;
     }
-    read.rows.emplace_back(std::move(columns).value(), select.value().textColumn(versionColumn));
+    read.rows.emplace_back(std::move(columns).value(), select.value().textColumn(internal::versionPosition(kind)));
   }
+}
+
+// Why the store cannot be shown, and what the app does about it.
+std::string unreadable(const foundation::Error& error) {
+  if (olcommon::internal::isDamagedDatabase(error)) {
+    return "ua.db: damaged (" + error.localizedDescription + "); the app's next launch replaces it with an empty store\n";
+  }
+  return "ua.db: unreadable (" + error.localizedDescription + ")\n";
 }
 
 std::string shown(const nlohmann::json& text, bool keyed) {
@@ -57,23 +65,15 @@ std::string analyticsInventory(const device::Device& device) {
   const fs::path file = device.libraryPath() / ".ostrel" / "ua.db";
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return "(no ua.db)\n";
-  // SQLite would wait on a FIFO for a writer that never comes.
-  if (std::optional<foundation::Error> foreign = olcommon::internal::foreignFileDamage(file)) {
-    return "ua.db: unreadable (" + foreign->localizedDescription + ")\n";
-  }
-  foundation::Result<olcommon::internal::SqliteConnection> opened = olcommon::internal::openDatabase(file, true);
-  if (!opened) return "ua.db: unreadable (" + opened.error().localizedDescription + ")\n";
-  if (foundation::Result<void> checked = olcommon::internal::checkStore(opened.value().get(), internal::shapeStatements());
-      !checked) {
-    return "ua.db: unreadable (" + checked.error().localizedDescription + ")\n";
-  }
+  foundation::Result<internal::MendedUaDB> mended = internal::mendedCopy(file);
+  if (!mended) return unreadable(mended.error());
   const std::string deviceValue = foundation::UserDefaults::standard()->stringForKey("olDBKey").value_or("");
   const std::optional<olcommon::OLStoreCipher> cipher = olcommon::OLStoreCipher::forDeviceValue(deviceValue);
   const bool keyed = cipher.has_value();
-  sqlite3* db = opened.value().get();
-  const auto sessions = tableRows(db, "__sd", internal::RowKind::sessionWithProperties, 9, cipher);
-  const auto events = tableRows(db, "__et", internal::RowKind::event, 5, cipher);
-  const auto errors = tableRows(db, "__er", internal::RowKind::error, 4, cipher);
+  sqlite3* db = mended.value().copy.db();
+  const auto sessions = tableRows(db, "__sd", internal::RowKind::sessionWithProperties, cipher);
+  const auto events = tableRows(db, "__et", internal::RowKind::event, cipher);
+  const auto errors = tableRows(db, "__er", internal::RowKind::error, cipher);
   if (!sessions || !events || !errors) return "ua.db: unreadable tables\n";
 
   std::string out = "ua.db: " + counted(sessions->rows.size(), "session", "sessions") + ", " +
@@ -103,6 +103,7 @@ std::string analyticsInventory(const device::Device& device) {
   for (const TableRows* table : {&*sessions, &*events, &*errors}) {
     for (const std::string& line : table->damaged) out += line;
   }
+  for (const std::string& mend : mended.value().mends) out += "the app's next launch " + mend + "\n";
   return out;
 }
 

@@ -21,8 +21,8 @@ struct UaDBConnections;
 struct Deletion;
 }
 
-// One row read back: a JSON object whose keys are always all present (an empty text for NULL or
-// what does not decrypt).
+// One row read back: a JSON object whose keys are always all present (an empty text for NULL, for
+// what does not decrypt and for what a report cannot use).
 using StoreRow = nlohmann::json;
 using StoreRows = std::vector<StoreRow>;
 
@@ -48,6 +48,12 @@ struct SessionEndColumns {
 // (olcommon::OLStoreCipher); without key material no row with such a column is stored. At each
 // open the stored key is checked and, when it changed, sessions, events and errors go ("__st"
 // stays).
+//
+// Reads answer what a report can use. An encrypted column that does not decrypt (as without key
+// material) and a column whose content a report cannot use read as empty; a session so is still
+// reported. A row that cannot be read, or cannot be sent without such a column (an event without
+// its session, event object or kind, an error without its object, either longer than any report
+// can hold), or that has no version, is damage: left out and removed, with one line for its table.
 //
 // The file is in WAL mode and has two connections, one for the main thread and one for every other
 // thread (the work queue), each opened on first use; each statement is prepared once per
@@ -176,7 +182,8 @@ class OLUaDB {
   // The first row's session id; nothing when there is none or it is empty.
   [[nodiscard]] foundation::Result<std::optional<std::string>> loadSdIdTable();
   // The versions that rows of events, errors, closed sessions or session starts carry, each once,
-  // in byte order. A row whose version is no UTF-8 text is damage, left out and removed with a line.
+  // in byte order. A row of any table whose version is NULL, empty or no UTF-8 text is never
+  // reported: it is damage, removed with a line.
   [[nodiscard]] foundation::Result<std::vector<std::string>> loadVersionsInTables();
   // Whether a closed row has that session id and start.
   [[nodiscard]] foundation::Result<bool> checkBeginSessionExist(const std::string& sid, const std::string& st);

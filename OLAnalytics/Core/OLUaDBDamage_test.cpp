@@ -11,6 +11,7 @@
 #include "OLAnalytics/Core/AnalyticsInventory.h"
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
+#include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/testing/DamagedStoreFiles.h"
@@ -53,6 +54,7 @@ TEST_F(OLUaDBDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
   const Load errors = [] { return store().loadErTableWithVersion(version(), ""); };
   const Load starts = [] { return store().loadStTableWithVersion(version(), ""); };
   const std::string undecryptable = "'bm90IGEgY2lwaGVydGV4dA=='";
+  const auto sealed = [](const std::string& text) { return "'" + store().AESEncryptData(text).value() + "'"; };
   struct Case {
     std::string name;
     const char* table;
@@ -65,11 +67,22 @@ TEST_F(OLUaDBDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
       {"an event's content that does not decrypt", "__et", "__s = " + undecryptable, events},
       {"an event's content that is no JSON", "__et", "__s = '" + store().AESEncryptData("{\"id\":").value() + "'", events},
       {"a session's id that is not UTF-8", "__sd", "__ii = CAST(x'ff' AS TEXT)", sessions},
-      {"a session's page list that does not decrypt", "__sd", "__a = " + undecryptable, sessions},
-      {"a session's pre-properties that are no JSON", "__sd", "__pp = '{'", sessions},
       {"an error's context that decrypts to bytes that are not UTF-8", "__er",
        "__a = '" + store().AESEncryptData("\xff\xfe").value() + "'", errors},
       {"a session start's property that is not UTF-8", "__st", "__c = CAST(x'7bff7d' AS TEXT)", starts},
+      // Rows that cannot be sent: no event or error object, no session or kind for an event.
+      {"an event without a session id", "__et", "__i = NULL", events},
+      {"an event whose content is NULL", "__et", "__s = NULL", events},
+      {"an event that is a number", "__et", "__s = " + sealed("42"), events},
+      {"an event that is a text", "__et", "__s = " + sealed("\"x\""), events},
+      {"an event that is null", "__et", "__s = " + sealed("null"), events},
+      {"an event that is an array", "__et", "__s = " + sealed("[1,2]"), events},
+      {"an event whose id is a number", "__et", "__s = " + sealed(R"({"id":1})"), events},
+      {"an event whose time is a text", "__et", "__s = " + sealed(R"({"id":"tap","ts":"1000"})"), events},
+      {"an event whose kind is NULL", "__et", "__t = NULL", events},
+      {"an event of an unknown kind", "__et", "__t = " + sealed("zzz"), events},
+      {"an error whose context is NULL", "__er", "__a = NULL", errors},
+      {"an error that is no object", "__er", "__a = " + sealed("[1]"), errors},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,21 +106,87 @@ TEST_F(OLUaDBDamageTest, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
   }
 }
 
-// A version heads its own report, so a row whose version is no UTF-8 text is damage too.
-TEST_F(OLUaDBDamageTest, ARowWhoseVersionIsNotUtf8IsLeftOutOfTheVersionsAndRemoved) {
-  for (const char* table : {"__et", "__er", "__sd", "__st"}) {
-    SCOPED_TRACE(table);
+// A version heads its own report: a row without one, or whose version is no UTF-8 text, is never
+// reported, so it is damage too, whether its session is closed or open.
+TEST_F(OLUaDBDamageTest, ARowWithoutAVersionToReportIsRemovedWithALine) {
+  struct Case {
+    std::string table;
+    const char* version;
+    std::string which;
+  };
+  std::vector<Case> cases;
+  for (const std::string table : {"__et", "__er", "__sd", "__st"}) {
+    for (const char* version : {"NULL", "''", "CAST(x'31ff' AS TEXT)"}) {
+      cases.push_back({table, version, "id = (SELECT min(id) FROM " + table + ")"});
+    }
+  }
+  cases.push_back({"__sd", "NULL", "__ii = 'open'"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table + " " + c.version + " " + c.which);
     relaunch();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
     fillEveryTable();
-    ASSERT_TRUE(store().runSql("UPDATE " + std::string(table) +
-                               " SET __ve = CAST(x'31ff' AS TEXT) WHERE id = (SELECT min(id) FROM " + table + ")").ok());
+    ASSERT_TRUE(store().insertSessionToSdTable("open", "4000").ok());
+    ASSERT_TRUE(store().runSql("UPDATE " + c.table + " SET __ve = " + c.version + " WHERE " + c.which).ok());
+    const std::int64_t before = rows(c.table.c_str());
     const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
     EXPECT_EQ(store().loadVersionsInTables().value(), std::vector<std::string>{version()});
-    EXPECT_EQ(rows(table), 2);
+    EXPECT_EQ(rows(c.table.c_str()), before - 1);
     ASSERT_EQ(linesOf(kDamagedRowsLine).size(), linesBefore + 1);
-    EXPECT_EQ(linesOf(kDamagedRowsLine).back()[1], table);
+    EXPECT_EQ(linesOf(kDamagedRowsLine).back()[1], c.table);
   }
+}
+
+// A column a report cannot use reads as empty and the session is reported without it: its page
+// lists or location do not decrypt, even for want of a key, or they or its properties are no
+// JSON. Its id, start and end still go.
+TEST_F(OLUaDBDamageTest, ASessionIsReportedWithoutAColumnItCannotUse) {
+  const auto sealed = [](const std::string& text) { return "'" + store().AESEncryptData(text).value() + "'"; };
+  struct Case {
+    const char* name;
+    std::string set;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"a page list that does not decrypt", "__a = 'bm90IGEgY2lwaGVydGV4dA=='", "page"},
+      {"automatic pages that are no JSON", "__b = " + sealed("[{"), "autopage"},
+      {"a location that is no JSON", "__d = " + sealed("{"), "location"},
+      {"pre-properties that are no JSON", "__pp = '{'", "pp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
+    fillEveryTable();
+    ASSERT_TRUE(store().runSql("UPDATE __sd SET " + c.set + " WHERE __ii = 's1'").ok());
+    const StoreRows sessions = store().loadSdTableWithVersion(version(), "").value();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[0]["sessionId"], "s1");
+    EXPECT_EQ(sessions[0][c.key], "");
+    EXPECT_EQ(sessions[0]["start_time"], "1000");
+    EXPECT_EQ(sessions[0]["end_time"], "2000");
+    EXPECT_EQ(sessions[1]["page"], R"([{"page":"home"}])");
+    EXPECT_THAT(linesOf(kDamagedRowsLine), IsEmpty());
+  }
+}
+
+// Without key material nothing decrypts: a session still goes, without its pages; events and
+// errors, whose content is encrypted, cannot, and go with their line, as the upload cache's rows do.
+TEST_F(OLUaDBDamageTest, WithoutAKeyEncryptedColumnsReadAsTheyDoWhenTheyDoNotDecrypt) {
+  fillEveryTable();
+  olcommon::OLConfigureCache::setObject("12345678", "olDBKey");
+  ASSERT_FALSE(OLUaDB::getAESKey());
+  const StoreRows sessions = store().loadSdTableWithVersion(version(), "").value();
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_EQ(sessions[0]["page"], "");
+  EXPECT_EQ(sessions[0]["end_time"], "2000");
+  EXPECT_THAT(store().loadEtTableWithVersion(version(), "").value(), IsEmpty());
+  EXPECT_THAT(store().loadErTableWithVersion(version(), "").value(), IsEmpty());
+  EXPECT_EQ(rows("__et"), 0);
+  EXPECT_EQ(rows("__er"), 0);
+  EXPECT_THAT(linesOf(kDamagedRowsLine),
+              ::testing::ElementsAre(nlohmann::json::array({3, "__et", "ua.db", "__s does not decrypt"}),
+                                     nlohmann::json::array({3, "__er", "ua.db", "__a does not decrypt"})));
 }
 
 // A valid SQLite file whose tables lack the store's columns fails every insert; it is damage,
@@ -245,11 +324,13 @@ TEST_F(OLUaDBDamageTest, TheStoresReportNamesDamageAndNeverWaits) {
     const std::string fifo = file().string() + suffix;
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (ua.db" + std::string(suffix) + " is not a regular file)\n");
+    EXPECT_EQ(analyticsInventory(*device_), "ua.db: damaged (ua.db" + std::string(suffix) +
+                                                " is not a regular file); the app's next launch replaces it with an empty store\n");
     std::filesystem::remove(fifo);
   }
   olcommon::testing::writeForeignStore(file(), "CREATE TABLE __et(a)");
-  EXPECT_EQ(analyticsInventory(*device_), "ua.db: unreadable (it has no table __er)\n");
+  EXPECT_EQ(analyticsInventory(*device_), "ua.db: damaged (its table __et lacks the columns the store makes); the app's "
+                                          "next launch replaces it with an empty store\n");
 }
 
 }  // namespace

@@ -234,20 +234,21 @@ foundation::Result<std::optional<std::string>> OLUaDB::loadSdIdTable() {
   return std::optional<std::string>(rows.value().front()["sessionId"].get<std::string>());
 }
 
-// A version that is no UTF-8 text cannot head a report, so the rows that carry one are damage.
+// A row whose version cannot head a report is never reported, so it is damage; open sessions are
+// judged too, but only closed ones have a version to report.
 foundation::Result<std::vector<std::string>> OLUaDB::loadVersionsInTables() {
   std::lock_guard lock(mutex_);
   std::set<std::string> versions;
   for (const std::string_view table : kUaDBTables) {
-    const std::string closedOnly = table == kSessionTable ? " WHERE __f IS NOT NULL" : "";
+    const std::string reported = table == kSessionTable ? "__f IS NOT NULL" : "1";
     olcommon::internal::DamagedRows damaged{std::string(table)};
     foundation::Result<void> read = connections_->query(
-        "SELECT rowid, __ve FROM " + std::string(table) + closedOnly, nullptr,
+        "SELECT rowid, __ve, " + reported + " FROM " + std::string(table), nullptr,
         [&](const olcommon::internal::SqliteStatement& s) {
-          if (std::optional<std::string> damage = olcommon::internal::textDamage(s, 1)) {
+          if (std::optional<std::string> damage = internal::versionDamage(s, 1)) {
             return damaged.add(s.integerColumn(0), *damage);
           }
-          if (std::string version = s.textColumn(1); !version.empty()) versions.insert(std::move(version));
+          if (s.integerColumn(2) != 0) versions.insert(s.textColumn(1));
         });
     if (!read) return read.error();
     connections_->removeDamagedRows(damaged);

@@ -116,16 +116,17 @@ TEST_F(OLUaDBTest, AnOlderFileGainsItsMissingColumnsInOrderAndKeepsItsRows) {
 TEST_F(OLUaDBTest, ValuesOfEveryKindComeBackExactly) {
   const std::string odd = std::string("it's; \"x\" ') DROP TABLE __et; --\n\t") + '\0' + "end 😀 页";
   const std::string oddJSON = nlohmann::json(odd).dump();  // what JSON columns hold
-  ASSERT_TRUE(store().insertEventToErTable(odd, odd, oddJSON, odd).ok());
-  ASSERT_TRUE(store().insertErrorToErTable(odd, oddJSON).ok());
+  const std::string oddEvent = nlohmann::json{{"id", odd}}.dump();  // what event and error columns hold
+  ASSERT_TRUE(store().insertEventToErTable(odd, odd, oddEvent, "gkv").ok());
+  ASSERT_TRUE(store().insertErrorToErTable(odd, oddEvent).ok());
   ASSERT_TRUE(store().insertPageToSdTable(odd, oddJSON).ok());
   ASSERT_TRUE(store().insertSessionToStTable(odd, odd, oddJSON).ok());
   const StoreRows events = store().loadEtTable(odd).value();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["sessionId"], odd);
-  EXPECT_EQ(events[0]["context"], oddJSON);
-  EXPECT_EQ(events[0]["type"], odd);
-  EXPECT_EQ(store().loadErTable(odd).value().at(0)["context"], oddJSON);
+  EXPECT_EQ(events[0]["context"], oddEvent);
+  EXPECT_EQ(events[0]["type"], "gkv");
+  EXPECT_EQ(store().loadErTable(odd).value().at(0)["context"], oddEvent);
   EXPECT_EQ(store().loadPageTable(odd).value().at(0)["page"], oddJSON);
   EXPECT_EQ(store().loadStTableWithVersion(version(), odd).value().at(0)["property"], oddJSON);
   EXPECT_EQ(rows(OLUaDB::kEventTable), 1);

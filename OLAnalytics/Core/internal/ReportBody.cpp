@@ -2,6 +2,7 @@
 
 #include "OLAnalytics/Core/MetrovaApp.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
+#include "OLAnalytics/Core/internal/UnsentRows.h"
 #include "OLAnalytics/Models/OLANError.h"
 #include "OLAnalytics/Models/OLANTerminate.h"
 #include "OLAnalytics/OLComReportPolicy/OLComReportPolicyManager.h"
@@ -63,6 +64,7 @@ nlohmann::json ReportBody::setupReportDataForBegonia(std::int64_t budget) {
     return nullptr;
   }
   const std::string version = olcommon::OLHelper::appVersionString();
+  unsentRows_.reset();
   nlohmann::json body =
       readCachedDataForBegoniaWithBody(readCachedDataForBegoniaWithVersion(version, ""), budget, version);
   if (std::shared_ptr<olcommon::EnvelopeBuilding> builder = envelopeBuilder()) {
@@ -85,13 +87,20 @@ nlohmann::json ReportBody::readCachedDataForBegoniaWithBody(nlohmann::json body,
   nlohmann::json header = body.contains("header") ? body["header"] : nlohmann::json::object();
   header["eof"] = length;
   nlohmann::json analytics = body["content"]["analytics"];
+  // The rows of what is left out go with the rows of what is sent.
+  std::optional<UnsentRows> unsent;
   if (jsonLength(analytics) > maxSize) {
+    unsent = UnsentRows::of(analytics, false, length, maxSize);
     for (const char* part : {"ekv", "gkv", "error"}) analytics.erase(part);
   }
   if (analytics.empty() || jsonLength(analytics) > maxSize) {
-    storeSucceeded(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kStoreDeleteFailed, kReportedTables);
+    if (storeSucceeded(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kStoreDeleteFailed,
+                       kReportedTables)) {
+      UnsentRows::of(body["content"]["analytics"], true, length, maxSize).logCleared();
+    }
     return nlohmann::json::object();
   }
+  unsentRows_ = unsent;
   return {{"header", std::move(header)}, {"content", {{"analytics", std::move(analytics)}}}};
 }
 
@@ -142,15 +151,16 @@ nlohmann::json ReportBody::ForceBuildReportDataWithVersion(const std::string& ve
 
 void ReportBody::removeCacheDataForBegonia(const nlohmann::json& result, const std::string& version) {
   if (!result.is_object() || result.empty() || buildFailure(result)) return;
-  versionRemoved(version);
+  if (versionRemoved(version) && unsentRows_) unsentRows_->logCleared();
+  unsentRows_.reset();
 }
 
 void ReportBody::removeCacheData(const nlohmann::json& result, const std::string& version) {
   if (rowsSent(result)) versionRemoved(version);
 }
 
-void ReportBody::versionRemoved(const std::string& version) {
-  rowsRemoved(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kReportedTables, lastEnvelope_);
+bool ReportBody::versionRemoved(const std::string& version) {
+  return rowsRemoved(OLUaDB::sharedInstance().clearReportedRowsWithVersion(version), kReportedTables, lastEnvelope_);
 }
 
 nlohmann::json ReportBody::buildEnvelope(olcommon::EnvelopeBuilding& builder, const nlohmann::json& header,
@@ -159,11 +169,12 @@ nlohmann::json ReportBody::buildEnvelope(olcommon::EnvelopeBuilding& builder, co
   return builder.buildEnvelopeWithExtHeader(header, content);
 }
 
-void ReportBody::rowsRemoved(const foundation::Result<void>& cleared, std::string_view table,
+bool ReportBody::rowsRemoved(const foundation::Result<void>& cleared, std::string_view table,
                              const EnvelopeWithdrawal& made) {
-  if (storeSucceeded(cleared, kStoreDeleteFailed, table)) return;
+  if (storeSucceeded(cleared, kStoreDeleteFailed, table)) return true;
   made.withdraw();
   awaitingTrigger_ = true;
+  return false;
 }
 
 bool ReportBody::joinsIdleEnvelope(const std::any& context) {

@@ -10,6 +10,7 @@
 
 #include "OLAnalytics/Core/OLUaDB.h"
 #include "OLAnalytics/Core/internal/EnvelopeWithdrawal.h"
+#include "OLAnalytics/Core/internal/UnsentRows.h"
 #include "platform/foundation/Error.h"
 
 namespace olcommon {
@@ -47,7 +48,8 @@ class ReportBody {
   nlohmann::json readCachedDataForBegoniaWithVersion(const std::string& version, const std::string& sid);
   // The body whole when its JSON fits `maxSize`; else "eof" (its length) in the header and only
   // its analytics part, without events and errors when that is still too long. A body that does
-  // not fit even so, or that keeps nothing without them, is removed for the version: empty.
+  // not fit even so, or that keeps nothing without them, is removed for the version: empty. Rows
+  // cleared unsent, now or with the envelope that takes the rest, are counted in a line.
   nlohmann::json readCachedDataForBegoniaWithBody(nlohmann::json body, std::int64_t maxSize, const std::string& version);
   // By the defence level: 0 everything; 1 no events, errors or profile (and they are deleted); 2
   // the same, sessions replaced by one dummy session; 3 only the metadata. Null for nothing; an
@@ -66,8 +68,8 @@ class ReportBody {
   nlohmann::json buildEnvelope(olcommon::EnvelopeBuilding& builder, const nlohmann::json& header,
                                const nlohmann::json& content);
   // After an envelope took rows of `table`, `cleared` is their removal. When it failed the envelope
-  // `made` is withdrawn and reports wait for their next trigger.
-  void rowsRemoved(const foundation::Result<void>& cleared, std::string_view table, const EnvelopeWithdrawal& made);
+  // `made` is withdrawn and reports wait for their next trigger. Whether they were removed.
+  bool rowsRemoved(const foundation::Result<void>& cleared, std::string_view table, const EnvelopeWithdrawal& made);
   // Whether the engine joins the core's idle envelope asked for with `context`: not the one that
   // follows an upload while reports wait for a trigger. Any other context is a trigger.
   bool joinsIdleEnvelope(const std::any& context);
@@ -101,10 +103,11 @@ class ReportBody {
 
  private:
   // The version's rows taken by the last envelope removed, all or none (rowsRemoved).
-  void versionRemoved(const std::string& version);
+  bool versionRemoved(const std::string& version);
 
   MetrovaInternal& engine_;
   EnvelopeWithdrawal lastEnvelope_;  // of the last body answered or envelope built
+  std::optional<UnsentRows> unsentRows_;  // what the last body answered left out
   bool awaitingTrigger_ = false;     // a report could not remove its rows
 };
 

@@ -8,11 +8,13 @@
 #include "OLAnalytics/Components/MetrovaSession.h"
 #include "OLAnalytics/Core/MetrovaInternal.h"
 #include "OLAnalytics/Core/OLUaDB.h"
+#include "OLAnalytics/Core/internal/UnsentRows.h"
 #include "OLAnalytics/testing/AnalyticsTest.h"
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
 #include "OLCommon/OLUtils.h"
 #include "OLCommon/OLWorkDispatch.h"
+#include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/network/ServiceHosts.h"
 #include "OLCommon/package/OLEnvelopeBuild.h"
 #include "OLCommon/testing/Collector.h"
@@ -109,6 +111,55 @@ TEST_F(ReportBodyTest, TheBodyFitsItsBudget) {
   storeSession("S2", 600000);
   EXPECT_EQ(setupReportData(512000), nlohmann::json::object()) << "too large even without events";
   EXPECT_EQ(rows(OLUaDB::kSessionTable), 1) << "the version's closed sessions went; the open one stays";
+}
+
+// A report over its budget leaves rows out, and they are cleared unsent: with the envelope that
+// takes the rest, or at once when nothing fits. One line counts them by table.
+TEST_F(ReportBodyTest, RowsATrimmedReportClearsUnsentAreCountedInALine) {
+  storeEvents(800, 750);
+  storeSession("S1");
+  const nlohmann::json whole = setupReportData(4'000'000);
+  const std::int64_t budget = lengthOf(whole["content"]["analytics"]) - 1;
+  const nlohmann::json trimmed = setupReportData(budget);
+  ASSERT_FALSE(trimmed["content"]["analytics"].contains("ekv"));
+  EXPECT_THAT(linesOf(internal::kClearedUnsentLine), IsEmpty()) << "nothing is cleared before an envelope takes the rest";
+  MetrovaInternal::runInWorkQueue([] { engine()->removeCacheData({{"header", {{"built", true}}}}); });
+  EXPECT_EQ(rows(OLUaDB::kEventTable), 0);
+  EXPECT_THAT(linesOf(internal::kClearedUnsentLine),
+              ::testing::ElementsAre(nlohmann::json::array({lengthOf(whole), budget, "800 rows of __et"})));
+
+  storeEvents(2);
+  storeSession("S2", 600000);
+  const std::int64_t length = lengthOf(setupReportData(4'000'000));
+  EXPECT_EQ(setupReportData(512000), nlohmann::json::object());
+  ASSERT_EQ(linesOf(internal::kClearedUnsentLine).size(), 2u);
+  EXPECT_EQ(linesOf(internal::kClearedUnsentLine).back(),
+            nlohmann::json::array({length, 512000, "2 rows of __et, 1 row of __sd"}));
+}
+
+// One event no report can hold, by its length or by its length deflated as an envelope carries it,
+// is damage: removed with its line, while the others are sent whole.
+TEST_F(ReportBodyTest, AnEventLargerThanAnyReportIsDamageAndTheOthersAreSent) {
+  std::string incompressible;
+  for (std::uint32_t state = 1; incompressible.size() < 600'000;) {
+    state = state * 1103515245u + 12345u;
+    incompressible += static_cast<char>('!' + (state >> 16) % 90);
+  }
+  for (const std::string& blob : {std::string(3'000'000, 'x'), incompressible}) {
+    SCOPED_TRACE(blob.size());
+    clearStore();
+    storeEvents(9);
+    const nlohmann::json large = {{"id", "large"}, {"blob", blob}};
+    ASSERT_TRUE(store().insertEventToErTable("S1", "large", large.dump(), "ekv").ok());
+    storeSession("S1");
+    const std::size_t linesBefore = linesOf(olcommon::internal::kDamagedRowsLine).size();
+    const nlohmann::json body = setupReportData(2'000'000);
+    EXPECT_FALSE(body["header"].contains("eof"));
+    EXPECT_EQ(body.value(nlohmann::json::json_pointer("/content/analytics/ekv/0/S1"), nlohmann::json::array()).size(), 9u);
+    EXPECT_EQ(rows(OLUaDB::kEventTable), 9);
+    ASSERT_EQ(linesOf(olcommon::internal::kDamagedRowsLine).size(), linesBefore + 1);
+    EXPECT_EQ(linesOf(olcommon::internal::kDamagedRowsLine).back()[1], "__et");
+  }
 }
 
 TEST_F(ReportBodyTest, TheDefenceLevelDecidesWhatTheBodyCarries) {

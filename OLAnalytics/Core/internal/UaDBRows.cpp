@@ -1,5 +1,6 @@
 #include "OLAnalytics/Core/internal/UaDBRows.h"
 
+#include "OLAnalytics/Core/internal/RowContent.h"
 #include "OLAnalytics/Core/internal/UaDBConnections.h"
 #include "OLCommon/OLStoreCipher.h"
 #include "OLCommon/internal/StoreDamage.h"
@@ -12,34 +13,43 @@ using olcommon::internal::SqliteStatement;
 using olcommon::internal::foundDamage;
 
 enum Stored { plain, encrypted };
-enum Content { text, json };
+enum Need { optional, needed };
 
 struct RowColumn {
   const char* key;
   int position;
   Stored stored = plain;
-  Content content = text;
+  Content content = Content::text;
+  // A needed column that reads as empty leaves nothing of the row to send.
+  Need need = optional;
 };
 
 std::vector<RowColumn> columnsOf(RowKind kind) {
   switch (kind) {
     case RowKind::error:
-      return {{"sessionId", 1}, {"context", 2, encrypted, json}};
+      return {{"sessionId", 1}, {"context", 2, encrypted, Content::error, needed}};
     case RowKind::event:
-      return {{"sessionId", 1}, {"context", 3, encrypted, json}, {"type", 4, encrypted}};
+      return {{"sessionId", 1, plain, Content::text, needed},
+              {"context", 3, encrypted, Content::event, needed},
+              {"type", 4, encrypted, Content::eventKind, needed}};
     case RowKind::session:
     case RowKind::sessionWithProperties: {
-      std::vector<RowColumn> columns = {{"sessionId", 1},  {"page", 2, encrypted, json}, {"autopage", 3, encrypted, json},
-                                        {"location", 5, encrypted, json}, {"start_time", 6}, {"end_time", 7}};
+      std::vector<RowColumn> columns = {{"sessionId", 1},
+                                        {"page", 2, encrypted, Content::json},
+                                        {"autopage", 3, encrypted, Content::json},
+                                        {"location", 5, encrypted, Content::json},
+                                        {"start_time", 6},
+                                        {"end_time", 7}};
       if (kind == RowKind::sessionWithProperties) {
-        columns.insert(columns.end(), {{"sp", 12, plain, json}, {"pp", 13, plain, json}, {"rt", 14, plain, json}});
+        columns.insert(columns.end(),
+                       {{"sp", 12, plain, Content::json}, {"pp", 13, plain, Content::json}, {"rt", 14, plain, Content::json}});
       }
       return columns;
     }
     case RowKind::sessionStart:
-      return {{"sessionId", 1}, {"property", 4, plain, json}, {"start_time", 6}};
+      return {{"sessionId", 1}, {"property", 4, plain, Content::json}, {"start_time", 6}};
     case RowKind::pages:
-      return {{"sessionId", 1}, {"page", 2, encrypted, json}, {"autopage", 3, encrypted, json}};
+      return {{"sessionId", 1}, {"page", 2, encrypted, Content::json}, {"autopage", 3, encrypted, Content::json}};
   }
   return {};
 }
@@ -56,25 +66,49 @@ const char* tableOf(RowKind kind) {
   return OLUaDB::kSessionTable;
 }
 
-// The column's text, decrypted when it is stored so, or why it cannot be read. Without a cipher an
-// encrypted column reads as empty: nothing tells then whether it would decrypt.
-foundation::Result<std::string> columnText(const RowColumn& column, const SqliteStatement& statement,
-                                           const std::optional<olcommon::OLStoreCipher>& cipher) {
-  const std::string name = statement.columnName(column.position);
+// A column's text as a report can use it, with why it reads as empty when it holds something a
+// report cannot use; an error when it cannot be read at all.
+struct ColumnRead {
+  std::string text;
+  std::string unusable;
+};
+
+enum class Judged { no, yes };
+
+foundation::Result<ColumnRead> readColumn(const RowColumn& column, const SqliteStatement& statement,
+                                          const std::optional<olcommon::OLStoreCipher>& cipher, Judged judged) {
   if (std::optional<std::string> damage = olcommon::internal::textDamage(statement, column.position)) {
     return foundDamage(*damage);
   }
   std::string text = statement.textColumn(column.position);
   if (column.stored == encrypted && !text.empty()) {
-    if (!cipher) return std::string();
-    foundation::Result<std::string> opened = olcommon::internal::openSealed(*cipher, text, name);
-    if (!opened) return opened.error();
-    text = std::move(opened).value();
+    text = cipher ? cipher->decrypt(text) : std::string();
+    if (text.empty()) return ColumnRead{"", statement.columnName(column.position) + " does not decrypt"};
   }
-  if (column.content == json) {
-    if (std::optional<std::string> damage = olcommon::internal::jsonDamage(text, name)) return foundDamage(*damage);
+  if (judged == Judged::yes && !text.empty()) {
+    if (std::optional<std::string> why = unusableContent(column.content, text, statement.columnName(column.position))) {
+      return ColumnRead{"", std::move(*why)};
+    }
   }
-  return text;
+  return ColumnRead{std::move(text), ""};
+}
+
+foundation::Result<StoreRow> rowOf(RowKind kind, const SqliteStatement& statement,
+                                   const std::optional<olcommon::OLStoreCipher>& cipher, Judged judged) {
+  StoreRow row = StoreRow::object();
+  for (const RowColumn& column : columnsOf(kind)) {
+    foundation::Result<ColumnRead> read = readColumn(column, statement, cipher, judged);
+    if (!read) return read.error();
+    if (judged == Judged::yes && column.need == needed && read.value().text.empty()) {
+      const std::string& unusable = read.value().unusable;
+      return foundDamage(unusable.empty() ? statement.columnName(column.position) + " holds nothing" : unusable);
+    }
+    row[column.key] = std::move(read.value().text);
+  }
+  if (judged == Judged::yes) {
+    if (std::optional<std::string> damage = versionDamage(statement, versionPosition(kind))) return foundDamage(*damage);
+  }
+  return row;
 }
 
 void bindAll(SqliteStatement& statement, const std::vector<std::string>& values) {
@@ -85,13 +119,30 @@ void bindAll(SqliteStatement& statement, const std::vector<std::string>& values)
 
 foundation::Result<StoreRow> readRow(RowKind kind, const SqliteStatement& statement,
                                      const std::optional<olcommon::OLStoreCipher>& cipher) {
-  StoreRow row = StoreRow::object();
-  for (const RowColumn& column : columnsOf(kind)) {
-    foundation::Result<std::string> text = columnText(column, statement, cipher);
-    if (!text) return text.error();
-    row[column.key] = std::move(text).value();
+  return rowOf(kind, statement, cipher, Judged::yes);
+}
+
+foundation::Result<StoreRow> readColumns(RowKind kind, const SqliteStatement& statement,
+                                         const std::optional<olcommon::OLStoreCipher>& cipher) {
+  return rowOf(kind, statement, cipher, Judged::no);
+}
+
+int versionPosition(RowKind kind) {
+  switch (kind) {
+    case RowKind::error: return 4;
+    case RowKind::event: return 5;
+    case RowKind::session:
+    case RowKind::sessionWithProperties:
+    case RowKind::sessionStart:
+    case RowKind::pages: return 9;
   }
-  return row;
+  return 9;
+}
+
+std::optional<std::string> versionDamage(const SqliteStatement& statement, int position) {
+  if (std::optional<std::string> damage = olcommon::internal::textDamage(statement, position)) return damage;
+  if (statement.textColumn(position).empty()) return statement.columnName(position) + " holds no version";
+  return std::nullopt;
 }
 
 foundation::Result<StoreRows> loadRows(UaDBConnections& connections, std::string_view sql,

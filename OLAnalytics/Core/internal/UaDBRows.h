@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,22 @@ enum class RowKind {
   pages,                  // {"sessionId" 1, "page" 2, "autopage" 3}
 };
 
-// The row a statement of "SELECT *" stands on; encrypted columns decrypted with `cipher` (empty
-// without one). A row that cannot go into a report is damage: a column that is no text or not
-// UTF-8, an encrypted one that does not decrypt, a JSON one that does not parse. The error says
-// which column and why.
+// The row a statement of "SELECT *" stands on, as a report uses it: encrypted columns decrypted
+// with `cipher`. A column that is no text or not UTF-8 cannot be read. An encrypted column that
+// does not decrypt (or without a cipher), and one whose content a report cannot use, reads as
+// empty; when the row cannot be sent without it (an event's session, content or kind, an error's
+// content), or the row has no version, the row is damage. The error says which column and why.
 foundation::Result<StoreRow> readRow(RowKind kind, const olcommon::internal::SqliteStatement& statement,
                                      const std::optional<olcommon::OLStoreCipher>& cipher);
+// The same row without judging it: encrypted columns read as empty without a cipher, and only a
+// column that cannot be read at all is an error.
+foundation::Result<StoreRow> readColumns(RowKind kind, const olcommon::internal::SqliteStatement& statement,
+                                         const std::optional<olcommon::OLStoreCipher>& cipher);
+// The position of the version ("__ve") in a row of that kind.
+int versionPosition(RowKind kind);
+// Why the version at `position` of the row a statement stands on cannot head a report: it is
+// NULL, empty, no text or not UTF-8. Nothing when it can.
+std::optional<std::string> versionDamage(const olcommon::internal::SqliteStatement& statement, int position);
 
 // Runs the query with `values` bound in order and reads its rows; encrypted columns are decrypted
 // with the current store key. Damaged rows are left out and removed, with a line naming their

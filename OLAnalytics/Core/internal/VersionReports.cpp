@@ -26,8 +26,12 @@ bool sameVersion(std::string a, std::string b) {
 }  // namespace
 
 bool VersionReports::sessionStarted(const std::string& current) {
+  // Read first: the scan removes the rows no version's report takes, each with its line.
+  foundation::Result<std::vector<std::string>> versions = OLUaDB::sharedInstance().loadVersionsInTables();
   const std::optional<std::string> old = checkVersion(current);
-  reportRemainingVersions(current, old);
+  if (storeSucceeded(versions, kStoreQueryFailed, OLUaDB::kEventTable)) {
+    reportRemainingVersions(current, old, versions.value());
+  }
   return old.has_value();
 }
 
@@ -51,10 +55,9 @@ std::optional<std::string> VersionReports::checkVersion(const std::string& curre
   return stored;
 }
 
-void VersionReports::reportRemainingVersions(const std::string& current, const std::optional<std::string>& reported) {
-  foundation::Result<std::vector<std::string>> versions = OLUaDB::sharedInstance().loadVersionsInTables();
-  if (!storeSucceeded(versions, kStoreQueryFailed, OLUaDB::kEventTable)) return;
-  for (const std::string& version : versions.value()) {
+void VersionReports::reportRemainingVersions(const std::string& current, const std::optional<std::string>& reported,
+                                             const std::vector<std::string>& versions) {
+  for (const std::string& version : versions) {
     if (sameVersion(version, current) || (reported && sameVersion(version, *reported))) continue;
     reportVersion(version, nlohmann::json::object(), [&](const nlohmann::json& header) {
       engine_.sessionStarts().doMakeSessionStartEnvelopeForBegonia(header, version, defconLevel(), true);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,16 +21,17 @@ class VersionReports {
  public:
   explicit VersionReports(MetrovaInternal& engine) : engine_(engine) {}
 
-  // At a session start: checkVersion, then every other version whose rows remain reported again.
-  // Whether the version changed.
+  // At a session start: the versions whose rows remain read, checkVersion, then every other
+  // version reported again. Whether the version changed.
   bool sessionStarted(const std::string& current);
   // Compares the version the stored data belongs to ("OLAppVersion", any case) with `current`:
   // when it differs the old version is reported and the previous version becomes it, dated today;
   // without one the previous version is recorded. `current` is stored either way. The old version
   // when it differed.
   std::optional<std::string> checkVersion(const std::string& current);
-  // Every version but these two whose rows remain, again.
-  void reportRemainingVersions(const std::string& current, const std::optional<std::string>& reported);
+  // Every version of `versions` but these two, again.
+  void reportRemainingVersions(const std::string& current, const std::optional<std::string>& reported,
+                               const std::vector<std::string>& versions);
 
  private:
   // The version's rows in an envelope, with `entries` over its header; `startSession` runs with
