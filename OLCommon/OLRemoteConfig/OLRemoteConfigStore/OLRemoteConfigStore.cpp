@@ -38,7 +38,10 @@ constexpr const char* kDefaultsTable = "defaultsConfigTable";
 constexpr const char* kDeleteDefaults = "delete from defaultsConfigTable where appversion = ?";
 constexpr const char* kInsertDefaults = "INSERT INTO defaultsConfigTable (appVersion,originStr,jsonStr) VALUES (?,?,?)";
 constexpr const char* kSelectDefaults =
-    "select * from defaultsConfigTable where appversion = ? ORDER BY _OLRemoteConfigID DESC ";
+    "select _OLRemoteConfigID from defaultsConfigTable where appversion = ? ORDER BY _OLRemoteConfigID DESC ";
+
+// The configuration whose reply the store lost is fetched again with the next answer that names it.
+void forgetFetchedConfiguration() { OLConfigureCache::removeObjectForKey(OLRemoteConfig::kIdentifierCacheKey); }
 
 internal::StoreRecipe storeRecipe() {
   return {.makeTables =
@@ -73,7 +76,7 @@ std::shared_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigStore::openedQueueLoc
 void OLRemoteConfigStore::closeForReplacementLocked() {
   if (dbQueue_) dbQueue_->close();
   dbQueue_.reset();
-  OLConfigureCache::removeObjectForKey(OLRemoteConfig::kIdentifierCacheKey);
+  forgetFetchedConfiguration();
 }
 
 void OLRemoteConfigStore::createDatabase() {
@@ -163,6 +166,9 @@ void OLRemoteConfigStore::mend(const std::shared_ptr<OLRemoteConfigDatabaseQueue
         if (!removed && !findings.damage) findings.damage = internal::storeDamage(removed.error());
       }
     });
+    if (std::ranges::any_of(findings.leftOut, [](const internal::DamagedRows& rows) { return rows.table == kRepliesTable; })) {
+      forgetFetchedConfiguration();
+    }
   }
   if (findings.damage) replaceDamaged(queue, *findings.damage);
 }

@@ -43,7 +43,7 @@ struct StoreFindings;
 // place of it or of a file beside it, is replaced by an empty store; so is one whose damage a later
 // statement meets. A replacement leaves one line and forgets which configuration was fetched, so
 // that it is fetched again. A row the store cannot use (internal/StoreRowRules.h) is left out of
-// what it reads and removed, with one line. Any thread.
+// what it reads and removed, with one line; a reply removed so is fetched again too. Any thread.
 class OLRemoteConfigStore {
  public:
   static constexpr const char* kABConfigTable = "abConfigTable";
@@ -145,6 +145,8 @@ class OLRemoteConfigStore {
   std::filesystem::path dbPath() const;
 
  private:
+  static constexpr const char* kRepliesTable = "remoteConfigTable";
+
   using Work = std::function<bool(internal::StoreSession& session)>;
   // Runs `work` in one transaction, rolled back unless it answers true; true when it answered
   // true and the transaction was committed. Then mends what the statements found.
@@ -153,10 +155,11 @@ class OLRemoteConfigStore {
   bool inDatabase(const Work& work);
   // The queue of the checked file; nothing when the file cannot be opened. Requires mutex_.
   std::shared_ptr<OLRemoteConfigDatabaseQueue> openedQueueLocked();
-  // Before the file is replaced: closes the queue, and forgets which configuration was fetched,
-  // since its reply goes with the file. Requires mutex_.
+  // Before the file is replaced: closes the queue, and forgets which configuration was fetched
+  // (forgetFetchedConfiguration), since its reply goes with the file. Requires mutex_.
   void closeForReplacementLocked();
   // Replaces a damaged file, or removes the rows left out, as the statements on `queue` found.
+  // A removed reply is forgotten as fetched.
   void mend(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue, internal::StoreFindings findings);
   // Replaces the file that `queue` opened, unless another caller replaced it already.
   void replaceDamaged(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue, const foundation::Error& why);

@@ -14,6 +14,7 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/testing/RemoteConfigStoreTest.h"
 #include "OLCommon/internal/StoreDamage.h"
 #include "OLCommon/testing/DamagedStoreFiles.h"
+#include "platform/network/URLLoading.h"
 
 namespace olcommon {
 namespace {
@@ -39,7 +40,7 @@ class RemoteConfigStoreDamage : public testing::RemoteConfigStoreTest {
   static std::int64_t rowCount(const std::string& table) {
     return rows("SELECT COUNT(*) AS n FROM " + table)[0]["n"].get<std::int64_t>();
   }
-  void rememberFetchedConfiguration() { OLConfigureCache::setObject("cfg1", OLRemoteConfig::kIdentifierCacheKey); }
+  static void rememberFetchedConfiguration() { OLConfigureCache::setObject("cfg1", OLRemoteConfig::kIdentifierCacheKey); }
   // The store replaced once, with one line and nothing else: no raw line of the database layer, no
   // path; it forgot the configuration it had fetched, and keeps replies again.
   void expectReplacedOnce(std::size_t linesBefore) {
@@ -68,7 +69,7 @@ class RemoteConfigStoreDamage : public testing::RemoteConfigStoreTest {
 };
 
 // A row the store cannot use is left out of what it reads, removed, and named in a line; the other
-// rows of its table are read as before.
+// rows of its table are read as before, and a removed reply is fetched again.
 TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
   using Read = std::function<json()>;
   const Read defaults = [] { return store().getDefaultsConfig().value_or(nullptr); };
@@ -90,6 +91,7 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
     std::string set;
     Read read;
     json expected;
+    OLRemoteConfigDBArguments values = {};
   };
   const json firstReply = reply(1);
   const std::vector<Case> cases = {
@@ -101,8 +103,8 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
       {"an identifier that is text", "remoteConfigTable", "identifier = 'zzz'", highestReply, firstReply},
       {"an identifier that is NULL", "remoteConfigTable", "identifier = NULL", lastReply, firstReply},
       {"a version that is a blob", "remoteConfigTable", "appVersion = x'312e30'", highestReply, firstReply},
-      {"a reply larger than any answer the service is accepted with", "remoteConfigTable",
-       "jsonStr = '{\"cc\":[],\"ts\":2,\"x\":\"' || hex(zeroblob(32 * 1024 * 1024)) || '\"}'", highestReply, firstReply},
+      {"a reply longer than any answer the network takes", "remoteConfigTable", "jsonStr = ?", highestReply, firstReply,
+       {"{\"x\":\"" + std::string(network::kMaxAnswerBodyBytes, 'x') + "\"}"}},
       {"a model that is no JSON", "abConfigTable", "model = '{'", reportIds, {"1_a"}},
       {"a report id that is a blob", "abConfigTable", "reportId = x'315f62'", reportIds, {"1_a"}},
       {"a success time that is text", "abConfigTable", "lastSuccessTime = 'soon'", reportIds, {"1_a"}},
@@ -119,10 +121,15 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
     store().resetDataBase();
     fillEveryTable();
     run("UPDATE " + std::string(c.table) + " SET " + c.set + " WHERE _OLRemoteConfigID = (SELECT max(_OLRemoteConfigID) FROM " +
-        c.table + ")");
+            c.table + ")",
+        c.values);
+    rememberFetchedConfiguration();
     const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
     EXPECT_EQ(c.read(), c.expected);
     EXPECT_EQ(rowCount(c.table), 1) << "the damaged row is removed";
+    EXPECT_EQ(OLConfigureCache::objectWithKey(OLRemoteConfig::kIdentifierCacheKey).has_value(),
+              c.table != std::string_view("remoteConfigTable"))
+        << "a removed reply is fetched again";
     EXPECT_EQ(c.read(), c.expected);
     const std::vector<json> lines = linesOf(kDamagedRowsLine);
     ASSERT_EQ(lines.size(), linesBefore + 1);

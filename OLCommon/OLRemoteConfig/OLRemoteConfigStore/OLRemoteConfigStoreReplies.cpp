@@ -9,7 +9,6 @@
 namespace olcommon {
 namespace {
 
-constexpr const char* kRepliesTable = "remoteConfigTable";
 constexpr const char* kDeleteReplyOfIdentifier = "DELETE FROM remoteConfigTable where identifier = ?";
 constexpr const char* kInsertReply =
     "INSERT INTO remoteConfigTable (originStr,jsonStr,checkSum,appVersion,activeType,identifier) VALUES "
@@ -20,9 +19,10 @@ constexpr const char* kDeleteUnreadReadyReplies =
     "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ? AND identifier < "
     "(SELECT MAX(identifier) FROM remoteConfigTable where activeType = ?)";
 constexpr const char* kSelectLastSavedReply =
-    "select * from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY _OLRemoteConfigID DESC ";
+    "select _OLRemoteConfigID from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY "
+    "_OLRemoteConfigID DESC ";
 constexpr const char* kSelectHighestReply =
-    "select * from remoteConfigTable where activeType = ?  ORDER BY identifier DESC ";
+    "select _OLRemoteConfigID from remoteConfigTable where activeType = ?  ORDER BY identifier DESC ";
 constexpr const char* kCountRepliesOfIdentifier = "SELECT COUNT(*) FROM remoteConfigTable where  identifier = ?";
 constexpr const char* kDeleteOtherRepliesOfStatus =
     "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ?";

@@ -89,13 +89,24 @@ bool StoreSession::updated(std::string_view sql, const OLRemoteConfigDBArguments
   return done.ok();
 }
 
-std::optional<nlohmann::json> StoreSession::firstRow(std::string_view table, std::string_view sql,
+std::optional<nlohmann::json> StoreSession::firstRow(std::string_view table, std::string_view idsSql,
                                                      const OLRemoteConfigDBArguments& arguments) {
-  std::optional<nlohmann::json> first;
-  eachSoundRow(table, sql, arguments, [&](nlohmann::json row) {
-    first = std::move(row);
-    return false;
+  std::vector<std::int64_t> ids;
+  foundation::Result<void> listed = eachRow(db_, idsSql, arguments, [&](const OLRemoteConfigDBRow& row) {
+    auto id = row.find(kRowIdColumn);
+    if (id != row.end() && std::holds_alternative<std::int64_t>(id->second)) ids.push_back(std::get<std::int64_t>(id->second));
+    return true;
   });
+  if (!listed) noteFailure(listed.error());
+  const std::string rowSql = "select * from " + std::string(table) + " where " + kRowIdColumn + " = ?";
+  std::optional<nlohmann::json> first;
+  for (auto id = ids.begin(); id != ids.end() && !first; ++id) {
+    const bool read = eachSoundRow(table, rowSql, {*id}, [&](nlohmann::json row) {
+      first = std::move(row);
+      return false;
+    });
+    if (!read) return std::nullopt;
+  }
   return first;
 }
 

@@ -48,8 +48,10 @@ class StoreSession {
   explicit StoreSession(OLRemoteConfigDatabase& db) : db_(db) {}
 
   bool updated(std::string_view sql, const OLRemoteConfigDBArguments& arguments = {});
-  // The first row of `table` that a query finds sound; nothing without one or on a failure.
-  std::optional<nlohmann::json> firstRow(std::string_view table, std::string_view sql,
+  // The first sound row of `table` among those whose ids (_OLRemoteConfigID) a query answers, in
+  // its order; nothing without one or on a failure. Rows are read one at a time, so that a query
+  // that sorts never copies every large reply.
+  std::optional<nlohmann::json> firstRow(std::string_view table, std::string_view idsSql,
                                          const OLRemoteConfigDBArguments& arguments = {});
   // Every sound row; nothing on a failure.
   std::optional<std::vector<nlohmann::json>> allRows(std::string_view table, std::string_view sql,
