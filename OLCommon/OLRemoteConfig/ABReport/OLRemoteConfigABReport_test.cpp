@@ -113,7 +113,8 @@ TEST_F(ABReportTest, FailedReportsAreKeptAndResentInOneRequestByTheNextReporter)
   // A failure stored while the resend is in flight must stay.
   collector_.onRequest([](const testing::CollectedRequest& request) {
     if (request.path == "/ablog") {
-      OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(storedExposureReport("later"), "1_later");
+      OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(storedExposureReport("later"),
+                                                                                  "1_later");
     }
   });
   OLRemoteConfigABReport::shareInstance();

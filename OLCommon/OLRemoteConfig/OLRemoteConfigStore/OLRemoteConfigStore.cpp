@@ -88,7 +88,8 @@ void OLRemoteConfigStore::createDatabase() {
 
 bool OLRemoteConfigStore::createTables() {
   return inDatabase([](internal::StoreSession& session) {
-    return std::ranges::all_of(kTableStatements, [&](const std::string& statement) { return session.updated(statement); });
+    return std::ranges::all_of(kTableStatements,
+                               [&](const std::string& statement) { return session.updated(statement); });
   });
 }
 
@@ -166,7 +167,8 @@ void OLRemoteConfigStore::mend(const std::shared_ptr<OLRemoteConfigDatabaseQueue
         if (!removed && !findings.damage) findings.damage = internal::storeDamage(removed.error());
       }
     });
-    if (std::ranges::any_of(findings.leftOut, [](const internal::DamagedRows& rows) { return rows.table == kRepliesTable; })) {
+    if (std::ranges::any_of(findings.leftOut,
+                            [](const internal::DamagedRows& rows) { return rows.table == kRepliesTable; })) {
       forgetFetchedConfiguration();
     }
   }

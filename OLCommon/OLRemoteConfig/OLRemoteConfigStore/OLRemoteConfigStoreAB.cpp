@@ -42,15 +42,15 @@ std::optional<ABRow> abRow(const std::string& tableName, const nlohmann::json& m
 
 bool insertABRow(internal::StoreSession& session, const ABRow& row) {
   return session.updated(kInsertABRow,
-                           {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.state.identifier,
-                            row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
-                            row.state.lastFailTimeCount, row.state.getConfigTime, row.state.reportInterval});
+                         {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.state.identifier,
+                          row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                          row.state.lastFailTimeCount, row.state.getConfigTime, row.state.reportInterval});
 }
 
 bool updateABTimes(internal::StoreSession& session, const ABRow& row) {
   return session.updated(kUpdateABRow,
-                           {row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
-                            row.state.lastFailTimeCount, row.state.getConfigTime, row.reportId});
+                         {row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                          row.state.lastFailTimeCount, row.state.getConfigTime, row.reportId});
 }
 
 }  // namespace

@@ -34,13 +34,17 @@ class RemoteConfigStoreDamage : public testing::RemoteConfigStoreTest {
       run("INSERT INTO defaultsConfigTable (appVersion,originStr,jsonStr) VALUES ('1.0',?,?)", {defaults, defaults});
     }
     for (double ts : {1, 2}) ASSERT_TRUE(store().saveRemoteConfig(reply(ts), ts, kActiveReply));
-    for (const char* id : {"1_a", "1_b"}) ASSERT_TRUE(store().saveABRemoteConfigWithModel({{"k", id}}, id, 1, 0, 1, 60));
-    for (const char* key : {"a", "b"}) ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport(key), "1_a"));
+    for (const char* id : {"1_a", "1_b"}) {
+      ASSERT_TRUE(store().saveABRemoteConfigWithModel({{"k", id}}, id, 1, 0, 1, 60));
+      ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport(id), "1_a"));
+    }
   }
   static std::int64_t rowCount(const std::string& table) {
     return rows("SELECT COUNT(*) AS n FROM " + table)[0]["n"].get<std::int64_t>();
   }
-  static void rememberFetchedConfiguration() { OLConfigureCache::setObject("cfg1", OLRemoteConfig::kIdentifierCacheKey); }
+  static void rememberFetchedConfiguration() {
+    OLConfigureCache::setObject("cfg1", OLRemoteConfig::kIdentifierCacheKey);
+  }
   // The store replaced once, with one line and nothing else: no raw line of the database layer, no
   // path; it forgot the configuration it had fetched, and keeps replies again.
   void expectReplacedOnce(std::size_t linesBefore) {
@@ -73,7 +77,9 @@ class RemoteConfigStoreDamage : public testing::RemoteConfigStoreTest {
 TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRead) {
   using Read = std::function<json()>;
   const Read defaults = [] { return store().getDefaultsConfig().value_or(nullptr); };
-  const Read highestReply = [] { return store().getRemoteConfigUsingIdentifierWithActiveStatus(kActiveReply).value_or(nullptr); };
+  const Read highestReply = [] {
+    return store().getRemoteConfigUsingIdentifierWithActiveStatus(kActiveReply).value_or(nullptr);
+  };
   const Read lastReply = [] { return store().getRemoteConfigWithActiveStatus(kActiveReply).value_or(nullptr); };
   const Read reportIds = [] {
     json ids = json::array();
@@ -95,7 +101,8 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
   };
   const json firstReply = reply(1);
   const std::vector<Case> cases = {
-      {"defaults that are not UTF-8", "defaultsConfigTable", "jsonStr = CAST(x'7b2261223aff7d' AS TEXT)", defaults, {{"a", 1}}},
+      {"defaults that are not UTF-8", "defaultsConfigTable", "jsonStr = CAST(x'7b2261223aff7d' AS TEXT)", defaults,
+       {{"a", 1}}},
       {"defaults that are a blob", "defaultsConfigTable", "jsonStr = x'7b7d'", defaults, {{"a", 1}}},
       {"defaults that are NULL", "defaultsConfigTable", "jsonStr = NULL", defaults, {{"a", 1}}},
       {"defaults that are no JSON object", "defaultsConfigTable", "jsonStr = '[1]'", defaults, {{"a", 1}}},
@@ -109,19 +116,19 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
       {"a report id that is a blob", "abConfigTable", "reportId = x'315f62'", reportIds, {"1_a"}},
       {"a success time that is text", "abConfigTable", "lastSuccessTime = 'soon'", reportIds, {"1_a"}},
       {"a report interval that is not positive", "abConfigTable", "reportInterval = 0", reportIds, {"1_a"}},
-      {"a failed report of another shape", "abConfigFailedTable", "reportJson = '{\"cc\":[1,\"x\",null],\"ts\":\"str\"}'",
-       failedReports, {testing::storedExposureReport("a")}},
-      {"a failed report that is not UTF-8", "abConfigFailedTable", "reportJson = CAST(x'7bff7d' AS TEXT)", failedReports,
-       {testing::storedExposureReport("a")}},
+      {"a failed report of another shape", "abConfigFailedTable",
+       "reportJson = '{\"cc\":[1,\"x\",null],\"ts\":\"str\"}'", failedReports, {testing::storedExposureReport("1_a")}},
+      {"a failed report that is not UTF-8", "abConfigFailedTable", "reportJson = CAST(x'7bff7d' AS TEXT)",
+       failedReports, {testing::storedExposureReport("1_a")}},
       {"a failed report whose report id is NULL", "abConfigFailedTable", "reportId = NULL", failedReports,
-       {testing::storedExposureReport("a")}},
+       {testing::storedExposureReport("1_a")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store().resetDataBase();
     fillEveryTable();
-    run("UPDATE " + std::string(c.table) + " SET " + c.set + " WHERE _OLRemoteConfigID = (SELECT max(_OLRemoteConfigID) FROM " +
-            c.table + ")",
+    run("UPDATE " + std::string(c.table) + " SET " + c.set +
+            " WHERE _OLRemoteConfigID = (SELECT max(_OLRemoteConfigID) FROM " + c.table + ")",
         c.values);
     rememberFetchedConfiguration();
     const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
@@ -190,7 +197,7 @@ TEST_F(RemoteConfigStoreDamage, DamageFoundByTheOpensCheckOrALaterStatementRepla
     store().resetDataBase();
     for (double ts = 1; ts <= 20; ++ts) {
       ASSERT_TRUE(store().saveRemoteConfig(reply(ts, std::string(1000, 'x')), ts, kActiveReply));
-      ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport("a"), "1_a"));
+      ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport("1_a"), "1_a"));
     }
     rememberFetchedConfiguration();
     const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
@@ -207,7 +214,7 @@ TEST_F(RemoteConfigStoreDamage, TriggersTheStoreDidNotMakeAreDroppedAndTheRowsKe
     SCOPED_TRACE(refusal);
     store().resetDataBase();
     ASSERT_TRUE(store().saveRemoteConfig(reply(1), 1, kActiveReply));
-    ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport("a"), "1_a"));
+    ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport("1_a"), "1_a"));
     run("CREATE TRIGGER refusal " + refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     relaunch();
     EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kActiveReply), reply(1)) << "the rows are kept";

@@ -56,8 +56,8 @@ bool OLRemoteConfigStore::saveRemoteConfigStr(std::string_view text, double iden
   const std::int64_t status = activeStatus;
   return inTransaction([&](internal::StoreSession& session) {
     return session.updated(kDeleteReplyOfIdentifier, {identifier}) &&
-           session.updated(kInsertReply,
-                           {std::string(text), std::string(text), std::string(checkSum), version, status, identifier}) &&
+           session.updated(kInsertReply, {std::string(text), std::string(text), std::string(checkSum), version,
+                                          status, identifier}) &&
            (status != kActiveStatusReady || session.updated(kDeleteUnreadReadyReplies, {status, identifier, status}));
   });
 }
@@ -112,7 +112,9 @@ bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, 
 bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, int activeStatus,
                                                              int deleteAfterUpdate) {
   return inTransaction(
-      [&](internal::StoreSession& session) { return promoteReply(session, identifier, activeStatus, deleteAfterUpdate); });
+      [&](internal::StoreSession& session) {
+        return promoteReply(session, identifier, activeStatus, deleteAfterUpdate);
+      });
 }
 
 bool OLRemoteConfigStore::updateRemoteConfigWithIdentifier(double identifier, int activeStatus) {

@@ -237,7 +237,9 @@ foundation::Result<void> OLRemoteConfigDatabase::executeStatements(std::string_v
       sqlite3_exec(db_.get(), text.c_str(), eachRow ? &remoteConfigBatchRow : nullptr, &callback, &message);
   std::optional<foundation::Error> failure;
   if (status != SQLITE_OK) failure = errorWithMessage(message ? message : sqlite3_errstr(status), status);
-  if (message && logsErrors_ && !isDamageCode(status)) remoteConfigDBLog("Error inserting batch: " + std::string(message));
+  if (message && logsErrors_ && !isDamageCode(status)) {
+    remoteConfigDBLog("Error inserting batch: " + std::string(message));
+  }
   sqlite3_free(message);
   if (failure) return *failure;
   return {};

@@ -98,7 +98,9 @@ foundation::Result<void> OLRemoteConfigDatabaseQueue::transaction(bool deferred,
     // Without the transaction a roll-back could not undo the block's work.
     foundation::Result<void> begun = deferred ? db->beginDeferredTransaction() : db->beginTransaction();
     if (!begun) {
-      if (!internal::isDamageCode(static_cast<int>(begun.error().code))) remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+      if (!internal::isDamageCode(static_cast<int>(begun.error().code))) {
+        remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+      }
       return begun;
     }
   }

@@ -39,10 +39,11 @@ constexpr Column kRepliesColumns[] = {
     {"beginTs", Holds::number},   {"endTs", Holds::number},     {"identifier", Holds::identifier}};
 
 constexpr Column kExposureColumns[] = {
-    {"appVersion", Holds::text},        {"reportId", Holds::reportId},          {"identifier", Holds::number},
-    {"model", Holds::object},           {"lastSuccessTime", Holds::nonNegative}, {"lastSuccessTimeCount", Holds::number},
-    {"lastFailTime", Holds::number},    {"lastFailTimeCount", Holds::number},   {"getConfigTime", Holds::number},
-    {"reportInterval", Holds::positive}};
+    {"appVersion", Holds::text},          {"reportId", Holds::reportId},
+    {"identifier", Holds::number},        {"model", Holds::object},
+    {"lastSuccessTime", Holds::nonNegative}, {"lastSuccessTimeCount", Holds::number},
+    {"lastFailTime", Holds::number},      {"lastFailTimeCount", Holds::number},
+    {"getConfigTime", Holds::number},     {"reportInterval", Holds::positive}};
 
 constexpr Column kFailedReportColumns[] = {
     {"appVersion", Holds::text}, {"reportId", Holds::reportId}, {"reportJson", Holds::report}};

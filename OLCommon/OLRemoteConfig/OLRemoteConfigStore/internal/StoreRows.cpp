@@ -14,6 +14,12 @@ namespace {
 
 constexpr const char* kRowIdColumn = "_OLRemoteConfigID";
 
+std::optional<std::int64_t> rowIdOf(const OLRemoteConfigDBRow& row) {
+  auto id = row.find(kRowIdColumn);
+  const auto* number = id == row.end() ? nullptr : std::get_if<std::int64_t>(&id->second);
+  return number ? std::optional(*number) : std::nullopt;
+}
+
 // Hands each row of a query to `take` until it answers false.
 foundation::Result<void> eachRow(OLRemoteConfigDatabase& db, std::string_view sql,
                                  const OLRemoteConfigDBArguments& arguments,
@@ -93,11 +99,13 @@ std::optional<nlohmann::json> StoreSession::firstRow(std::string_view table, std
                                                      const OLRemoteConfigDBArguments& arguments) {
   std::vector<std::int64_t> ids;
   foundation::Result<void> listed = eachRow(db_, idsSql, arguments, [&](const OLRemoteConfigDBRow& row) {
-    auto id = row.find(kRowIdColumn);
-    if (id != row.end() && std::holds_alternative<std::int64_t>(id->second)) ids.push_back(std::get<std::int64_t>(id->second));
+    if (std::optional<std::int64_t> id = rowIdOf(row)) ids.push_back(*id);
     return true;
   });
-  if (!listed) noteFailure(listed.error());
+  if (!listed) {
+    noteFailure(listed.error());
+    return std::nullopt;
+  }
   const std::string rowSql = "select * from " + std::string(table) + " where " + kRowIdColumn + " = ?";
   std::optional<nlohmann::json> first;
   for (auto id = ids.begin(); id != ids.end() && !first; ++id) {
@@ -138,9 +146,7 @@ bool StoreSession::eachSoundRow(std::string_view table, std::string_view sql,
   foundation::Result<void> read = eachRow(db_, sql, arguments, [&](const OLRemoteConfigDBRow& row) {
     std::optional<std::string> damage = rowDamage(table, row);
     if (!damage) return take(rowJSON(row));
-    auto id = row.find(kRowIdColumn);
-    const auto* rowId = id == row.end() ? nullptr : std::get_if<std::int64_t>(&id->second);
-    if (rowId) leaveOut(table, *rowId, std::move(*damage));
+    if (std::optional<std::int64_t> id = rowIdOf(row)) leaveOut(table, *id, std::move(*damage));
     return true;
   });
   if (!read) noteFailure(read.error());
