@@ -89,6 +89,9 @@ TEST_F(OLUcDBTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
       {"CREATE TRIGGER keep_rows BEFORE DELETE ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger keep_rows"},
       {"CREATE TRIGGER no_rows BEFORE INSERT ON __ct BEGIN SELECT RAISE(ABORT, 'x'); END", "trigger no_rows"},
       {"CREATE VIEW rows AS SELECT * FROM __ct", "view rows"},
+      {"CREATE VIEW rows AS SELECT * FROM __ct; "
+       "CREATE TRIGGER into_rows INSTEAD OF INSERT ON rows BEGIN SELECT RAISE(ABORT, 'x'); END",
+       "trigger into_rows, view rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -110,7 +113,7 @@ TEST_F(OLUcDBTest, ANewerBuildsColumnsOrForeignTriggersLeaveTheRowsInUse) {
       EXPECT_EQ(dropped.back().arguments, nlohmann::json::array({"uc.db", c.dropped}));
     }
     store().closeDB();
-    std::filesystem::remove(OLFileUtility::ucDBFilePath());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(OLFileUtility::ucDBFilePath().string() + suffix);
   }
 }
 

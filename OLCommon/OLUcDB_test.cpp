@@ -196,6 +196,24 @@ TEST_F(OLUcDBTest, ADirectoryInPlaceOfTheFileIsReplacedWithItsJournalFiles) {
   EXPECT_THAT(drainContexts(), ElementsAre("in a fresh store"));
 }
 
+// A file that cannot be opened (its folder is missing) is kept and tried again at each use, with
+// one line for the run of failures beside the fixed key "analytics_init_error6".
+TEST_F(OLUcDBTest, AFailedOpenIsLoggedOnceAndTriedAgainAtTheNextUse) {
+  const std::filesystem::path folder = device_.root() / "not yet";
+  OLUcDB cache(folder / "uc.db");
+  EXPECT_FALSE(cache.openDB());
+  EXPECT_FALSE(cache.openDB());
+  for (const char* format : {"analytics_init_error6", kOpenFailureLine}) {
+    SCOPED_TRACE(format);
+    const auto lines = logManager_.linesWithFormat(format);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].arguments[0], "uc.db");
+  }
+  ASSERT_TRUE(foundation::createDirectory(folder));
+  EXPECT_TRUE(cache.openDB());
+  EXPECT_TRUE(damageLines().empty());
+}
+
 // SQLite would refuse a linked journal at every open ("unable to open"): the store counts it as damage.
 TEST_F(OLUcDBTest, ALinkBesideTheFileIsDamageThatReplacesTheStore) {
   const std::filesystem::path file = OLFileUtility::ucDBFilePath();

@@ -18,6 +18,7 @@
 namespace olanalytics {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using olcommon::internal::kDamagedRowsLine;
 using olcommon::internal::kDamagedStoreLine;
@@ -196,6 +197,12 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
          olcommon::testing::cutLastPageInHalf(file());
          relaunch();
        }},
+      {"a file cut to its first bytes",
+       [this] {
+         store().closeDB();
+         std::filesystem::resize_file(file(), 50);
+         relaunch();
+       }},
       {"an index entry without its row",
        [] {
          for (const std::string& sql : olcommon::testing::indexThatLosesItsRows("__et", "__t", "__ve")) {
@@ -209,12 +216,17 @@ TEST_F(OLUaDBDamageTest, DamageFoundByTheOpensCheckOrALaterStatementReplacesTheS
     relaunch();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file().string() + suffix);
     for (int i = 0; i < 20; ++i) fillEveryTable();
-    const std::size_t linesBefore = linesOf(kDamagedStoreLine).size();
+    const std::size_t linesBefore = logManager_.lines().size();
     c.damage();
     EXPECT_THAT(store().loadEtTableWithVersion(version(), "").value(), IsEmpty());
     fillEveryTable();
     EXPECT_EQ(store().loadEtTableWithVersion(version(), "").value().size(), 3u) << "a healthy store";
-    ASSERT_EQ(linesOf(kDamagedStoreLine).size(), linesBefore + 1);
+    const auto lines = logManager_.lines();
+    std::vector<std::string> errorLines;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+      if (lines[i].flag == olcommon::kLogFlagError) errorLines.push_back(lines[i].format);
+    }
+    ASSERT_THAT(errorLines, ElementsAre(kDamagedStoreLine)) << "one damage, one line";
     EXPECT_EQ(linesOf(kDamagedStoreLine).back()[0], "ua.db");
   }
 }

@@ -256,6 +256,9 @@ TEST_F(OLUaDBTest, AFailedOpenKeepsTheFileAndTriesAgainOnNextUse) {
   const auto failedOpens = logManager_.linesWithFormat(kOpenFailureLine);
   ASSERT_EQ(failedOpens.size(), 1u) << "one line for the two failures";
   EXPECT_EQ(failedOpens[0].arguments[0], "ua.db");
+  const auto keyedLines = logManager_.linesWithFormat("analytics_init_error6");
+  ASSERT_EQ(keyedLines.size(), 1u) << "beside the line that explains";
+  EXPECT_EQ(keyedLines[0].arguments[0], "ua.db");
   EXPECT_TRUE(logManager_.linesWithFormat(kDamagedStoreLine).empty()) << "nothing was removed";
   EXPECT_TRUE(std::filesystem::exists(file()));
   EXPECT_EQ(store.rowCountInTable(OLUaDB::kEventTable).value(), 1) << "unsent rows kept";

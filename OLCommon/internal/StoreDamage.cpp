@@ -13,8 +13,9 @@ namespace {
 constexpr const char* kQuickCheck = "PRAGMA quick_check(1)";
 constexpr const char* kTablesMade = "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name";
 constexpr const char* kIsTable = "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?";
+// Triggers first: dropping a view drops the triggers on it.
 constexpr const char* kTriggersAndViews =
-    "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type, name";
+    "SELECT type, name FROM sqlite_schema WHERE type IN ('trigger', 'view') ORDER BY type = 'view', name";
 constexpr const char* kColumns = "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 
 std::string storeName(const std::filesystem::path& file) { return file.filename().string(); }

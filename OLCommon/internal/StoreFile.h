@@ -20,7 +20,8 @@ struct StoreRecipe {
   // (mayBeShapeFailure) may come from a file of another shape, which the check then tells; so it
   // logs no failure that may be damage.
   std::function<foundation::Result<void>(sqlite3*)> makeTables;
-  // The statements whose tables are the shape the file must have (checkStore).
+  // The statements whose tables are the shape the file must have (checkStore); they outlive the
+  // StoreFile.
   std::span<const std::string> shape;
   // Runs on a file that passed its checks, before its connection is handed out (the key check).
   std::function<void(sqlite3*)> afterCheck = nullptr;

@@ -37,7 +37,8 @@ OLUcDB::Connections::Connections(std::filesystem::path path)
       store(file,
             {.makeTables = makeCacheTable,
              .shape = kCacheTableShape,
-             .afterCheck = [file = file](sqlite3* connection) { checkCacheKey(connection, file); }},
+             .afterCheck = [file = file](sqlite3* connection) { checkCacheKey(connection, file); },
+             .openFailureKey = "analytics_init_error6"},
             [this] { close(); }) {}
 
 sqlite3* OLUcDB::Connections::handle() {

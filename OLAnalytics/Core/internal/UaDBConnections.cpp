@@ -139,7 +139,8 @@ UaDBConnections::UaDBConnections(std::filesystem::path path, OLUaDB::OpenHook be
             {.makeTables = setUpAndMakeTables,
              .shape = internal::shapeStatements(),
              .afterCheck = checkKey,
-             .beforeOpen = std::move(beforeOpen)},
+             .beforeOpen = std::move(beforeOpen),
+             .openFailureKey = "analytics_init_error6"},
             [this] { close(); }) {}
 
 foundation::Result<UaConnection*> UaDBConnections::connection() {
