@@ -5,8 +5,10 @@
 
 #include "OLCommon/OLConfigure.h"
 #include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigUtility.h"
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/OLRemoteConfig/testing/RemoteConfigFacadeTest.h"
+#include "platform/foundation/Files.h"
 #include "platform/objc/Registry.h"
 #include "OLCommon/package/OLImprintObserverManager.h"
 
@@ -203,6 +205,22 @@ TEST_F(OLRemoteConfigTest, TheStoredImprintStartsTheFetchAtSetUpUntilItsReplyIsS
   makeFacade();
   drain();
   EXPECT_EQ(requestsTo("/v1/fetch"), 2u);
+}
+
+TEST_F(OLRemoteConfigTest, AConfigurationWhoseStoreWasReplacedIsFetchedAgain) {
+  storeImprint({{"ucc", "cfg1@x@45@1"}});
+  collector_.answerNext(replyAnswer(kReply));
+  makeFacade();
+  drain();
+  ASSERT_EQ(OLConfigureCache::objectWithKey(OLRemoteConfig::kIdentifierCacheKey), "cfg1");
+
+  relaunchRouted();
+  ASSERT_TRUE(foundation::writeFileAtomically(OLRemoteConfigUtility::sqliteDBFilePath(), std::string(4096, 'x')));
+  collector_.answerNext(replyAnswer(kReply));
+  makeFacade();
+  drain();
+  EXPECT_EQ(requestsTo("/v1/fetch"), 2u) << "the stored reply went with the damaged file";
+  EXPECT_EQ(OLRemoteConfigStore::shareInstance().getRemoteConfigWithActiveStatus(1), kReply);
 }
 
 TEST_F(OLRemoteConfigTest, SwitchedOffItRefusesReadsAndIgnoresTheImprintUntilSwitchedOnAgain) {

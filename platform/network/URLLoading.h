@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -7,6 +8,9 @@
 #include "platform/network/Request.h"
 
 namespace network {
+
+// The longest body an answer may have: a longer one fails with kURLErrorDataLengthExceedsMaximum.
+inline constexpr std::size_t kMaxAnswerBodyBytes = 64 << 20;
 
 // Sends one request through the current device's network and waits for the answer: the one way by
 // which every request of the app, Corvilo and the client library leaves the app. Any thread.

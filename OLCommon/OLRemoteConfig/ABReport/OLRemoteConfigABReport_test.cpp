@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/testing/RemoteConfigStoreTest.h"
 #include "OLCommon/OLRemoteConfig/testing/RemoteConfigFacadeTest.h"
 
 namespace olcommon {
@@ -10,6 +11,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::storedExposureReport;
 
 const nlohmann::json kExperimentReply = {
     {"ts", 1234.9},
@@ -111,7 +113,8 @@ TEST_F(ABReportTest, FailedReportsAreKeptAndResentInOneRequestByTheNextReporter)
   // A failure stored while the resend is in flight must stay.
   collector_.onRequest([](const testing::CollectedRequest& request) {
     if (request.path == "/ablog") {
-      OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(R"({"key":"later"})", "1_later");
+      OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(storedExposureReport("later"),
+                                                                                  "1_later");
     }
   });
   OLRemoteConfigABReport::shareInstance();
@@ -123,29 +126,28 @@ TEST_F(ABReportTest, FailedReportsAreKeptAndResentInOneRequestByTheNextReporter)
   EXPECT_THAT(failedReportIds(), ElementsAre("later"));
 }
 
-TEST_F(ABReportTest, AFailedResendKeepsTheStoredReportsAndUndecodableOnesAreNotSent) {
+TEST_F(ABReportTest, AFailedResendKeepsTheStoredReportsAndRowsThatAreNoReportsAreNotSent) {
   OLRemoteConfigStore& store = OLRemoteConfigStore::shareInstance();
   store.saveFailedABRemoteConfigWithReportJson("not json", "1_a");
   store.saveFailedABRemoteConfigWithReportJson("[1]", "1_b");
   OLRemoteConfigABReport::shareInstance();
   drain();
-  EXPECT_THAT(reportBodies(), IsEmpty()) << "nothing decodes, nothing is sent";
-  EXPECT_EQ(store.getFailedABRemoteConfig().size(), 2u);
+  EXPECT_THAT(reportBodies(), IsEmpty()) << "nothing is a report, nothing is sent";
+  EXPECT_THAT(store.getFailedABRemoteConfig(), IsEmpty()) << "the damaged rows are removed";
 
   relaunchRouted();
-  OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(R"({"key":"x"})", "1_x");
+  OLRemoteConfigStore::shareInstance().saveFailedABRemoteConfigWithReportJson(storedExposureReport("x"), "1_x");
   collector_.answerNext(testing::Answer{.status = 503, .contentType = "text/plain", .body = "busy"});
   OLRemoteConfigABReport::shareInstance();
   drain();
   EXPECT_EQ(reportBodies().size(), 1u);
-  EXPECT_EQ(OLRemoteConfigStore::shareInstance().getFailedABRemoteConfig().size(), 3u);
+  EXPECT_EQ(OLRemoteConfigStore::shareInstance().getFailedABRemoteConfig().size(), 1u);
 
   relaunchRouted();
   OLRemoteConfigABReport::shareInstance();
   drain();
-  EXPECT_EQ(reportBodies().back(), nlohmann::json::array({{{"key", "x"}}}));
-  EXPECT_THAT(OLRemoteConfigStore::shareInstance().getFailedABRemoteConfig(), IsEmpty())
-      << "the undecodable rows go with the sent one";
+  EXPECT_EQ(reportBodies().back(), nlohmann::json::array({nlohmann::json::parse(storedExposureReport("x"))}));
+  EXPECT_THAT(OLRemoteConfigStore::shareInstance().getFailedABRemoteConfig(), IsEmpty());
 }
 
 TEST(ABReportIdTest, TheIdentifierIsTruncatedAndOutOfRangeOnesCountAsZero) {

@@ -1,11 +1,10 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigStore.h"
 
-#include <sqlite3.h>
-
-#include <system_error>
+#include <algorithm>
 
 #include "OLCommon/LibraryContext.h"
-#include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLConfigureCache.h"
+#include "OLCommon/OLRemoteConfig/OLRemoteConfig.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabaseQueue.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/internal/StoreRows.h"
@@ -13,12 +12,14 @@
 #include "OLCommon/OLRemoteConfig/internal/RemoteConfigLayer.h"
 #include "OLCommon/internal/EnvelopeLayer.h"
 #include "OLCommon/internal/SqliteStatement.h"
+#include "OLCommon/internal/StoreDamage.h"
+#include "OLCommon/internal/StoreFile.h"
 
 namespace olcommon {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kCreateTableStatements[] = {
+const std::string kTableStatements[] = {
     "create table if not exists defaultsConfigTable(_OLRemoteConfigID INTEGER PRIMARY KEY autoincrement "
     ",appVersion varchar,version_number varchar,update_time varchar,update_type varchar,originStr text,jsonStr "
     "text,checkSum varchar)",
@@ -29,37 +30,28 @@ constexpr const char* kCreateTableStatements[] = {
     "varchar,version_number varchar,reportId varchar,identifier double,model text,lastSuccessTime "
     "double,lastSuccessTimeCount double,lastFailTime double,lastFailTimeCount double,getConfigTime "
     "double,reportInterval double)",
-    ("create table if not exists abConfigFailedTable(_OLRemoteConfigID INTEGER PRIMARY KEY autoincrement "
-     ",appVersion varchar,version_number varchar,reportId varchar,reportJson text)"),
+    "create table if not exists abConfigFailedTable(_OLRemoteConfigID INTEGER PRIMARY KEY autoincrement "
+    ",appVersion varchar,version_number varchar,reportId varchar,reportJson text)",
 };
 
+constexpr const char* kDefaultsTable = "defaultsConfigTable";
 constexpr const char* kDeleteDefaults = "delete from defaultsConfigTable where appversion = ?";
 constexpr const char* kInsertDefaults = "INSERT INTO defaultsConfigTable (appVersion,originStr,jsonStr) VALUES (?,?,?)";
 constexpr const char* kSelectDefaults =
-    "select * from defaultsConfigTable where appversion = ? ORDER BY _OLRemoteConfigID DESC ";
+    "select _OLRemoteConfigID from defaultsConfigTable where appversion = ? ORDER BY _OLRemoteConfigID DESC ";
 
-// The SQLite result code of the first table statement that failed; SQLITE_OK when all ran.
-int tablesMade(OLRemoteConfigDatabaseQueue& queue) {
-  int code = SQLITE_OK;
-  for (const char* statement : kCreateTableStatements) {
-    queue.inDatabase([&](OLRemoteConfigDatabase* db) {
-      if (code != SQLITE_OK) return;
-      if (!db) {
-        code = SQLITE_CANTOPEN;
-        return;
-      }
-      foundation::Result<void> made = db->executeUpdate(statement);
-      if (!made) code = static_cast<int>(made.error().code);
-    });
-  }
-  return code;
-}
+// The configuration whose reply the store lost is fetched again with the next answer that names it.
+void forgetFetchedConfiguration() { OLConfigureCache::removeObjectForKey(OLRemoteConfig::kIdentifierCacheKey); }
 
-bool isDamage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
-
-void removeDatabaseFiles(const fs::path& path) {
-  OLFileUtility::removeFile(path);
-  for (const char* suffix : internal::kDatabaseCompanionSuffixes) OLFileUtility::removeFile(path.string() + suffix);
+internal::StoreRecipe storeRecipe() {
+  return {.makeTables =
+              [](sqlite3* db) {
+                for (const std::string& statement : kTableStatements) {
+                  if (foundation::Result<void> made = internal::execute(db, statement); !made) return made;
+                }
+                return foundation::Result<void>();
+              },
+          .shape = kTableStatements};
 }
 
 }  // namespace
@@ -73,30 +65,32 @@ OLRemoteConfigStore::OLRemoteConfigStore() { createDatabase(); }
 
 OLRemoteConfigStore::~OLRemoteConfigStore() = default;
 
-std::shared_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigStore::openedQueue(const fs::path& path) {
-  if (internal::hasForeignDatabaseFile(path)) removeDatabaseFiles(path);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = OLRemoteConfigDatabaseQueue::databaseQueueWithPath(path.string());
-    if (!queue) return nullptr;
-    const int code = tablesMade(*queue);
-    if (!isDamage(code)) return queue;
-    queue->close();
-    removeDatabaseFiles(path);
-  }
-  return nullptr;
+std::shared_ptr<OLRemoteConfigDatabaseQueue> OLRemoteConfigStore::openedQueueLocked() {
+  foundation::Result<internal::SqliteConnection> checked = file_->open();
+  if (!checked) return nullptr;
+  // The queue opens its own connection to the checked file.
+  checked.value().reset();
+  return OLRemoteConfigDatabaseQueue::databaseQueueWithPath(dbPath_.string());
+}
+
+void OLRemoteConfigStore::closeForReplacementLocked() {
+  if (dbQueue_) dbQueue_->close();
+  dbQueue_.reset();
+  forgetFetchedConfiguration();
 }
 
 void OLRemoteConfigStore::createDatabase() {
-  const fs::path path = OLRemoteConfigUtility::sqliteDBFilePath();
-  std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = openedQueue(path);
   std::lock_guard lock(mutex_);
-  dbPath_ = path;
-  dbQueue_ = std::move(queue);
+  dbPath_ = OLRemoteConfigUtility::sqliteDBFilePath();
+  file_ = std::make_unique<internal::StoreFile>(dbPath_, storeRecipe(), [this] { closeForReplacementLocked(); });
+  dbQueue_ = openedQueueLocked();
 }
 
 bool OLRemoteConfigStore::createTables() {
-  std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = dbQueue();
-  return queue && tablesMade(*queue) == SQLITE_OK;
+  return inDatabase([](internal::StoreSession& session) {
+    return std::ranges::all_of(kTableStatements,
+                               [&](const std::string& statement) { return session.updated(statement); });
+  });
 }
 
 void OLRemoteConfigStore::closeDataBase() {
@@ -111,7 +105,7 @@ void OLRemoteConfigStore::closeDataBase() {
 void OLRemoteConfigStore::removeDataBase() {
   const fs::path path = dbPath();
   closeDataBase();
-  if (!path.empty()) removeDatabaseFiles(path);
+  if (!path.empty()) internal::removeDatabaseFiles(path);
 }
 
 void OLRemoteConfigStore::resetDataBase() {
@@ -131,22 +125,61 @@ fs::path OLRemoteConfigStore::dbPath() const {
 
 bool OLRemoteConfigStore::inTransaction(const Work& work) {
   std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = dbQueue();
+  if (!queue) return false;
   bool done = false;
-  if (queue) {
-    foundation::Result<void> ended = queue->inTransaction([&](OLRemoteConfigDatabase* db, bool& rollback) {
-      done = db && work(*db);
-      rollback = !done;
-    });
-    done = done && ended;
-  }
-  return done;
+  internal::StoreFindings findings;
+  foundation::Result<void> ended = queue->inTransaction([&](OLRemoteConfigDatabase* db, bool& rollback) {
+    if (db) {
+      internal::StoreSession session(*db);
+      done = work(session);
+      findings = session.takeFindings();
+    }
+    rollback = !done;
+  });
+  if (!ended && !findings.damage) findings.damage = internal::storeDamage(ended.error());
+  mend(queue, std::move(findings));
+  return done && ended;
 }
 
 bool OLRemoteConfigStore::inDatabase(const Work& work) {
   std::shared_ptr<OLRemoteConfigDatabaseQueue> queue = dbQueue();
+  if (!queue) return false;
   bool done = false;
-  if (queue) queue->inDatabase([&](OLRemoteConfigDatabase* db) { done = db && work(*db); });
+  internal::StoreFindings findings;
+  queue->inDatabase([&](OLRemoteConfigDatabase* db) {
+    if (!db) return;
+    internal::StoreSession session(*db);
+    done = work(session);
+    findings = session.takeFindings();
+  });
+  mend(queue, std::move(findings));
   return done;
+}
+
+void OLRemoteConfigStore::mend(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue,
+                               internal::StoreFindings findings) {
+  if (!findings.damage && !findings.leftOut.empty()) {
+    const fs::path path = dbPath();
+    queue->inDatabase([&](OLRemoteConfigDatabase* db) {
+      for (const internal::DamagedRows& rows : findings.leftOut) {
+        foundation::Result<void> removed =
+            db ? internal::removeDamagedRows(db->sqliteHandle(), path, rows) : foundation::Result<void>();
+        if (!removed && !findings.damage) findings.damage = internal::storeDamage(removed.error());
+      }
+    });
+    if (std::ranges::any_of(findings.leftOut,
+                            [](const internal::DamagedRows& rows) { return rows.table == kRepliesTable; })) {
+      forgetFetchedConfiguration();
+    }
+  }
+  if (findings.damage) replaceDamaged(queue, *findings.damage);
+}
+
+void OLRemoteConfigStore::replaceDamaged(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue,
+                                         const foundation::Error& why) {
+  std::lock_guard lock(mutex_);
+  if (dbQueue_ != queue || !file_->replaceIfDamaged(why)) return;
+  dbQueue_ = openedQueueLocked();
 }
 
 bool OLRemoteConfigStore::saveDefaultsConfig(const nlohmann::json& defaults) {
@@ -158,17 +191,17 @@ bool OLRemoteConfigStore::saveDefaultsConfig(const nlohmann::json& defaults) {
 bool OLRemoteConfigStore::saveDefaultsConfigStr(std::string_view text) {
   if (!internal::storedObject(std::string(text))) return false;
   const std::string version = OLRemoteConfigUtility::appVersionString();
-  return inTransaction([&](OLRemoteConfigDatabase& db) {
-    return internal::updated(db, kDeleteDefaults, {version}) &&
-           internal::updated(db, kInsertDefaults, {version, std::string(text), std::string(text)});
+  return inTransaction([&](internal::StoreSession& session) {
+    return session.updated(kDeleteDefaults, {version}) &&
+           session.updated(kInsertDefaults, {version, std::string(text), std::string(text)});
   });
 }
 
 std::optional<std::string> OLRemoteConfigStore::getDefaultsConfigStr() {
   const std::string version = OLRemoteConfigUtility::appVersionString();
   std::optional<nlohmann::json> row;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    row = internal::firstRow(db, kSelectDefaults, {version});
+  inDatabase([&](internal::StoreSession& session) {
+    row = session.firstRow(kDefaultsTable, kSelectDefaults, {version});
     return true;
   });
   return internal::textMember(row, "jsonStr");

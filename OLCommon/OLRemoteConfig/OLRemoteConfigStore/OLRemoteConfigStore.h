@@ -12,10 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Error.h"
+
 namespace olcommon {
 
-class OLRemoteConfigDatabase;
 class OLRemoteConfigDatabaseQueue;
+namespace internal {
+class StoreFile;
+class StoreSession;
+struct StoreFindings;
+}  // namespace internal
 
 // The remote configuration's file "remoteConfig.db" (OLRemoteConfigUtility::sqliteDBFilePath) and
 // its four tables:
@@ -32,8 +38,12 @@ class OLRemoteConfigDatabaseQueue;
 // ids, a table name other than abConfigTable, a model that is no object, an identifier that is not
 // finite) change nothing. A stored text that is not the JSON object it should be reads as nothing.
 //
-// A file that SQLite cannot use as a database (damaged, not a database, a link in its place) is
-// removed, never followed, and made afresh, empty. Any thread.
+// The file is judged and mended as the library's other stores are (OLCommon/internal/StoreDamage.h):
+// at the open, a file that is damaged, no database, of another shape, or a link, pipe or folder in
+// place of it or of a file beside it, is replaced by an empty store; so is one whose damage a later
+// statement meets. A replacement leaves one line and forgets which configuration was fetched, so
+// that it is fetched again. A row the store cannot use (internal/StoreRowRules.h) is left out of
+// what it reads and removed, with one line; a reply removed so is fetched again too. Any thread.
 class OLRemoteConfigStore {
  public:
   static constexpr const char* kABConfigTable = "abConfigTable";
@@ -51,7 +61,7 @@ class OLRemoteConfigStore {
 
   // The store of the current library, made once.
   static OLRemoteConfigStore& shareInstance();
-  // Opens the file and makes the tables (createDatabase).
+  // Opens the file, makes the tables and checks them (createDatabase).
   OLRemoteConfigStore();
   ~OLRemoteConfigStore();
   OLRemoteConfigStore(const OLRemoteConfigStore&) = delete;
@@ -135,18 +145,29 @@ class OLRemoteConfigStore {
   std::filesystem::path dbPath() const;
 
  private:
-  using Work = std::function<bool(OLRemoteConfigDatabase& db)>;
+  static constexpr const char* kRepliesTable = "remoteConfigTable";
+
+  using Work = std::function<bool(internal::StoreSession& session)>;
   // Runs `work` in one transaction, rolled back unless it answers true; true when it answered
-  // true and the transaction was committed.
+  // true and the transaction was committed. Then mends what the statements found.
   bool inTransaction(const Work& work);
-  // Runs `work` on the queue without a transaction.
+  // Runs `work` on the queue without a transaction, then mends what the statements found.
   bool inDatabase(const Work& work);
-  // The queue of the file, or nothing when it cannot be used as a database.
-  std::shared_ptr<OLRemoteConfigDatabaseQueue> openedQueue(const std::filesystem::path& path);
+  // The queue of the checked file; nothing when the file cannot be opened. Requires mutex_.
+  std::shared_ptr<OLRemoteConfigDatabaseQueue> openedQueueLocked();
+  // Before the file is replaced: closes the queue, and forgets which configuration was fetched
+  // (forgetFetchedConfiguration), since its reply goes with the file. Requires mutex_.
+  void closeForReplacementLocked();
+  // Replaces a damaged file, or removes the rows left out, as the statements on `queue` found.
+  // A removed reply is forgotten as fetched.
+  void mend(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue, internal::StoreFindings findings);
+  // Replaces the file that `queue` opened, unless another caller replaced it already.
+  void replaceDamaged(const std::shared_ptr<OLRemoteConfigDatabaseQueue>& queue, const foundation::Error& why);
 
   mutable std::mutex mutex_;
   std::shared_ptr<OLRemoteConfigDatabaseQueue> dbQueue_;  // guarded by mutex_
   std::filesystem::path dbPath_;                          // guarded by mutex_
+  std::unique_ptr<internal::StoreFile> file_;             // guarded by mutex_
 };
 
 }  // namespace olcommon

@@ -6,6 +6,7 @@
 namespace olcommon {
 namespace {
 
+constexpr const char* kFailedReportsTable = "abConfigFailedTable";
 constexpr const char* kCountABRows = "SELECT COUNT(*) FROM abConfigTable where reportId = ?";
 constexpr const char* kInsertABRow =
     "INSERT INTO abConfigTable "
@@ -39,17 +40,17 @@ std::optional<ABRow> abRow(const std::string& tableName, const nlohmann::json& m
   return ABRow{*text, reportId, state};
 }
 
-bool insertABRow(OLRemoteConfigDatabase& db, const ABRow& row) {
-  return internal::updated(db, kInsertABRow,
-                           {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.state.identifier,
-                            row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
-                            row.state.lastFailTimeCount, row.state.getConfigTime, row.state.reportInterval});
+bool insertABRow(internal::StoreSession& session, const ABRow& row) {
+  return session.updated(kInsertABRow,
+                         {OLRemoteConfigUtility::appVersionString(), row.model, row.reportId, row.state.identifier,
+                          row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                          row.state.lastFailTimeCount, row.state.getConfigTime, row.state.reportInterval});
 }
 
-bool updateABTimes(OLRemoteConfigDatabase& db, const ABRow& row) {
-  return internal::updated(db, kUpdateABRow,
-                           {row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
-                            row.state.lastFailTimeCount, row.state.getConfigTime, row.reportId});
+bool updateABTimes(internal::StoreSession& session, const ABRow& row) {
+  return session.updated(kUpdateABRow,
+                         {row.state.lastSuccessTime, row.state.lastSuccessTimeCount, row.state.lastFailTime,
+                          row.state.lastFailTimeCount, row.state.getConfigTime, row.reportId});
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ bool updateABTimes(OLRemoteConfigDatabase& db, const ABRow& row) {
 bool OLRemoteConfigStore::checkABRemoteConfigWithTableName(const std::string& tableName, const std::string& reportId) {
   if (!isABTable(tableName) || reportId.empty()) return false;
   std::optional<std::int64_t> count;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    count = internal::countOf(db, kCountABRows, {reportId});
+  inDatabase([&](internal::StoreSession& session) {
+    count = session.countOf(kCountABRows, {reportId});
     return true;
   });
   return count.value_or(0) >= 1;
@@ -67,13 +68,13 @@ bool OLRemoteConfigStore::checkABRemoteConfigWithTableName(const std::string& ta
 bool OLRemoteConfigStore::saveABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
                                                           const std::string& reportId, const ABReportState& state) {
   std::optional<ABRow> row = abRow(tableName, model, reportId, state);
-  return row && inDatabase([&](OLRemoteConfigDatabase& db) { return insertABRow(db, *row); });
+  return row && inDatabase([&](internal::StoreSession& session) { return insertABRow(session, *row); });
 }
 
 bool OLRemoteConfigStore::updateABRemoteConfigWithTableName(const std::string& tableName, const nlohmann::json& model,
                                                             const std::string& reportId, const ABReportState& state) {
   std::optional<ABRow> row = abRow(tableName, model, reportId, state);
-  return row && inDatabase([&](OLRemoteConfigDatabase& db) { return updateABTimes(db, *row); });
+  return row && inDatabase([&](internal::StoreSession& session) { return updateABTimes(session, *row); });
 }
 
 bool OLRemoteConfigStore::saveABRemoteConfigWithModel(const nlohmann::json& model, const std::string& reportId,
@@ -86,19 +87,19 @@ bool OLRemoteConfigStore::saveABRemoteConfigWithModel(const nlohmann::json& mode
   state.reportInterval = reportInterval;
   std::optional<ABRow> row = abRow(kABConfigTable, model, reportId, state);
   // The look-up and the write in one transaction: one row per report id, whoever else writes.
-  return row && inTransaction([&](OLRemoteConfigDatabase& db) {
-           std::optional<std::int64_t> count = internal::countOf(db, kCountABRows, {reportId});
+  return row && inTransaction([&](internal::StoreSession& session) {
+           std::optional<std::int64_t> count = session.countOf(kCountABRows, {reportId});
            if (!count) return false;
-           return *count >= 1 ? updateABTimes(db, *row) : insertABRow(db, *row);
+           return *count >= 1 ? updateABTimes(session, *row) : insertABRow(session, *row);
          });
 }
 
 bool OLRemoteConfigStore::deleteABRemoteConfigWithTableName(const std::string& tableName,
                                                             const std::vector<std::string>& reportIds) {
   if (!isABTable(tableName) || reportIds.empty()) return false;
-  return inTransaction([&](OLRemoteConfigDatabase& db) {
+  return inTransaction([&](internal::StoreSession& session) {
     for (const std::string& reportId : reportIds) {
-      if (!internal::updated(db, kDeleteABRow, {reportId})) return false;
+      if (!session.updated(kDeleteABRow, {reportId})) return false;
     }
     return true;
   });
@@ -107,8 +108,8 @@ bool OLRemoteConfigStore::deleteABRemoteConfigWithTableName(const std::string& t
 std::vector<nlohmann::json> OLRemoteConfigStore::getABConfigFromTableName(const std::string& tableName) {
   std::optional<std::vector<nlohmann::json>> rows;
   if (isABTable(tableName)) {
-    inDatabase([&](OLRemoteConfigDatabase& db) {
-      rows = internal::allRows(db, kSelectABRows);
+    inDatabase([&](internal::StoreSession& session) {
+      rows = session.allRows(kABConfigTable, kSelectABRows);
       return true;
     });
   }
@@ -119,8 +120,8 @@ std::vector<nlohmann::json> OLRemoteConfigStore::getABRemoteConfig() { return ge
 
 std::vector<OLRemoteConfigStore::FailedReport> OLRemoteConfigStore::getFailedABRemoteConfig() {
   std::optional<std::vector<nlohmann::json>> rows;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    rows = internal::allRows(db, kSelectFailedReports);
+  inDatabase([&](internal::StoreSession& session) {
+    rows = session.allRows(kFailedReportsTable, kSelectFailedReports);
     return true;
   });
   std::vector<FailedReport> reports;
@@ -135,15 +136,15 @@ std::vector<OLRemoteConfigStore::FailedReport> OLRemoteConfigStore::getFailedABR
 bool OLRemoteConfigStore::saveFailedABRemoteConfigWithReportJson(std::string_view reportJson,
                                                                  const std::string& reportId) {
   if (reportId.empty()) return false;
-  return inDatabase([&](OLRemoteConfigDatabase& db) {
-    return internal::updated(db, kInsertFailedReport, {reportId, std::string(reportJson)});
+  return inDatabase([&](internal::StoreSession& session) {
+    return session.updated(kInsertFailedReport, {reportId, std::string(reportJson)});
   });
 }
 
 bool OLRemoteConfigStore::deleteFailedABRemoteConfig(std::optional<std::int64_t> throughRowId) {
-  return inDatabase([&](OLRemoteConfigDatabase& db) {
-    return throughRowId ? internal::updated(db, kDeleteFailedReportsThrough, {*throughRowId})
-                        : internal::updated(db, kDeleteFailedReports);
+  return inDatabase([&](internal::StoreSession& session) {
+    return throughRowId ? session.updated(kDeleteFailedReportsThrough, {*throughRowId})
+                        : session.updated(kDeleteFailedReports);
   });
 }
 

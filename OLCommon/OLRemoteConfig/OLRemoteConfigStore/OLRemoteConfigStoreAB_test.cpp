@@ -96,26 +96,29 @@ TEST_F(RemoteConfigExposureState, ReportIdsAreDeletedTogether) {
 class RemoteConfigFailedReports : public testing::RemoteConfigStoreTest {};
 
 TEST_F(RemoteConfigFailedReports, AreKeptInOrderSeveralPerReportId) {
+  using testing::storedExposureReport;
   EXPECT_TRUE(store().getFailedABRemoteConfig().empty());
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(R"({"key":"it's"})", "1_a"));
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("not json", "1_a"));
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("{}", "2_b"));
-  EXPECT_FALSE(store().saveFailedABRemoteConfigWithReportJson("{}", ""));
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("it's"), "1_a"));
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("a"), "1_a"));
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("b"), "2_b"));
+  EXPECT_FALSE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("b"), ""));
   relaunch();
   EXPECT_EQ(store().getFailedABRemoteConfig(),
-            (std::vector<FailedReport>{{1, R"({"key":"it's"})"}, {2, "not json"}, {3, "{}"}}));
+            (std::vector<FailedReport>{
+                {1, storedExposureReport("it's")}, {2, storedExposureReport("a")}, {3, storedExposureReport("b")}}));
   EXPECT_EQ(rows("select reportId from abConfigFailedTable"),
             json::parse(R"([{"reportId": "1_a"}, {"reportId": "1_a"}, {"reportId": "2_b"}])"));
 }
 
 TEST_F(RemoteConfigFailedReports, ADeleteThroughTheLastRowReadKeepsFailuresStoredSince) {
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("{\"n\":1}", "1_a"));
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("{\"n\":2}", "1_a"));
+  using testing::storedExposureReport;
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("1"), "1_a"));
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("2"), "1_a"));
   const std::vector<FailedReport> read = store().getFailedABRemoteConfig();
-  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("{\"n\":3}", "1_a"));
+  ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(storedExposureReport("3"), "1_a"));
 
   EXPECT_TRUE(store().deleteFailedABRemoteConfig(read.back().rowId));
-  EXPECT_EQ(store().getFailedABRemoteConfig(), (std::vector<FailedReport>{{3, "{\"n\":3}"}}));
+  EXPECT_EQ(store().getFailedABRemoteConfig(), (std::vector<FailedReport>{{3, storedExposureReport("3")}}));
   EXPECT_TRUE(store().deleteFailedABRemoteConfig());
   EXPECT_TRUE(store().getFailedABRemoteConfig().empty());
 }

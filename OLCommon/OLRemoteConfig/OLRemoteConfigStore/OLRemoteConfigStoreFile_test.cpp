@@ -19,7 +19,7 @@ class RemoteConfigStoreFile : public testing::RemoteConfigStoreTest {
     ASSERT_TRUE(store().saveDefaultsConfig({{"a", 1}}));
     ASSERT_TRUE(store().saveRemoteConfig(reply(1), 1, OLRemoteConfigStore::kActiveStatusActive));
     ASSERT_TRUE(store().saveABRemoteConfigWithModel({{"k", "a"}}, "1_a", 1, 0, 1, 60));
-    ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson("{}", "1_a"));
+    ASSERT_TRUE(store().saveFailedABRemoteConfigWithReportJson(testing::storedExposureReport("a"), "1_a"));
   }
 
   static void expectEveryTableEmptyAndUsable() {

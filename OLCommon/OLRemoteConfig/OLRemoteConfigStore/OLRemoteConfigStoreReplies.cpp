@@ -19,9 +19,10 @@ constexpr const char* kDeleteUnreadReadyReplies =
     "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ? AND identifier < "
     "(SELECT MAX(identifier) FROM remoteConfigTable where activeType = ?)";
 constexpr const char* kSelectLastSavedReply =
-    "select * from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY _OLRemoteConfigID DESC ";
+    "select _OLRemoteConfigID from remoteConfigTable where appversion = ? AND activeType = ?  ORDER BY "
+    "_OLRemoteConfigID DESC ";
 constexpr const char* kSelectHighestReply =
-    "select * from remoteConfigTable where activeType = ?  ORDER BY identifier DESC ";
+    "select _OLRemoteConfigID from remoteConfigTable where activeType = ?  ORDER BY identifier DESC ";
 constexpr const char* kCountRepliesOfIdentifier = "SELECT COUNT(*) FROM remoteConfigTable where  identifier = ?";
 constexpr const char* kDeleteOtherRepliesOfStatus =
     "DELETE FROM remoteConfigTable where activeType = ? AND identifier != ?";
@@ -30,13 +31,13 @@ constexpr const char* kDeleteRepliesOfStatus = "DELETE FROM remoteConfigTable wh
 
 // The identifier's row takes the status, the other rows of that status go, and then every row of
 // `deleteAfterUpdate`; false when no row has the identifier.
-bool promoteReply(OLRemoteConfigDatabase& db, double identifier, int activeStatus,
+bool promoteReply(internal::StoreSession& session, double identifier, int activeStatus,
                   std::optional<int> deleteAfterUpdate) {
   const std::int64_t status = activeStatus;
-  return internal::updated(db, kDeleteOtherRepliesOfStatus, {status, identifier}) &&
-         internal::updated(db, kUpdateReplyStatus, {status, identifier}) && db.changes() > 0 &&
+  return session.updated(kDeleteOtherRepliesOfStatus, {status, identifier}) &&
+         session.updated(kUpdateReplyStatus, {status, identifier}) && session.db().changes() > 0 &&
          (!deleteAfterUpdate ||
-          internal::updated(db, kDeleteRepliesOfStatus, {static_cast<std::int64_t>(*deleteAfterUpdate)}));
+          session.updated(kDeleteRepliesOfStatus, {static_cast<std::int64_t>(*deleteAfterUpdate)}));
 }
 
 }  // namespace
@@ -53,20 +54,19 @@ bool OLRemoteConfigStore::saveRemoteConfigStr(std::string_view text, double iden
   char checkSum[400];
   std::snprintf(checkSum, sizeof checkSum, "%f", identifier);
   const std::int64_t status = activeStatus;
-  return inTransaction([&](OLRemoteConfigDatabase& db) {
-    return internal::updated(db, kDeleteReplyOfIdentifier, {identifier}) &&
-           internal::updated(db, kInsertReply,
-                             {std::string(text), std::string(text), std::string(checkSum), version, status,
-                              identifier}) &&
-           (status != kActiveStatusReady || internal::updated(db, kDeleteUnreadReadyReplies, {status, identifier, status}));
+  return inTransaction([&](internal::StoreSession& session) {
+    return session.updated(kDeleteReplyOfIdentifier, {identifier}) &&
+           session.updated(kInsertReply, {std::string(text), std::string(text), std::string(checkSum), version,
+                                          status, identifier}) &&
+           (status != kActiveStatusReady || session.updated(kDeleteUnreadReadyReplies, {status, identifier, status}));
   });
 }
 
 std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigDicStrWithActiveStatus(int activeStatus) {
   const std::string version = OLRemoteConfigUtility::appVersionString();
   std::optional<nlohmann::json> row;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    row = internal::firstRow(db, kSelectLastSavedReply, {version, static_cast<std::int64_t>(activeStatus)});
+  inDatabase([&](internal::StoreSession& session) {
+    row = session.firstRow(kRepliesTable, kSelectLastSavedReply, {version, static_cast<std::int64_t>(activeStatus)});
     return true;
   });
   return row;
@@ -83,8 +83,8 @@ std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigWithActiveStat
 std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigDicStrUSingIdentifierWithActiveStatus(
     int activeStatus) {
   std::optional<nlohmann::json> row;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    row = internal::firstRow(db, kSelectHighestReply, {static_cast<std::int64_t>(activeStatus)});
+  inDatabase([&](internal::StoreSession& session) {
+    row = session.firstRow(kRepliesTable, kSelectHighestReply, {static_cast<std::int64_t>(activeStatus)});
     return true;
   });
   return row;
@@ -97,8 +97,8 @@ std::optional<nlohmann::json> OLRemoteConfigStore::getRemoteConfigUsingIdentifie
 
 bool OLRemoteConfigStore::checkRemoteConfigWithIdentifier(double identifier) {
   std::optional<std::int64_t> count;
-  inDatabase([&](OLRemoteConfigDatabase& db) {
-    count = internal::countOf(db, kCountRepliesOfIdentifier, {identifier});
+  inDatabase([&](internal::StoreSession& session) {
+    count = session.countOf(kCountRepliesOfIdentifier, {identifier});
     return true;
   });
   return count == 1;
@@ -106,13 +106,15 @@ bool OLRemoteConfigStore::checkRemoteConfigWithIdentifier(double identifier) {
 
 bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, int activeStatus) {
   return inTransaction(
-      [&](OLRemoteConfigDatabase& db) { return promoteReply(db, identifier, activeStatus, std::nullopt); });
+      [&](internal::StoreSession& session) { return promoteReply(session, identifier, activeStatus, std::nullopt); });
 }
 
 bool OLRemoteConfigStore::doUpdateRemoteConfigWithIdentifier(double identifier, int activeStatus,
                                                              int deleteAfterUpdate) {
   return inTransaction(
-      [&](OLRemoteConfigDatabase& db) { return promoteReply(db, identifier, activeStatus, deleteAfterUpdate); });
+      [&](internal::StoreSession& session) {
+        return promoteReply(session, identifier, activeStatus, deleteAfterUpdate);
+      });
 }
 
 bool OLRemoteConfigStore::updateRemoteConfigWithIdentifier(double identifier, int activeStatus) {
@@ -121,17 +123,17 @@ bool OLRemoteConfigStore::updateRemoteConfigWithIdentifier(double identifier, in
 
 bool OLRemoteConfigStore::updateRemoteConfigReadyToActiveWithIdentifier() {
   // Read and promoted in one transaction, so that a save in between cannot slip through.
-  return inTransaction([&](OLRemoteConfigDatabase& db) {
+  return inTransaction([&](internal::StoreSession& session) {
     std::optional<nlohmann::json> ready =
-        internal::firstRow(db, kSelectHighestReply, {static_cast<std::int64_t>(kActiveStatusReady)});
+        session.firstRow(kRepliesTable, kSelectHighestReply, {static_cast<std::int64_t>(kActiveStatusReady)});
     if (!ready || !ready->contains("identifier") || !(*ready)["identifier"].is_number()) return false;
-    return promoteReply(db, (*ready)["identifier"].get<double>(), kActiveStatusActive, kActiveStatusReady);
+    return promoteReply(session, (*ready)["identifier"].get<double>(), kActiveStatusActive, kActiveStatusReady);
   });
 }
 
 bool OLRemoteConfigStore::deleteRemoteConfigWichIdentifier(double identifier, int /*every status*/) {
   return inTransaction(
-      [&](OLRemoteConfigDatabase& db) { return internal::updated(db, kDeleteReplyOfIdentifier, {identifier}); });
+      [&](internal::StoreSession& session) { return session.updated(kDeleteReplyOfIdentifier, {identifier}); });
 }
 
 }  // namespace olcommon

@@ -176,29 +176,24 @@ TEST_F(RemoteConfigReplies, BadRepliesAndIdentifiersAreRefused) {
   EXPECT_EQ(rows("select * from remoteConfigTable"), json::array());
 }
 
-TEST_F(RemoteConfigReplies, StoredTextThatIsNoJSONObjectReadsAsNothing) {
-  struct Case {
-    OLRemoteConfigDBValue jsonStr;
-    bool readsAsText;
-  };
-  const Case cases[] = {{std::string("{\"cc\": [oops"), true}, {std::string("[1, 2]"), true},
-                        {std::string(""), true}, {std::int64_t{42}, true},
-                        {OLRemoteConfigDBData{'{', '}'}, false}, {std::monostate{}, false}};
-  for (const Case& c : cases) {
-    run("DELETE FROM remoteConfigTable");
+TEST_F(RemoteConfigReplies, ARowWhoseStoredTextIsNoJSONObjectIsLeftOutOfEveryRead) {
+  const OLRemoteConfigDBValue texts[] = {std::string("{\"cc\": [oops"), std::string("[1, 2]"), std::string(""),
+                                         std::int64_t{42}, OLRemoteConfigDBData{'{', '}'}, std::monostate{}};
+  for (const OLRemoteConfigDBValue& jsonStr : texts) {
     run("INSERT INTO remoteConfigTable (appVersion, jsonStr, activeType, identifier) VALUES ('1.0', ?, 1, 1)",
-        {c.jsonStr});
-    EXPECT_TRUE(store().getRemoteConfigDicStrWithActiveStatus(kReady)) << "the row itself is read";
-    EXPECT_EQ(store().getRemoteConfigStrWithActiveStatus(kReady).has_value(), c.readsAsText);
+        {jsonStr});
+    EXPECT_EQ(store().getRemoteConfigDicStrWithActiveStatus(kReady), std::nullopt);
+    EXPECT_EQ(store().getRemoteConfigStrWithActiveStatus(kReady), std::nullopt);
     EXPECT_EQ(store().getRemoteConfigWithActiveStatus(kReady), std::nullopt);
     EXPECT_EQ(store().getRemoteConfigUsingIdentifierWithActiveStatus(kReady), std::nullopt);
+    EXPECT_EQ(rows("select identifier from remoteConfigTable"), json::array()) << "the row is removed";
   }
 }
 
-TEST_F(RemoteConfigReplies, AReadyRowWhoseIdentifierIsNoNumberIsNotActivated) {
+TEST_F(RemoteConfigReplies, AReadyRowWhoseIdentifierIsNoNumberIsNotActivatedButRemoved) {
   run("INSERT INTO remoteConfigTable (appVersion, jsonStr, activeType, identifier) VALUES ('1.0', '{}', 1, 'x')");
   EXPECT_FALSE(store().updateRemoteConfigReadyToActiveWithIdentifier());
-  EXPECT_EQ(rows("select activeType from remoteConfigTable"), json::parse(R"([{"activeType": 1}])"));
+  EXPECT_EQ(rows("select activeType from remoteConfigTable"), json::array());
 }
 
 }  // namespace

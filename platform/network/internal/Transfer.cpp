@@ -11,11 +11,10 @@
 
 #include "platform/foundation/URLComponents.h"
 #include "platform/network/URLError.h"
+#include "platform/network/URLLoading.h"
 
 namespace network::internal {
 namespace {
-
-constexpr size_t kMaxBodyBytes = 64 << 20;
 
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -48,7 +47,7 @@ struct BodySink {
 size_t collectBody(char* bytes, size_t size, size_t count, void* context) {
   auto* sink = static_cast<BodySink*>(context);
   const size_t length = size * count;
-  if (sink->body.size() + length > kMaxBodyBytes) {
+  if (sink->body.size() + length > kMaxAnswerBodyBytes) {
     sink->overflowed = true;
     return 0;
   }

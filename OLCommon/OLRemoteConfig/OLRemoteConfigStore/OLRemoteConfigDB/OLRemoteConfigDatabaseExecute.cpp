@@ -8,6 +8,7 @@
 
 namespace olcommon {
 
+using internal::isDamageCode;
 using internal::remoteConfigDBLog;
 
 struct OLRemoteConfigDatabase::PreparedUse {
@@ -57,7 +58,7 @@ foundation::Result<OLRemoteConfigDatabase::PreparedUse> OLRemoteConfigDatabase::
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
       foundation::Error error = lastError();
-      if (logsErrors_ || crashOnErrors_) {
+      if ((logsErrors_ || crashOnErrors_) && !isDamageCode(lastErrorCode())) {
         remoteConfigDBLog("DB Error: " + std::to_string(lastErrorCode()) + " \"" + lastErrorMessage() + "\"");
         logQueryFailure(sql);
         remoteConfigDBLog("DB Path: " + databasePath_.value_or("(null)"));
@@ -171,7 +172,7 @@ foundation::Result<void> OLRemoteConfigDatabase::updateCore(std::string_view sql
     } else {
       closing = statement->close();
     }
-    if (closing != SQLITE_OK && logsErrors_) {
+    if (closing != SQLITE_OK && logsErrors_ && !isDamageCode(closing)) {
       remoteConfigDBLog("Unknown error finalizing or resetting statement (" + std::to_string(closing) + ": " +
                         sqlite3_errstr(closing) + ")");
       logQueryFailure(sql);
@@ -203,7 +204,7 @@ foundation::Error OLRemoteConfigDatabase::stepFailure(int status, std::string_vi
       line = "Unknown error calling sqlite3_step " + detail + " eu";
       break;
   }
-  if (logsErrors_) {
+  if (logsErrors_ && !isDamageCode(status)) {
     remoteConfigDBLog(line);
     logQueryFailure(sql);
   }
@@ -236,7 +237,9 @@ foundation::Result<void> OLRemoteConfigDatabase::executeStatements(std::string_v
       sqlite3_exec(db_.get(), text.c_str(), eachRow ? &remoteConfigBatchRow : nullptr, &callback, &message);
   std::optional<foundation::Error> failure;
   if (status != SQLITE_OK) failure = errorWithMessage(message ? message : sqlite3_errstr(status), status);
-  if (message && logsErrors_) remoteConfigDBLog("Error inserting batch: " + std::string(message));
+  if (message && logsErrors_ && !isDamageCode(status)) {
+    remoteConfigDBLog("Error inserting batch: " + std::string(message));
+  }
   sqlite3_free(message);
   if (failure) return *failure;
   return {};

@@ -98,7 +98,9 @@ foundation::Result<void> OLRemoteConfigDatabaseQueue::transaction(bool deferred,
     // Without the transaction a roll-back could not undo the block's work.
     foundation::Result<void> begun = deferred ? db->beginDeferredTransaction() : db->beginTransaction();
     if (!begun) {
-      remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+      if (!internal::isDamageCode(static_cast<int>(begun.error().code))) {
+        remoteConfigDBLog("Could not begin a transaction: " + begun.error().localizedDescription);
+      }
       return begun;
     }
   }
@@ -121,6 +123,7 @@ foundation::Result<void> OLRemoteConfigDatabaseQueue::commit(OLRemoteConfigDatab
   // A commit refused (by a deferred constraint, say) leaves the transaction open, and every later
   // one would fail to begin.
   foundation::Result<void> rolledBack = db.inTransaction() ? db.rollback() : foundation::Result<void>();
+  if (internal::isDamageCode(static_cast<int>(committed.error().code))) return committed;
   remoteConfigDBLog("Could not commit a transaction: " + committed.error().localizedDescription +
                     (rolledBack ? "; rolled back"
                                 : "; could not roll it back either: " + rolledBack.error().localizedDescription));

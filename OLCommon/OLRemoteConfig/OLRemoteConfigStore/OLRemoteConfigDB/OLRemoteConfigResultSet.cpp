@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigDatabase.h"
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/OLRemoteConfigStatement.h"
@@ -58,20 +59,18 @@ foundation::Error OLRemoteConfigResultSet::stepError(int status, std::source_loc
   sqlite3* connection = parentDB_ ? parentDB_->sqliteHandle() : nullptr;
   const std::string detail =
       "(" + std::to_string(status) + ": " + (connection ? sqlite3_errmsg(connection) : sqlite3_errstr(status)) + ")";
-  switch (status) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      remoteConfigDBLog(std::string(where.function_name()) + ":" + std::to_string(where.line()) + " Database busy (" +
-                        (parentDB_ ? parentDB_->databasePath().value_or("(null)") : "(null)") + ")");
-      remoteConfigDBLog("Database busy");
-      break;
-    case SQLITE_ERROR:
-    case SQLITE_MISUSE:
-      remoteConfigDBLog("Error calling sqlite3_step " + detail + " rs");
-      break;
-    default:
-      remoteConfigDBLog("Unknown error calling sqlite3_step " + detail + " rs");
-      break;
+  std::vector<std::string> lines;
+  if (status == SQLITE_BUSY || status == SQLITE_LOCKED) {
+    lines = {std::string(where.function_name()) + ":" + std::to_string(where.line()) + " Database busy (" +
+                 (parentDB_ ? parentDB_->databasePath().value_or("(null)") : "(null)") + ")",
+             "Database busy"};
+  } else if (status == SQLITE_ERROR || status == SQLITE_MISUSE) {
+    lines = {"Error calling sqlite3_step " + detail + " rs"};
+  } else {
+    lines = {"Unknown error calling sqlite3_step " + detail + " rs"};
+  }
+  if (!internal::isDamageCode(status)) {
+    for (const std::string& line : lines) remoteConfigDBLog(line);
   }
   if (!parentDB_) {
     return foundation::Error{kOLRemoteConfigDatabaseErrorDomain, SQLITE_MISUSE, "parentDB does not exist"};

@@ -19,6 +19,11 @@
 
 namespace olcommon::testing {
 
+// The text of a failed exposure report as the reporter stores it.
+inline std::string storedExposureReport(const std::string& key) {
+  return nlohmann::json{{"clientTs", 1}, {"key", key}, {"value", 1}, {"expId", 7}, {"groupId", 2}}.dump();
+}
+
 // A library on a fresh device whose application has the short version "1.0", and its store of
 // "remoteConfig.db".
 class RemoteConfigStoreTest : public LibraryTest {
@@ -46,7 +51,7 @@ class RemoteConfigStoreTest : public LibraryTest {
   // Runs `sql` on the store's own connection; fails the test when it fails.
   static void run(std::string_view sql, const OLRemoteConfigDBArguments& arguments = {}) {
     bool done = false;
-    store().dbQueue()->inDatabase([&](OLRemoteConfigDatabase* db) { done = internal::updated(*db, sql, arguments); });
+    store().dbQueue()->inDatabase([&](OLRemoteConfigDatabase* db) { done = db->executeUpdate(sql, arguments).ok(); });
     if (!done) ADD_FAILURE() << "failed: " << sql;
   }
 

@@ -1,5 +1,7 @@
 #include "OLCommon/OLRemoteConfig/OLRemoteConfigStore/OLRemoteConfigDB/internal/DatabaseLog.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 #include "OLCommon/LibraryContext.h"
@@ -13,6 +15,11 @@ void remoteConfigDBLog(std::string_view line) {
   } else {
     foundation::logLine(line);
   }
+}
+
+bool isDamageCode(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string objectDescription(std::string_view className, const void* object) {

@@ -9,6 +9,10 @@ namespace olcommon::internal {
 // is no library). Lines are built by concatenation; no value reaches a format string.
 void remoteConfigDBLog(std::string_view line);
 
+// Whether SQLite's result code says the file is damaged or no database. The layer does not log
+// such a failure: the store replaces the file and says so in one line.
+bool isDamageCode(int code);
+
 // "<Name: 0x7f...>", the address form of a default object description.
 std::string objectDescription(std::string_view className, const void* object);
 
