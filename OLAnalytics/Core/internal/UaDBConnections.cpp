@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "OLAnalytics/Core/internal/UaDBStatements.h"
+#include "OLAnalytics/Core/internal/UaDBTables.h"
 #include "OLAnalytics/internal/AnalyticsLog.h"
 #include "OLCommon/OLLogBridge.h"
 #include "OLCommon/OLStoreCipher.h"
@@ -16,20 +17,7 @@ using olcommon::internal::SqliteStatement;
 
 // A writer of one connection waits this long for the other's write to end.
 constexpr int kBusyTimeoutMilliseconds = 2000;
-constexpr const char* kTableColumns = "SELECT name FROM pragma_table_info(?)";
 constexpr const char* kReadKeyMark = "PRAGMA user_version";
-
-foundation::Result<bool> hasColumn(sqlite3* db, const char* table, const char* column) {
-  foundation::Result<SqliteStatement> names = SqliteStatement::prepare(db, kTableColumns);
-  if (!names) return names.error();
-  names.value().bind(1, std::string_view(table));
-  for (;;) {
-    foundation::Result<bool> row = names.value().step();
-    if (!row) return row.error();
-    if (!row.value()) return false;
-    if (names.value().textColumn(0) == column) return true;
-  }
-}
 
 // Whether a failure to make the tables stands as it is: one that may be damage is the open's to
 // tell, with its own line.
@@ -38,26 +26,16 @@ bool cannotBeDamage(const foundation::Error& error) {
 }
 
 foundation::Result<void> makeTables(sqlite3* db) {
-  for (const internal::TableDefinition& table : internal::kTables) {
-    if (foundation::Result<void> made = olcommon::internal::execute(db, table.create); !made) {
-      if (cannotBeDamage(made.error())) {
-        internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error10", table.name, internal::kAnalyticsStoreName);
-      }
-      return made;
-    }
-  }
-  for (const internal::AddedColumn& added : internal::kAddedColumns) {
-    foundation::Result<bool> present = hasColumn(db, added.table, added.column);
-    if (!present) return present.error();
-    if (present.value()) continue;
-    if (foundation::Result<void> altered = olcommon::internal::execute(db, internal::addColumnStatement(added));
-        !altered) {
-      if (cannotBeDamage(altered.error())) {
-        internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error8", added.table, added.column);
-      }
-      return altered;
-    }
-  }
+  foundation::Result<std::vector<std::string>> made =
+      internal::completeTables(db, [](const char* table, const char* column, const foundation::Error& error) {
+        if (!cannotBeDamage(error)) return;
+        if (!column) {
+          internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error10", table, internal::kAnalyticsStoreName);
+        } else {
+          internal::logAnalytics(olcommon::kLogFlagError, "analytics_init_error8", table, column);
+        }
+      });
+  if (!made) return made.error();
   return {};
 }
 
