@@ -14,11 +14,12 @@
 #include "OLCommon/internal/SqliteStatement.h"
 #include "platform/foundation/Error.h"
 
-// What the library's SQLite stores ("ua.db", "uc.db", "OLPMessageDB.sqlite") count as damage, and
-// how they mend it, the same way for all three: a damaged file is replaced by an empty store; a
-// damaged row is left out and removed, and the rows around it are read on. Each repair leaves one
-// line, after it is done, naming the store and saying why. A store opens its file through
-// StoreFile.h, which runs these checks and replaces a damaged file. Only sources include this header.
+// What the library's SQLite stores ("ua.db", "uc.db", "OLPMessageDB.sqlite", "remoteConfig.db")
+// count as damage, and how they mend it, the same way for all four: a damaged file is replaced by
+// an empty store; a damaged row is left out and removed, and the rows around it are read on. Each
+// repair leaves one line, after it is done, naming the store and saying why. A store opens its
+// file through StoreFile.h, which runs these checks and replaces a damaged file. Only sources
+// include this header.
 namespace olcommon::internal {
 
 // The lines of a repair, for those who look for them.
