@@ -4,7 +4,6 @@
 
 #include "OLCommon/LibraryContext.h"
 #include "OLCommon/OLUtils.h"
-#include "OLCommon/internal/Utf8Cut.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/JSONSerialization.h"
@@ -47,7 +46,7 @@ bool OLUtils::notEmptyString(const nlohmann::json& value) {
 
 std::string OLUtils::getString(std::string_view s, int bytesLength) {
   if (bytesLength <= 0 || s.empty()) return std::string(s);
-  return std::string(internal::utf8PrefixWithin(s, static_cast<std::size_t>(bytesLength)));
+  return std::string(foundation::utf8PrefixWithin(s, static_cast<std::size_t>(bytesLength)));
 }
 
 std::string OLUtils::bytesToHexString(std::string_view bytes) {

@@ -5,8 +5,6 @@
 namespace olcommon::internal {
 namespace {
 
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
-
 // The bytes of the character that starts with `lead`.
 std::size_t sequenceLength(char lead) {
   const auto byte = static_cast<unsigned char>(lead);
@@ -17,13 +15,6 @@ std::size_t sequenceLength(char lead) {
 }
 
 }  // namespace
-
-std::string_view utf8PrefixWithin(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t end = maxBytes;
-  while (end > 0 && isContinuation(text[end])) --end;
-  return text.substr(0, end);
-}
 
 std::size_t utf16Length(std::string_view text) {
   std::size_t units = 0;

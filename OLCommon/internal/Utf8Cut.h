@@ -6,9 +6,6 @@
 // Cutting UTF-8 text between whole characters.
 namespace olcommon::internal {
 
-// The longest prefix of whole characters that is at most `maxBytes` long.
-std::string_view utf8PrefixWithin(std::string_view text, std::size_t maxBytes);
-
 // The length in UTF-16 units, as the platform counts a string's characters (a character beyond
 // U+FFFF counts two).
 std::size_t utf16Length(std::string_view text);

@@ -103,4 +103,11 @@ bool holdsOnlyValidUtf8(const nlohmann::json& value) {
   return true;
 }
 
+std::string_view utf8PrefixWithin(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace foundation

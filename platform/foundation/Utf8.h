@@ -17,6 +17,9 @@ bool isValidUtf8(std::string_view text);
 // bytes into a string.
 std::string repairUtf8(std::string_view text);
 
+// The longest prefix of whole characters that is at most `maxBytes` long.
+std::string_view utf8PrefixWithin(std::string_view text, std::size_t maxBytes);
+
 // Whether every text and object key in `value` is valid UTF-8; looked at without recursion.
 bool holdsOnlyValidUtf8(const nlohmann::json& value);
 

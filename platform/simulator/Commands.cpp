@@ -90,9 +90,7 @@ NamedCommand lookUp(const std::string& first, const std::optional<std::string>& 
 std::string excerpt(std::string_view text) {
   constexpr size_t kMostBytes = 100;
   if (text.size() <= kMostBytes) return "'" + std::string(text) + "'";
-  size_t end = kMostBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters
-  return "'" + std::string(text.substr(0, end)) + "...' of " + std::to_string(text.size()) + " bytes";
+  return "'" + std::string(foundation::utf8PrefixWithin(text, kMostBytes)) + "...' of " + std::to_string(text.size()) + " bytes";
 }
 
 // Parses and checks a line; an empty result for a blank line or comment.
