@@ -257,6 +257,8 @@ TEST_F(DeviceToolTest, AnswersSayWhatHappenedOrWhyNothingDid) {
       {"notifications bogus", 2, "brenvik-device: notifications takes nothing, allow, deny, token HEX or fail TEXT\n"},
       {"envelopes bogus", 2, "brenvik-device: envelopes takes nothing or show\n"},
       {"trust /nonexistent.pem", 2, "brenvik-device: cannot read '/nonexistent.pem': No such file or directory\n"},
+      {"script /nonexistent/script", 2,
+       "brenvik-device: cannot read script '/nonexistent/script': No such file or directory\n"},
       {"inapp card home", 2,
        "Brenvik: inapp card home: asked the push library for the card of \"home\", and no card came: The card message "
        "request failed: /admsg/v2/getmsg: A server with the specified hostname could not be found. (no route to "

@@ -67,10 +67,10 @@ std::string secondsText(std::chrono::milliseconds time) {
 
 // A directory, or a file that cannot be read to its end, is no script.
 std::vector<std::string> readScript(const fs::path& file) {
-  std::optional<std::string> text = foundation::readFile(file);
-  if (!text) throw UsageError("cannot read script '" + file.string() + "'");
+  foundation::Result<std::string> text = foundation::readFileOrError(file);
+  if (!text) throw UsageError("cannot read script '" + file.string() + "': " + text.error().cause);
   std::vector<std::string> lines;
-  std::istringstream in(*text);
+  std::istringstream in(text.value());
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
