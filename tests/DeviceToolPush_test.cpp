@@ -110,8 +110,8 @@ TEST_F(DeviceToolPushTest, BadInputEndsWithStatusTwo) {
   const std::string deep = "{\"aps\": " + std::string(600, '[') + std::string(600, ']') + "}";
   ToolRun run = tool("launch --notification '" + deep + "'");
   EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("launch --notification takes a JSON object, not '" + deep +
-                                    "' (JSON nesting deeper than 512 levels)"));
+  EXPECT_THAT(run.output, HasSubstr("launch --notification takes a JSON object, not '" + deep.substr(0, 100) + "...' of " +
+                                    std::to_string(deep.size()) + " bytes (JSON nesting deeper than 512 levels)"));
 }
 
 TEST_F(DeviceToolPushTest, TheRegisterAndAClickReachTheUploadServiceOnTheirPushPaths) {

@@ -1,5 +1,7 @@
 #include "platform/simulator/CommandLine.h"
 
+#include "platform/foundation/Utf8.h"
+
 namespace simulator {
 namespace {
 
@@ -41,6 +43,13 @@ std::string_view trimCommand(std::string_view line) {
   while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
   if (!line.empty() && line.front() == '#') return {};
   return line;
+}
+
+std::string excerpt(std::string_view text) {
+  constexpr size_t kMostBytes = 100;
+  if (text.size() <= kMostBytes) return "'" + std::string(text) + "'";
+  return "'" + std::string(foundation::utf8PrefixWithin(text, kMostBytes)) + "...' of " + std::to_string(text.size()) +
+         " bytes";
 }
 
 }  // namespace simulator

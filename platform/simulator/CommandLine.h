@@ -25,4 +25,8 @@ std::optional<std::string> takeWord(std::string_view& line);
 // The line without surrounding blanks; empty for a blank line or a '#' comment.
 std::string_view trimCommand(std::string_view line);
 
+// A text quoted in an answer: whole when short, else its start (whole characters) and its length,
+// so that a large input is not repeated back whole ("'{...' of 120009 bytes").
+std::string excerpt(std::string_view text);
+
 }  // namespace simulator

@@ -85,14 +85,6 @@ NamedCommand lookUp(const std::string& first, const std::optional<std::string>& 
   throw CommandError(first + " takes " + forms);
 }
 
-// A text as an answer quotes it: whole when short, else its start and its length, so that a large
-// input is not repeated back whole.
-std::string excerpt(std::string_view text) {
-  constexpr size_t kMostBytes = 100;
-  if (text.size() <= kMostBytes) return "'" + std::string(text) + "'";
-  return "'" + std::string(foundation::utf8PrefixWithin(text, kMostBytes)) + "...' of " + std::to_string(text.size()) + " bytes";
-}
-
 // Parses and checks a line; an empty result for a blank line or comment.
 ParsedCommand parse(std::string_view line) {
   line = trimCommand(line);

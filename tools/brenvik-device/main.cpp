@@ -94,7 +94,7 @@ Run runOf(const std::vector<std::string>& args) {
   if (command == "launch" && args.size() == 3 && args[1] == "--notification") {
     foundation::Result<nlohmann::json> payload = foundation::JSONSerialization::JSONObjectWithData(args[2]);
     if (!payload || !payload.value().is_object()) {
-      throw UsageError("launch --notification takes a JSON object, not '" + args[2] + "'" +
+      throw UsageError("launch --notification takes a JSON object, not " + simulator::excerpt(args[2]) +
                        (payload ? "" : " (" + payload.error().localizedDescription + ")"));
     }
     return {{"screen"}, simulator::ActionSource::commands, args[2]};
