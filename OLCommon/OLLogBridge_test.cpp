@@ -32,12 +32,11 @@ class OLLogBridgeTest : public testing::LibraryTest {};
 
 TEST_F(OLLogBridgeTest, KeyedLinesCarryTheirKeyArgumentsAndPlace) {
   logKeyed(kLogComponentCommon, kLogFlagWarning, "common_init_warn1", "text", 7, 1.5);
-  auto lines = logManager_.lines();
+  // Without a message bundle the key is its own text.
+  auto lines = logManager_.linesWithFormat("common_init_warn1");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].component, 1);
   EXPECT_EQ(lines[0].flag, 2);
-  // Without a message bundle the key is its own text.
-  EXPECT_EQ(lines[0].format, "common_init_warn1");
   EXPECT_EQ(lines[0].arguments, (nlohmann::json{"text", 7, 1.5}));
 }
 
@@ -47,8 +46,8 @@ TEST_F(OLLogBridgeTest, GatedLinesPassOnlyWhileTheGateIsOn) {
   sdk_log_set_gate(true);
   sdk_log_message_gated(kLogComponentCommon, kLogFlagInfo, "f", "g", 2, "passed");
   sdk_log_set_gate(false);
-  ASSERT_EQ(logManager_.lines().size(), 1u);
-  EXPECT_EQ(logManager_.lines()[0].format, "passed");
+  EXPECT_TRUE(logManager_.linesWithFormat("gated").empty());
+  EXPECT_EQ(logManager_.linesWithFormat("passed").size(), 1u);
 }
 
 TEST_F(OLLogBridgeTest, DebugLinesGoToTheSystemLogOnlyWhileTheLibraryLogIsOn) {

@@ -9,6 +9,7 @@
 
 #include "OLCommon/OLConfigureCache.h"
 #include "OLCommon/OLFileUtility.h"
+#include "OLCommon/OLLogBridge.h"
 #include "OLCommon/testing/CallJournal.h"
 #include "OLCommon/testing/LibraryTest.h"
 #include "OLCommon/testing/RecordingComponent.h"
@@ -33,10 +34,11 @@ class OLWorkDispatchTest : public testing::LibraryTest {
   void introduce(const std::shared_ptr<RecordingComponent>& c) { OLWorkDispatch::sendEvent({}, kAnalyticsSessionStart, c); }
   static void activate() { OLConfigureCache::setObject("YES", "olZeroKey"); }
   static nlohmann::json idleFrom(const char* source) { return {{kIdleFromKey, source}}; }
-  std::vector<std::string> debugFormats() const {
+  // The debug lines of idle work that sent nothing, in order.
+  std::vector<std::string> idleLines() const {
     std::vector<std::string> formats;
     for (const auto& line : logManager_.lines()) {
-      if (line.flag == 8) formats.push_back(line.format);
+      if (line.flag == kLogFlagDebug && line.format.starts_with("E_OL_C_NET_IDLE")) formats.push_back(line.format);
     }
     return formats;
   }
@@ -87,14 +89,15 @@ TEST_F(OLWorkDispatchTest, IdleWorkKeepsTheDataOfComponentsUntilActivation) {
   EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), IsEmpty());
   EXPECT_THAT(journal_->callsStartingWith("analytics removeCacheData"), IsEmpty());
   EXPECT_THAT(journal_->callsStartingWith("declining setupReportData"), IsEmpty());
-  EXPECT_THAT(debugFormats(), ElementsAre("E_OL_C_NET_IDLE and no data to send."));
+  EXPECT_THAT(idleLines(), ElementsAre("E_OL_C_NET_IDLE and no data to send."));
 
   builder_->ready = false;
   activate();
   OLWorkDispatch::sendEvent(idleFrom(kIdleFromNetwork), kEventIdleEnvelope, nullptr);
   drain();
   EXPECT_THAT(builder_->callsNamed("buildEnvelopeWithExtHeader"), IsEmpty());
-  EXPECT_EQ(debugFormats().back(), "E_OL_C_NET_IDLE and no ready status.");
+  EXPECT_THAT(idleLines(),
+              ElementsAre("E_OL_C_NET_IDLE and no data to send.", "E_OL_C_NET_IDLE and no ready status."));
 }
 
 TEST_F(OLWorkDispatchTest, AComponentAskingForItsOwnEnvelopeGetsTheBuildResult) {
@@ -203,16 +206,21 @@ TEST_F(OLWorkDispatchTest, TheActivationEnvelopeIsBuiltOnceUnlessOneWaitsOrTheDe
 
 TEST_F(OLWorkDispatchTest, WithoutAnEnvelopeBuilderCoreWorkEndsWithADebugLine) {
   auto analytics = component("analytics");
+  std::vector<nlohmann::json> droppedTypes;
   for (std::int32_t type = kEventComponentEnvelope; type <= kEventSessionStart; ++type) {
     OLWorkDispatch::sendEvent({}, type, analytics);
+    droppedTypes.push_back(type);
   }
   OLWorkDispatch::sendEvent({}, 9999, nullptr);
   OLWorkDispatch::sendEvent({}, 270, analytics);
   drain();
   EXPECT_THAT(journal_->calls(), ElementsAre("analytics workEvent: 270"));
-  std::vector<std::string> formats = debugFormats();
-  ASSERT_EQ(formats.size(), 7u);
-  EXPECT_EQ(std::count(formats.begin(), formats.end(), "No envelope builder; event type %d dropped."), 6);
+  std::vector<nlohmann::json> dropped;
+  for (const auto& line : logManager_.linesWithFormat("No envelope builder; event type %d dropped.")) {
+    EXPECT_EQ(line.flag, kLogFlagDebug);
+    dropped.push_back(line.arguments.at(0));
+  }
+  EXPECT_THAT(dropped, ::testing::UnorderedElementsAreArray(droppedTypes));
   auto unmatched = logManager_.linesWithFormat("ERROR, no match event type:%d");
   ASSERT_EQ(unmatched.size(), 1u);
   EXPECT_EQ(unmatched[0].arguments, nlohmann::json::array({9999}));

@@ -41,9 +41,15 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 class DeviceToolPushTest : public DeviceToolTest {
  protected:
+  // The value the app's defaults hold under `key`, as JSON; "" when they hold none. A `defaults`
+  // that fails or answers no JSON is a failure of its own, not an absent key.
   std::string stored(const std::string& key) {
-    const nlohmann::json defaults = nlohmann::json::parse(tool("defaults").output, nullptr, false);
-    return defaults.is_object() && defaults.contains(key) ? defaults[key].dump() : "";
+    const ToolRun run = tool("defaults " + key);
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (run.output == "(no value)\n") return "";
+    const nlohmann::json value = nlohmann::json::parse(run.output, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << "defaults " << key << " answered: " << run.output;
+    return value.is_discarded() ? "" : value.dump();
   }
 };
 
@@ -56,7 +62,8 @@ TEST_F(DeviceToolPushTest, ALaunchOnANewDeviceAsksRegistersAndStoresTheToken) {
   EXPECT_THAT(status, HasSubstr("authorization authorized alert badge sound\nregistered yes\n"));
   const std::string token = tokenOf(status);
   ASSERT_EQ(token.size(), 64u) << status;
-  EXPECT_EQ(stored("kNotivoUserDefaultKeyForDeviceToken"), "\"" + base64OfHex(token) + "\"");
+  EXPECT_EQ(stored("kNotivoUserDefaultKeyForDeviceToken"), "\"" + base64OfHex(token) + "\"")
+      << "the device log:\n" << tool("log").output;
 
   const std::string next(64, 'b');
   ASSERT_EQ(tool("notifications token " + next).status, 0);

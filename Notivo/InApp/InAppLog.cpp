@@ -30,8 +30,8 @@ std::string failureText(const foundation::Error& error) {
 }
 
 void logStoreFailure(std::string_view what, const foundation::Error& error) {
-  logPushLine(olcommon::kLogFlagError, "The message store %@ could not %@: %@",
-              std::string(kOLPMessageDBName), std::string(what), failureText(error));
+  logPushLine(olcommon::kLogFlagError, kStoreFailureLine, std::string(kOLPMessageDBName), std::string(what),
+              failureText(error));
 }
 
 void logStoreResult(std::string_view what, const foundation::Result<void>& result) {
@@ -39,8 +39,7 @@ void logStoreResult(std::string_view what, const foundation::Result<void>& resul
 }
 
 void logCacheFailure(std::string_view what, std::string_view why) {
-  logPushLine(olcommon::kLogFlagError, "The in-app message cache could not %@: %@",
-              cutShort(std::string(what)), std::string(why));
+  logPushLine(olcommon::kLogFlagError, kCacheFailureLine, cutShort(std::string(what)), std::string(why));
 }
 
 void removeCachedItem(const std::filesystem::path& path) {

@@ -18,6 +18,10 @@ std::string shortJSON(const nlohmann::json& value);
 // What a failure says, with its cause when it has one.
 std::string failureText(const foundation::Error& error);
 
+// The formats of the two failure lines below, for finding them in a log.
+inline constexpr const char* kStoreFailureLine = "The message store %@ could not %@: %@";
+inline constexpr const char* kCacheFailureLine = "The in-app message cache could not %@: %@";
+
 // "The message store OLPMessageDB.sqlite could not `what`: why."
 void logStoreFailure(std::string_view what, const foundation::Error& error);
 void logStoreResult(std::string_view what, const foundation::Result<void>& result);

@@ -73,10 +73,8 @@ std::optional<double> intervalSeconds(const nlohmann::json& value, std::string_v
     if (end != text) seconds = leading;
   }
   if (seconds && std::isfinite(*seconds) && *seconds >= 0 && *seconds <= kLongestInterval) return seconds;
-  internal::logPushLine(olcommon::kLogFlagWarning,
-                        "The message service's interval %@ = %@ is no number of 0 to %@ seconds; it is not kept.",
-                        std::string(source), internal::shortJSON(value),
-                        std::to_string(static_cast<std::int64_t>(kLongestInterval)));
+  internal::logPushLine(olcommon::kLogFlagWarning, MessageRequestLimits::kRefusedIntervalLine, std::string(source),
+                        internal::shortJSON(value), std::to_string(static_cast<std::int64_t>(kLongestInterval)));
   return std::nullopt;
 }
 

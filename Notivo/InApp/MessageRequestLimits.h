@@ -18,6 +18,10 @@ enum class MessageRequestKind { launch, card };
 // a time per kind.
 class MessageRequestLimits {
  public:
+  // The format of the line that refuses an interval.
+  static constexpr const char* kRefusedIntervalLine =
+      "The message service's interval %@ = %@ is no number of 0 to %@ seconds; it is not kept.";
+
   MessageRequestLimits() = delete;
 
   // "%ld.%ld.%ld.%ld": total successes, successes today, total failures, failures today.

@@ -24,10 +24,8 @@ class MessageRequestLimitsTest : public olcommon::testing::LibraryTest {
     return MessageRequestLimits::mayRequest(pmode, kLastReply);
   }
   static std::size_t defaultsSize() { return foundation::UserDefaults::standard()->dictionaryRepresentation().dump().size(); }
-  std::size_t pushLines() const {
-    std::size_t count = 0;
-    for (const auto& line : logManager_.lines()) count += line.component == olcommon::kLogComponentPush;
-    return count;
+  std::vector<olcommon::testing::RecordingLogManager::Line> refusals() const {
+    return logManager_.linesWithFormat(MessageRequestLimits::kRefusedIntervalLine);
   }
 };
 
@@ -60,18 +58,19 @@ TEST_F(MessageRequestLimitsTest, TheServicesIntervalsAreKeptAsNumbersWithinAWeek
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OLPADTool::writeUserdefaultsByKey(kPostpDuration, 60);
-    const std::size_t linesBefore = pushLines();
+    const std::size_t refusalsBefore = refusals().size();
     MessageRequestLimits::recordIntervals({{"data", {{"sduration", 1}, {"pduration", c.value}}}});
     const std::optional<nlohmann::json> kept = stored(kPostpDuration);
     if (c.kept) {
       ASSERT_TRUE(kept);
       EXPECT_TRUE(kept->is_number()) << kept->dump();
       EXPECT_EQ(kept->get<double>(), *c.kept);
-      EXPECT_EQ(pushLines(), linesBefore);
+      EXPECT_EQ(refusals().size(), refusalsBefore);
     } else {
       EXPECT_FALSE(kept) << "a refused value is not kept, nor is the one before it";
-      ASSERT_EQ(pushLines(), linesBefore + 1);
-      EXPECT_LT(logManager_.lines().back().arguments.dump().size(), 400u) << "the line quotes a short piece";
+      ASSERT_EQ(refusals().size(), refusalsBefore + 1);
+      EXPECT_EQ(refusals().back().arguments.at(0), "pduration");
+      EXPECT_LT(refusals().back().arguments.dump().size(), 400u) << "the line quotes a short piece";
     }
     EXPECT_EQ(stored(kPostsDuration), nlohmann::json(1));
     EXPECT_LT(defaultsSize(), 2048u);

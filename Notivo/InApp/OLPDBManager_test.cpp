@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/MessageSizes.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/InApp/OLPMessageStore.h"
@@ -167,19 +168,16 @@ TEST_F(MessageStoreTest, ADamagedStoreIsReplacedWithALineNamingIt) {
     for (const char* suffix : {"", "-journal"}) foundation::removeItem(file.string() + suffix);
     c.damage();
     relaunch();
-    const std::size_t linesBefore = logManager_.lines().size();
+    const std::size_t linesBefore = linesOf(olcommon::internal::kDamagedStoreLine).size();
     openStore();
     EXPECT_TRUE(db().selectAllWithTableName(kOLPCardCacheTable).empty());
     card("after", "home", "2026-01-01 08:00:00");
     EXPECT_EQ(db().selectAllWithTableName(kOLPCardCacheTable).size(), 1u) << "the new store works";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(foundation::readFile(elsewhere / "theirs"), "theirs");
-    const auto lines = logManager_.lines();
-    bool named = false;
-    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
-      named = named || lines[i].arguments.dump().find(kOLPMessageDBName) != std::string::npos;
-    }
-    EXPECT_TRUE(named) << "a line names the store";
+    const auto replaced = linesOf(olcommon::internal::kDamagedStoreLine);
+    ASSERT_EQ(replaced.size(), linesBefore + 1) << "a line names the store";
+    EXPECT_EQ(replaced.back().at(0), kOLPMessageDBName);
     foundation::removeItem(file.string() + "-journal");
   }
 }
@@ -207,13 +205,15 @@ TEST_F(MessageStoreTest, AFailedStatementIsLogged) {
   ASSERT_TRUE(db().closeDB());
   for (const auto& [name, operation] : operations) {
     SCOPED_TRACE(name);
-    const std::size_t before = logManager_.lines().size();
+    const std::size_t before = logManager_.linesWithFormat(internal::kStoreFailureLine).size();
     operation();
-    const auto lines = logManager_.lines();
-    ASSERT_GE(lines.size(), before + 1);
-    EXPECT_EQ(lines[before].component, olcommon::kLogComponentPush);
-    EXPECT_EQ(lines[before].flag, olcommon::kLogFlagError);
-    EXPECT_NE(lines[before].arguments.dump().find(kOLPMessageDBName), std::string::npos) << lines[before].arguments;
+    const auto failures = logManager_.linesWithFormat(internal::kStoreFailureLine);
+    ASSERT_GT(failures.size(), before);
+    for (std::size_t i = before; i < failures.size(); ++i) {
+      EXPECT_EQ(failures[i].component, olcommon::kLogComponentPush);
+      EXPECT_EQ(failures[i].flag, olcommon::kLogFlagError);
+      EXPECT_EQ(failures[i].arguments.at(0), kOLPMessageDBName) << failures[i].arguments;
+    }
   }
 }
 

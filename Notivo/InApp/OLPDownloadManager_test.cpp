@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "OLCommon/testing/LibraryTest.h"
 #include "platform/foundation/DictionaryFile.h"
 #include "platform/foundation/Files.h"
@@ -85,13 +86,13 @@ TEST_F(ImageCacheTest, AFailedDownloadKeepsNothingAndIsTriedAgainLater) {
   for (const std::string url : {"https://img.ostrel.brenvik.test/missing", "https://img.ostrel.brenvik.test/huge",
                                 "https://unrouted.example/pic.png"}) {
     SCOPED_TRACE(url);
-    const std::size_t before = logManager_.lines().size();
+    const std::size_t before = logManager_.linesWithFormat(internal::kCacheFailureLine).size();
     OLPDownloadManager::startDownloadImageWithUrl(url);
     drain();
-    const auto lines = logManager_.lines();
-    ASSERT_EQ(lines.size(), before + 1) << "one line says which picture failed and why";
-    EXPECT_EQ(lines.back().flag, olcommon::kLogFlagError);
-    EXPECT_NE(lines.back().arguments.dump().find(url), std::string::npos) << lines.back().arguments;
+    const auto failures = logManager_.linesWithFormat(internal::kCacheFailureLine);
+    ASSERT_EQ(failures.size(), before + 1) << "one line says which picture failed and why";
+    EXPECT_EQ(failures.back().flag, olcommon::kLogFlagError);
+    EXPECT_EQ(failures.back().arguments.at(0), "download " + url) << failures.back().arguments;
     EXPECT_EQ(stateOf(url), kOLPImageStateNotExist);
     EXPECT_FALSE(OLPDownloadManager::isExistByImageUrl(url));
     EXPECT_FALSE(OLPDownloadManager::getImageByUrl(url));

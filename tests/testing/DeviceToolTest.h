@@ -3,7 +3,6 @@
 // brenvik-device run as a person runs it: the built bundle installed on a fresh device directory.
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/ExecutablePath.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
 
 namespace device_tool_testing {
 namespace fs = std::filesystem;
@@ -24,15 +24,10 @@ struct ToolRun {
   std::string output;  // standard output and standard error
 };
 
+// Each test's device lives in a directory of its own, made fresh: test runs that share a temporary
+// directory (and may share process ids, in containers) never share or remove each other's devices.
 class DeviceToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    device_ = fs::temp_directory_path() / ("device-tool-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(device_);
-  }
-  void TearDown() override { fs::remove_all(device_); }
-
   // Arguments are fixed strings of the test; single-quoted for the shell.
   ToolRun tool(const std::string& arguments) { return finish(start(arguments)); }
 
@@ -55,7 +50,8 @@ class DeviceToolTest : public ::testing::Test {
   // The lines typed into one shell.
   ToolRun runShell(const std::string& lines) { return withLinesFile(lines, "shell <"); }
 
-  fs::path device_;
+  foundation::testing::TemporaryDirectory temporary_;
+  const fs::path device_ = temporary_ / "device";
 
  private:
   // The tool's `arguments` followed by a file that holds `lines`.

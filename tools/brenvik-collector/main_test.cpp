@@ -14,6 +14,7 @@
 #include "platform/device/testing/TemporaryDevice.h"
 #include "platform/foundation/ExecutablePath.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
 #include "platform/network/NetworkSettings.h"
 #include "platform/network/URLLoading.h"
 
@@ -78,7 +79,8 @@ class RunningCollector {
 };
 
 TEST(BrenvikCollectorTest, ADeviceRoutedToItHasItsEnvelopesPrintedDecoded) {
-  const fs::path ca = fs::temp_directory_path() / ("collector-ca-" + std::to_string(getpid()) + ".pem");
+  const foundation::testing::TemporaryDirectory folder;
+  const fs::path ca = folder / "ca.pem";
   RunningCollector tool({"--ca", ca.string(), "--host", "extra.example.test"});
   const std::string served = tool.line();
   ASSERT_EQ(served.rfind("brenvik-collector on 127.0.0.1:", 0), 0u) << served;
@@ -104,12 +106,10 @@ TEST(BrenvikCollectorTest, ADeviceRoutedToItHasItsEnvelopesPrintedDecoded) {
   EXPECT_NE(output.find("  Msg-Type: envelope/json\n"), std::string::npos) << output;
   EXPECT_NE(output.find("  sound: "), std::string::npos) << output;
   EXPECT_NE(output.find("\"app_version\": \"3.2.0\""), std::string::npos) << output;
-  fs::remove(ca);
 }
 
 TEST(BrenvikCollectorTest, ItServesTheMessagesOfAFileAndPrintsTheMessageRequests) {
-  const fs::path folder = fs::temp_directory_path() / ("collector-messages-" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const foundation::testing::TemporaryDirectory folder;
   ASSERT_TRUE(foundation::writeFile(folder / "card.png", "picture"));
   ASSERT_TRUE(foundation::writeFile(folder / "messages.json", R"({"cards": {"home": {"msg_id": "c1", "msg_type": 2,
       "msg_info": {"image": {"imageurl": "card.png"}}}}})"));
@@ -144,7 +144,6 @@ TEST(BrenvikCollectorTest, ItServesTheMessagesOfAFileAndPrintsTheMessageRequests
   const auto [complaint, refusedStatus] = refused.finish(RunningCollector::Ending::byItself);
   EXPECT_EQ(refusedStatus, 2);
   EXPECT_NE(complaint.find("card \"home\" has no \"msg_id\" text"), std::string::npos) << complaint;
-  fs::remove_all(folder);
 }
 
 // Bad arguments end with a complaint, the usage and status 2; asking for help prints the usage and

@@ -15,6 +15,7 @@
 #include "Brenvik/FilterListConverter/ELBlockerEntry.h"
 #include "Brenvik/FilterListConverter/ELListParser.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/testing/TemporaryDirectory.h"
 #include "platform/safari/ContentRuleCompiler.h"
 #include "platform/foundation/ExecutablePath.h"
 
@@ -33,16 +34,7 @@ struct Outcome {
 
 class BrenvikConvert : public testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("brenvik-convert-test-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  const fs::path& directory() const { return directory_; }
+  const fs::path& directory() const { return directory_.path(); }
   fs::path file(const std::string& name) const { return directory_ / name; }
 
   fs::path write(const std::string& name, std::string_view contents) const {
@@ -77,7 +69,7 @@ class BrenvikConvert : public testing::Test {
   }
 
  private:
-  fs::path directory_;
+  foundation::testing::TemporaryDirectory directory_;
 };
 
 constexpr std::string_view kList =

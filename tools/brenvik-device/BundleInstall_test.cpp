@@ -5,19 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/TemporaryDirectory.h"
+
 namespace brenvik_device {
 namespace {
 namespace fs = std::filesystem;
 
 class BundleInstallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("bundle-install-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
@@ -28,7 +23,7 @@ class BundleInstallTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path root_;
+  foundation::testing::TemporaryDirectory root_;
 };
 
 TEST_F(BundleInstallTest, CopiesNewAndChangedFilesAndRemovesStaleOnes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Notivo/InApp/InAppLog.h"
 #include "Notivo/InApp/OLPADTool.h"
 #include "Notivo/testing/InAppDisplayTest.h"
 #include "OLCommon/internal/StoreDamage.h"
@@ -153,17 +154,17 @@ TEST_F(OLPCardMessageTest, APlainTextCardAskedForWithoutFontsIsNeverShown) {
   EXPECT_EQ(cardOnScreen(), nullptr);
 }
 
-// Without its store the display says so: one error line naming the store.
+// Without its store the display says so: an error line naming the store it could not open.
 TEST_F(OLPCardMessageTest, AStoreThatCannotOpenIsLogged) {
   ASSERT_TRUE(OLPDBManager::shareDataBaseHandle().closeDB());
   ASSERT_TRUE(foundation::removeItem(device_->documentsPath()));
   ASSERT_TRUE(foundation::writeFileAtomically(device_->documentsPath(), "no directory"));
-  const std::size_t before = logManager_.lines().size();
   OLPCardMessage::sharedInstance();
-  const auto lines = logManager_.lines();
-  ASSERT_GT(lines.size(), before);
-  EXPECT_EQ(lines[before].flag, olcommon::kLogFlagError);
-  EXPECT_NE(lines[before].arguments.dump().find(kOLPMessageDBName), std::string::npos) << lines[before].arguments;
+  const auto failures = logManager_.linesWithFormat(internal::kStoreFailureLine);
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures[0].flag, olcommon::kLogFlagError);
+  EXPECT_EQ(failures[0].arguments.at(0), kOLPMessageDBName) << failures[0].arguments;
+  EXPECT_EQ(failures[0].arguments.at(1), "open") << failures[0].arguments;
 }
 
 }  // namespace
