@@ -55,8 +55,10 @@ const char* columnName(OLPStatisticsColumn column) {
 
 std::filesystem::path OLPMessageStore::open(OLPCacheTable table) {
   const std::filesystem::path file = OLPDBManager::defaultPath();
-  internal::logStoreResult("open", messageStore().open(file));
-  createTables(table);
+  const foundation::Result<void> opened = messageStore().open(file);
+  internal::logStoreResult("open", opened);
+  // Without a store there is nothing to make tables in, and nothing more to say.
+  if (opened) createTables(table);
   return file;
 }
 

@@ -154,14 +154,14 @@ TEST_F(OLPCardMessageTest, APlainTextCardAskedForWithoutFontsIsNeverShown) {
   EXPECT_EQ(cardOnScreen(), nullptr);
 }
 
-// Without its store the display says so: an error line naming the store it could not open.
+// Without its store the display says so: one error line naming the store it could not open.
 TEST_F(OLPCardMessageTest, AStoreThatCannotOpenIsLogged) {
   ASSERT_TRUE(OLPDBManager::shareDataBaseHandle().closeDB());
   ASSERT_TRUE(foundation::removeItem(device_->documentsPath()));
   ASSERT_TRUE(foundation::writeFileAtomically(device_->documentsPath(), "no directory"));
   OLPCardMessage::sharedInstance();
   const auto failures = logManager_.linesWithFormat(internal::kStoreFailureLine);
-  ASSERT_FALSE(failures.empty());
+  ASSERT_EQ(failures.size(), 1u) << "no table is made in a store that did not open";
   EXPECT_EQ(failures[0].flag, olcommon::kLogFlagError);
   EXPECT_EQ(failures[0].arguments.at(0), kOLPMessageDBName) << failures[0].arguments;
   EXPECT_EQ(failures[0].arguments.at(1), "open") << failures[0].arguments;
