@@ -137,7 +137,9 @@ TEST_F(OLFileUtilityTest, DirectoriesThatCannotBeMadeAndFilesThatCannotBeRemoved
       c.change();
     }
     EXPECT_EQ(logManager_.linesWithFormat(c.line).size(), before + 1);
-    if (!c.left.empty()) EXPECT_TRUE(fs::exists(c.left));
+    if (!c.left.empty()) {
+      EXPECT_TRUE(fs::exists(c.left));
+    }
   }
   EXPECT_FALSE(OLFileUtility::removeFile(hidden() / "never there"));
   EXPECT_EQ(logManager_.linesWithFormat("%@ could not be removed.").size(), 1u) << "nothing there is no failure";

@@ -67,12 +67,19 @@ function(brenvik_library_settings target)
   endif()
 endfunction()
 
-# Under the sanitizers, where nothing else is optimised, `target` is compiled at -O1: code that the
-# tests run hard (Safari's rule compiler over whole lists, the converter) would cost them more time
-# unoptimised than it saves in compiling. It parses its headers itself, as the shared precompiled
-# ones are unoptimised.
+# Under the sanitizers, where nothing else is optimised, `target` (or only its SOURCES) is compiled
+# at -O1: code that the tests run hard (Safari's rule compiler over whole lists, the converter, the
+# scan of every rule list at an app's first launch) would cost them more time unoptimised than it
+# saves in compiling. It parses its headers itself, as the shared precompiled ones are unoptimised.
 function(brenvik_optimised_under_sanitizers target)
-  if(BRENVIK_SANITIZE)
+  cmake_parse_arguments(arg "" "" "SOURCES" ${ARGN})
+  if(NOT BRENVIK_SANITIZE)
+    return()
+  endif()
+  if(arg_SOURCES)
+    set_source_files_properties(${arg_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  else()
     target_compile_options(${target} PRIVATE -O1)
     set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()

@@ -97,7 +97,6 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
     std::string set;
     Read read;
     json expected;
-    OLRemoteConfigDBArguments values = {};
   };
   const json firstReply = reply(1);
   const std::vector<Case> cases = {
@@ -110,8 +109,9 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
       {"an identifier that is text", "remoteConfigTable", "identifier = 'zzz'", highestReply, firstReply},
       {"an identifier that is NULL", "remoteConfigTable", "identifier = NULL", lastReply, firstReply},
       {"a version that is a blob", "remoteConfigTable", "appVersion = x'312e30'", highestReply, firstReply},
-      {"a reply longer than any answer the network takes", "remoteConfigTable", "jsonStr = ?", highestReply, firstReply,
-       {"{\"x\":\"" + std::string(network::kMaxAnswerBodyBytes, 'x') + "\"}"}},
+      {"a reply longer than any answer the network takes", "remoteConfigTable",
+       "jsonStr = '{\"x\":\"' || hex(zeroblob(" + std::to_string(network::kMaxAnswerBodyBytes / 2) + ")) || '\"}'",
+       highestReply, firstReply},
       {"a model that is no JSON", "abConfigTable", "model = '{'", reportIds, {"1_a"}},
       {"a report id that is a blob", "abConfigTable", "reportId = x'315f62'", reportIds, {"1_a"}},
       {"a success time that is text", "abConfigTable", "lastSuccessTime = 'soon'", reportIds, {"1_a"}},
@@ -128,8 +128,7 @@ TEST_F(RemoteConfigStoreDamage, ADamagedRowIsLeftOutAndRemovedAndTheOthersAreRea
     store().resetDataBase();
     fillEveryTable();
     run("UPDATE " + std::string(c.table) + " SET " + c.set +
-            " WHERE _OLRemoteConfigID = (SELECT max(_OLRemoteConfigID) FROM " + c.table + ")",
-        c.values);
+        " WHERE _OLRemoteConfigID = (SELECT max(_OLRemoteConfigID) FROM " + c.table + ")");
     rememberFetchedConfiguration();
     const std::size_t linesBefore = linesOf(kDamagedRowsLine).size();
     EXPECT_EQ(c.read(), c.expected);
